@@ -1,0 +1,232 @@
+#include "sim.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <istream>
+#include <ostream>
+#include <sstream>
+
+namespace quorvane {
+
+int QueueRandom::Random(int n) {
+    if (queue_.empty())
+        throw SimError("Random(" + std::to_string(n) + ") called with no draws queued");
+    const long long v = queue_.front();
+    if (v < 0 || v >= n)
+        throw SimError("draw " + std::to_string(v) + " is outside 0 to " + std::to_string(n - 1) +
+                       " for Random(" + std::to_string(n) + ")");
+    queue_.pop_front();
+    return static_cast<int>(v);
+}
+
+void SimHost::switchTimer(TimerId timer, bool on) {
+    if (timer == TimerId::Timer1)
+        timer1 = on;
+    else if (timer == TimerId::TimerOgr)
+        timerOgr = on;
+    if (drawing)
+        drawing->switchTimer(timer, on);
+}
+
+void SimHost::drawHeader() {
+    calls.emplace_back("drawHeader");
+    if (drawing)
+        drawing->drawHeader();
+}
+
+void SimHost::composeFrame() {
+    if (drawing)
+        drawing->composeFrame();
+}
+
+void SimHost::drawRoundBanner(int band) {
+    calls.push_back("banner" + std::to_string(band));
+    if (drawing)
+        drawing->drawRoundBanner(band);
+}
+
+void SimHost::Menuha() {
+    calls.emplace_back("Menuha");
+    if (drawing)
+        drawing->Menuha();
+}
+
+void SimHost::drawPauseBand() {
+    calls.emplace_back("drawPauseBand");
+    if (drawing)
+        drawing->drawPauseBand();
+}
+
+void SimHost::closeWindow() {
+    calls.emplace_back("close");
+    closed = true;
+}
+
+long long parseNumber(const std::string& word, bool allowSign) {
+    std::size_t pos = 0;
+    bool negative = false;
+    if (allowSign && pos < word.size() && (word[pos] == '-' || word[pos] == '+')) {
+        negative = word[pos] == '-';
+        ++pos;
+    }
+    int base = 10;
+    if (word.size() - pos > 2 && word[pos] == '0' &&
+        (word[pos + 1] == 'x' || word[pos + 1] == 'X')) {
+        base = 16;
+        pos += 2;
+    }
+    if (pos >= word.size())
+        throw SimError("malformed number '" + word + "'");
+    long long value = 0;
+    for (; pos < word.size(); ++pos) {
+        const char ch = word[pos];
+        int digit;
+        if (ch >= '0' && ch <= '9')
+            digit = ch - '0';
+        else if (base == 16 && ch >= 'a' && ch <= 'f')
+            digit = ch - 'a' + 10;
+        else if (base == 16 && ch >= 'A' && ch <= 'F')
+            digit = ch - 'A' + 10;
+        else
+            throw SimError("malformed number '" + word + "'");
+        if (value > (1LL << 40))
+            throw SimError("number out of range '" + word + "'");
+        value = value * base + digit;
+    }
+    return negative ? -value : value;
+}
+
+namespace {
+
+std::vector<std::string> splitWords(const std::string& line) {
+    std::string text = line.substr(0, line.find('#'));
+    for (char& ch : text)
+        if (ch == '\t' || ch == '\r' || ch == '\v' || ch == '\f')
+            ch = ' ';
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    std::string word;
+    while (in >> word)
+        words.push_back(word);
+    return words;
+}
+
+std::uint16_t keyCode(const std::vector<std::string>& words) {
+    if (words.size() != 2)
+        throw SimError("'" + words[0] + "' takes one key code");
+    const long long code = parseNumber(words[1], false);
+    if (code > 0xFFFF)
+        throw SimError("key code '" + words[1] + "' is not a 16-bit value");
+    return static_cast<std::uint16_t>(code);
+}
+
+long long repeatCount(const std::vector<std::string>& words) {
+    if (words.size() > 2)
+        throw SimError("'" + words[0] + "' takes at most one count");
+    return words.size() == 2 ? parseNumber(words[1], false) : 1;
+}
+
+void printPlayer(std::ostream& out, const char* name, const PlayerState& p) {
+    out << name << " x " << p.x << " y " << p.y << " alive " << p.alive << " frame " << p.frame
+        << " facing " << p.facing << " toggle " << p.stepToggle << " death " << p.deathTimer
+        << " power " << p.power << " max " << p.maxBombs << " out " << p.bombsOut << " keys "
+        << p.keyUp << p.keyDown << p.keyLeft << p.keyRight << p.keyBomb << " vfirst "
+        << p.verticalFirst << '\n';
+}
+
+} // namespace
+
+Simulator::Simulator() {
+    form.FormCreate();
+}
+
+void Simulator::execute(const std::string& line, std::ostream& out) {
+    const std::vector<std::string> words = splitWords(line);
+    if (words.empty())
+        return;
+    const std::string& command = words[0];
+    if (command == "draws") {
+        std::vector<long long> values;
+        for (std::size_t i = 1; i < words.size(); ++i)
+            values.push_back(parseNumber(words[i], true));
+        for (long long v : values)
+            random.push(v);
+    } else if (command == "down" || command == "up") {
+        std::uint16_t code = keyCode(words);
+        if (host.closed)
+            return;
+        if (command == "down")
+            form.FormKeyDown(code);
+        else
+            form.FormKeyUp(code);
+    } else if (command == "tick") {
+        const long long n = repeatCount(words);
+        for (long long i = 0; i < n && !host.closed && host.timer1; ++i)
+            form.Timer1Timer();
+    } else if (command == "second") {
+        const long long n = repeatCount(words);
+        for (long long i = 0; i < n && !host.closed && host.timerOgr; ++i)
+            form.TimerOgrTimer();
+    } else if (command == "dump") {
+        if (words.size() != 1)
+            throw SimError("'dump' takes no arguments");
+        dump(out);
+    } else if (!extraCommand ||
+               !extraCommand(command, std::vector<std::string>(words.begin() + 1, words.end()))) {
+        throw SimError("unknown command '" + command + "'");
+    }
+}
+
+void Simulator::dump(std::ostream& out) {
+    const MatchState& st = form.st;
+    out << "screen " << st.screen << " menu " << st.menuItem << " wins " << st.wins1 << ' '
+        << st.wins2 << " clock " << st.clockMin << ':' << st.clockSec << " starting "
+        << st.roundStarting << " anim " << st.animTick << " timers " << host.timer1 << ' '
+        << host.timerOgr << " closed " << host.closed << '\n';
+    printPlayer(out, "p1", st.player1);
+    printPlayer(out, "p2", st.player2);
+    for (int r = 0; r <= 18; ++r) {
+        out << "row " << r << ':';
+        for (int c = 0; c <= 18; ++c)
+            out << ' ' << st.arena[r][c];
+        out << '\n';
+    }
+    out << "bombs:";
+    for (int r = 0; r < tableSize; ++r)
+        for (int c = 0; c < tableSize; ++c)
+            if (const BombSlot& b = st.bombs[r][c]; b.fuse != -1)
+                out << ' ' << r << ',' << c << '=' << b.fuse << '/' << b.power << '/' << b.owner;
+    out << "\nfires:";
+    for (int r = 0; r < tableSize; ++r)
+        for (int c = 0; c < tableSize; ++c)
+            if (const FireSlot& f = st.fires[r][c]; f.timer != -1)
+                out << ' ' << r << ',' << c << '=' << f.timer << '/' << f.piece << '/' << f.bonus;
+    out << "\ncues:";
+    for (int cue : host.cues)
+        out << ' ' << cue;
+    out << "\ncalls:";
+    for (const std::string& call : host.calls)
+        out << ' ' << call;
+    out << "\ndraws " << random.left() << "\nend\n";
+    host.cues.clear();
+    host.calls.clear();
+}
+
+int Simulator::run(std::istream& script, std::ostream& out, std::ostream& err) {
+    std::string line;
+    long long number = 0;
+    while (std::getline(script, line)) {
+        ++number;
+        try {
+            execute(line, out);
+        } catch (const SimError& e) {
+            out.flush();
+            err << "quorvane-sim: line " << number << ": " << e.what() << '\n';
+            return 2;
+        }
+    }
+    out.flush();
+    return 0;
+}
+
+} // namespace quorvane

@@ -1,0 +1,83 @@
+// quorvane-sim: the whole game driven from a script, headless and exact.
+//
+// One command per line; '#' starts a comment; words are separated by blanks.
+//   draws V1 V2 ...  queue values for Random(n) (each must be 0 <= v < n when used)
+//   down K / up K    one key press / release with virtual-key code K (decimal or 0x hex)
+//   tick [N]         N events of Timer1, each delivered only while Timer1 is on
+//   second [N]       N events of TimerOgr, likewise
+//   dump             print the state
+// Errors print "quorvane-sim: line L: ..." to the error stream and end the run with 2.
+#pragma once
+
+#include "main.h"
+
+#include <deque>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quorvane {
+
+class SimError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Random draws taken from a queue the script fills.
+class QueueRandom final : public RandomSource {
+  public:
+    void push(long long v) { queue_.push_back(v); }
+    std::size_t left() const { return queue_.size(); }
+    int Random(int n) override;
+
+  private:
+    std::deque<long long> queue_;
+};
+
+// Stands in for the window: keeps the timers' on/off state, records the requests for the
+// dump, and passes drawing requests on to an optional drawing sink.
+class SimHost final : public FormOutput {
+  public:
+    void Plaing(int n) override { cues.push_back(n); }
+    void switchTimer(TimerId timer, bool on) override;
+    void drawHeader() override;
+    void composeFrame() override;
+    void drawRoundBanner(int band) override;
+    void Menuha() override;
+    void drawPauseBand() override;
+    void closeWindow() override;
+
+    bool timer1 = false;
+    bool timerOgr = false;
+    bool closed = false;
+    std::vector<int> cues;
+    std::vector<std::string> calls;
+    // Receives every drawing request when set (the simulator's pictures).
+    FormOutput* drawing = nullptr;
+};
+
+class Simulator {
+  public:
+    Simulator();
+    // Runs a whole script; returns the exit status (0, or 2 after an error).
+    int run(std::istream& script, std::ostream& out, std::ostream& err);
+    // One line of a script; throws SimError on a fault.
+    void execute(const std::string& line, std::ostream& out);
+    void dump(std::ostream& out);
+
+    QueueRandom random;
+    SimHost host;
+    TForm1 form{random, host};
+
+    // Extra commands (name -> handler of the remaining words), for tools built on top.
+    std::function<bool(const std::string& command, const std::vector<std::string>& args)>
+        extraCommand;
+};
+
+// Parses a number as the simulator does: decimal, or hexadecimal after 0x.
+long long parseNumber(const std::string& word, bool allowSign);
+
+} // namespace quorvane
