@@ -39,7 +39,7 @@ play: build
 	$(PLAY_DIR)/quorvane
 
 bench: build
-	$(PLAY_DIR)/bench/quorvane-bench
+	for b in $(PLAY_DIR)/bench/*/quorvane-bench-*; do [ -x "$$b" ] && "$$b"; done
 
 install: build
 	cmake --install $(PLAY_DIR)
