@@ -1,0 +1,318 @@
+// The sound cues: the embedded recordings, our private folder for the written files, and the
+// mixer with SDL's dummy, disk and missing audio drivers.
+#include "assets.h"
+#include "sound.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace quorvane;
+
+namespace {
+
+std::uint32_t u32(std::span<const unsigned char> b, std::size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+std::uint16_t u16(std::span<const unsigned char> b, std::size_t at) {
+    return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
+}
+std::string tag(std::span<const unsigned char> b, std::size_t at) {
+    return std::string(reinterpret_cast<const char*>(b.data() + at), 4);
+}
+
+std::vector<unsigned char> readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeText(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<unsigned char> embedded(int n) {
+    const auto bytes = assets::find("sound" + std::to_string(n));
+    return {bytes.begin(), bytes.end()};
+}
+
+// Largest absolute value among 16-bit little-endian samples from byte offset `from` on.
+int peakOf(const std::vector<unsigned char>& raw, std::size_t from) {
+    int peak = 0;
+    for (std::size_t i = from; i + 1 < raw.size(); i += 2) {
+        const auto v = static_cast<std::int16_t>(raw[i] | raw[i + 1] << 8);
+        peak = std::max(peak, std::abs(static_cast<int>(v)));
+    }
+    return peak;
+}
+
+void sleepFor(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+} // namespace
+
+TEST(EmbeddedSounds, AreCompleteWavFilesInTheGameFormat) {
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE("sound" + std::to_string(n));
+        const auto b = assets::find("sound" + std::to_string(n));
+        ASSERT_GT(b.size(), 44u);
+        EXPECT_EQ(tag(b, 0), "RIFF");
+        EXPECT_EQ(u32(b, 4), b.size() - 8);
+        EXPECT_EQ(tag(b, 8), "WAVE");
+        EXPECT_EQ(tag(b, 12), "fmt ");
+        EXPECT_EQ(u32(b, 16), 16u);
+        EXPECT_EQ(u16(b, 20), 1); // PCM
+        EXPECT_EQ(u16(b, 22), 2);
+        EXPECT_EQ(u32(b, 24), 44100u);
+        EXPECT_EQ(u32(b, 28), 176400u);
+        EXPECT_EQ(u16(b, 32), 4);
+        EXPECT_EQ(u16(b, 34), 16);
+        EXPECT_EQ(tag(b, 36), "data");
+        const std::uint32_t dataSize = u32(b, 40);
+        EXPECT_EQ(dataSize, b.size() - 44);
+        EXPECT_EQ(dataSize % 4, 0u);
+        const double seconds = dataSize / 176400.0;
+        EXPECT_GE(seconds, 0.5);
+        EXPECT_LE(seconds, 1.2);
+
+        int peak = 0;
+        for (std::size_t i = 44; i + 1 < b.size(); i += 2) {
+            const auto v = static_cast<std::int16_t>(u16(b, i));
+            EXPECT_NE(v, 32767) << "full scale at byte " << i;
+            EXPECT_NE(v, -32768) << "full scale at byte " << i;
+            peak = std::max(peak, std::abs(static_cast<int>(v)));
+        }
+        EXPECT_GT(peak, 16384) << "quieter than -6 dBFS at its loudest";
+    }
+}
+
+TEST(ReadTempPath, OurFolderUnderTmpdirWhenAbsoluteElseUnderTmp) {
+    const std::string own = "quorvane-" + std::to_string(geteuid()) + "/";
+    const struct {
+        const char* tmpdir; // nullptr: unset
+        std::string expected;
+    } cases[] = {
+        {nullptr, "/tmp/" + own},
+        {"", "/tmp/" + own},
+        {"/var/scratch", "/var/scratch/" + own},
+        {"/var/scratch/", "/var/scratch/" + own},
+        {"relative/dir", "/tmp/" + own},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tmpdir == nullptr ? "unset" : c.tmpdir);
+        if (c.tmpdir == nullptr)
+            unsetenv("TMPDIR");
+        else
+            setenv("TMPDIR", c.tmpdir, 1);
+        EXPECT_EQ(sound::readTempPath(), c.expected);
+    }
+}
+
+// Each test gets a temporary directory of its own as $TMPDIR, and collects the messages the
+// window would show.
+class Sound : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char templ[] = "/tmp/quorvane-sound-test-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        base = templ;
+        setenv("TMPDIR", base.c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        own = base / ("quorvane-" + std::to_string(geteuid()));
+        sound::setErrorHandler([this](const std::string& m) { messages.push_back(m); });
+    }
+    void TearDown() override {
+        sound::shutdownSounds();
+        SDL_Quit();
+        sound::setErrorHandler(nullptr);
+        std::error_code ec;
+        fs::remove_all(base, ec);
+    }
+
+    // The three written files are the embedded sounds byte for byte.
+    void expectFilesWritten() {
+        for (int n = 1; n <= 3; ++n) {
+            const fs::path file = own / (std::to_string(n) + ".wav");
+            SCOPED_TRACE(file.string());
+            struct stat st {};
+            ASSERT_EQ(lstat(file.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(readFile(file), embedded(n));
+        }
+    }
+
+    // A refused preparation: one message naming what was refused, and no sound at all.
+    void expectRefused(const std::string& mentioned) {
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find(mentioned), std::string::npos) << messages[0];
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "the rest of the preparation must be skipped";
+        for (int n = 0; n <= 4; ++n)
+            sound::Plaing(n); // silent, and no crash
+        EXPECT_EQ(messages.size(), 1u) << "cues after a failed start are not reported again";
+    }
+
+    fs::path base;
+    fs::path own;
+    std::string tempDir;
+    std::vector<std::string> messages;
+};
+
+TEST_F(Sound, FirstStartCreatesAPrivateFolderAndWritesTheThreeFiles) {
+    sound::prepareSounds(tempDir);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(tempDir, own.string() + "/");
+
+    struct stat st {};
+    ASSERT_EQ(lstat(own.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(st.st_uid, geteuid());
+    expectFilesWritten();
+    ASSERT_EQ(lstat((own / "1.wav").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // The mixer runs in the format of the files, one channel per cue.
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    ASSERT_EQ(Mix_QuerySpec(&freq, &format, &channels), 1);
+    EXPECT_EQ(freq, 44100);
+    EXPECT_EQ(format, AUDIO_S16SYS);
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(Mix_AllocateChannels(-1), 3);
+}
+
+TEST_F(Sound, EveryStartRewritesTheFilesWithIdenticalContents) {
+    ASSERT_TRUE(fs::create_directory(own));
+    fs::permissions(own, fs::perms::owner_all);
+    // A longer leftover must be cut, a shorter one grown.
+    writeText(own / "1.wav", std::string(400000, 'x'));
+    writeText(own / "2.wav", "old");
+    sound::prepareSounds(tempDir);
+    expectFilesWritten();
+    sound::prepareSounds(tempDir);
+    expectFilesWritten();
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(Sound, FolderWithGroupOrOtherRightsIsMadePrivate) {
+    ASSERT_TRUE(fs::create_directory(own));
+    ASSERT_EQ(chmod(own.c_str(), 0777), 0);
+    sound::prepareSounds(tempDir);
+    EXPECT_TRUE(messages.empty());
+    struct stat st {};
+    ASSERT_EQ(lstat(own.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    expectFilesWritten();
+}
+
+TEST_F(Sound, SymbolicLinkInPlaceOfTheFolderIsRefused) {
+    const fs::path elsewhere = base / "elsewhere";
+    ASSERT_TRUE(fs::create_directory(elsewhere));
+    fs::create_directory_symlink(elsewhere, own);
+    sound::prepareSounds(tempDir);
+    expectRefused(own.string());
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    EXPECT_TRUE(fs::is_symlink(own));
+}
+
+TEST_F(Sound, FolderOfAnotherUserIsRefused) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a folder to another user";
+    ASSERT_TRUE(fs::create_directory(own));
+    ASSERT_EQ(chmod(own.c_str(), 0700), 0);
+    ASSERT_EQ(chown(own.c_str(), 65534, 65534), 0);
+    sound::prepareSounds(tempDir);
+    expectRefused("another user");
+    EXPECT_TRUE(fs::is_empty(own));
+}
+
+TEST_F(Sound, SymbolicLinkPlantedAtAFileIsNotFollowed) {
+    ASSERT_TRUE(fs::create_directory(own));
+    fs::permissions(own, fs::perms::owner_all);
+    const fs::path target = base / "precious.txt";
+    writeText(target, "keep me");
+    fs::create_symlink(target, own / "1.wav");
+    sound::prepareSounds(tempDir);
+    expectRefused((own / "1.wav").string());
+    EXPECT_EQ(readFile(target), std::vector<unsigned char>({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+    EXPECT_TRUE(fs::is_symlink(own / "1.wav"));
+}
+
+TEST_F(Sound, TemporaryDirectoryThatCannotBeUsedIsReportedOnce) {
+    // A plain file where the temporary directory should be, and one that does not exist.
+    writeText(base / "plain", "");
+    for (const fs::path& tmp : {base / "plain", base / "missing"}) {
+        SCOPED_TRACE(tmp.string());
+        messages.clear();
+        setenv("TMPDIR", tmp.c_str(), 1);
+        sound::prepareSounds(tempDir);
+        EXPECT_EQ(tempDir, tmp.string() + "/quorvane-" + std::to_string(geteuid()) + "/");
+        expectRefused(tmp.string());
+    }
+}
+
+TEST_F(Sound, NoAudioDeviceIsReportedOnceAndTheCuesStaySilent) {
+    setenv("SDL_AUDIODRIVER", "none", 1);
+    sound::prepareSounds(tempDir);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("sound device"), std::string::npos) << messages[0];
+    expectFilesWritten(); // the files come first, as always
+    for (int round = 0; round < 2; ++round)
+        for (int n = 1; n <= 3; ++n)
+            sound::Plaing(n);
+    EXPECT_EQ(messages.size(), 1u);
+}
+
+TEST_F(Sound, EachCueHasItsOwnChannelAndRestartsOnlyItself) {
+    sound::prepareSounds(tempDir);
+    ASSERT_TRUE(messages.empty());
+    EXPECT_EQ(Mix_Playing(-1), 0);
+    // Raised twice, as in a chain of bursts in one tick: still one sound.
+    sound::Plaing(1);
+    sound::Plaing(1);
+    EXPECT_EQ(Mix_Playing(-1), 1);
+    EXPECT_EQ(Mix_Playing(0), 1);
+    // A pickup and a death with it: all three at once.
+    sound::Plaing(2);
+    sound::Plaing(3);
+    EXPECT_EQ(Mix_Playing(-1), 3);
+    for (int other : {0, 4, -1, 100})
+        sound::Plaing(other);
+    EXPECT_EQ(Mix_Playing(-1), 3);
+}
+
+TEST_F(Sound, DiskDriverHearsCueOneAndNothingForOtherNumbers) {
+    const fs::path out = base / "out.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+    sound::prepareSounds(tempDir);
+    ASSERT_TRUE(messages.empty()) << messages.front();
+
+    // The disk driver writes in real time, 16-bit stereo as the mixer opened it.
+    sound::Plaing(0);
+    sound::Plaing(4);
+    sleepFor(0.3);
+    const auto quiet = readFile(out);
+    ASSERT_GT(quiet.size(), 4000u) << "the driver did not run";
+    EXPECT_EQ(peakOf(quiet, 0), 0);
+
+    sound::Plaing(1);
+    sleepFor(0.3);
+    const auto loud = readFile(out);
+    ASSERT_GT(loud.size(), quiet.size() + 4000);
+    EXPECT_GT(peakOf(loud, quiet.size()), 8000);
+}
