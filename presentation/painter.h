@@ -1,0 +1,67 @@
+// Everything the game draws: the arena frame of every tick, the header band, the menu and
+// help screens, the pause band and the round banners, built in `backBuffer` and put on the
+// window's picture surface `Image1`.
+//
+// The painter only draws. It reads the match state it is given and never writes it (the rules
+// make the walk-frame wrap and the death countdown before they ask for a frame). Showing
+// `Image1` on the screen is the window's business: every drawing step ends by calling
+// `present`.
+#pragma once
+
+#include "clock_text.h"
+#include "match_state.h"
+#include "picture.h"
+#include "pictures.h"
+
+#include <functional>
+#include <string_view>
+
+namespace quorvane {
+
+class Painter {
+  public:
+    static constexpr int imageWidth = 304; // the window's client area
+    static constexpr int imageHeight = 364;
+    static constexpr int arenaTop = 30; // arena pixel (x, y) shows at window (x, y + 30)
+    static constexpr int clockX = 143;  // top-left corner of the clock text
+    static constexpr int clockY = 6;
+
+    // `find` looks up the embedded bitmaps by name; the game's own pictures by default.
+    explicit Painter(const MatchState& state, PictureFinder find = defaultFinder());
+
+    // Window creation: the 23 pictures of the catalogue in order, the empty overlay, the
+    // 400 x 400 back buffer and the clock's font. Throws PictureError when a picture is
+    // missing or broken.
+    void loadPictures();
+    // Loads `pausa` or `winRaund` into the overlay slot, replacing what it held.
+    void loadOverlay(std::string_view name);
+
+    // The drawing steps.
+    void composeFrame();
+    void drawHeader();
+    void Menuha();
+    void drawPauseBand();
+    void drawRoundBanner(int band);
+
+    // The window's picture surface: white until the first drawing.
+    Picture Image1{imageWidth, imageHeight, white};
+    Pictures pics;
+    ClockFont clockFont;
+    // Shows Image1 on the screen; called once at the end of every drawing step.
+    std::function<void()> present;
+
+    static PictureFinder defaultFinder();
+
+  private:
+    void drawArenaCells();
+    void drawClock();
+    void show();
+
+    const MatchState& st_;
+    PictureFinder find_;
+    // How far right the clock's box reaches since the header was last cleared: a narrower
+    // text widens its trailing blank up to there, so no old digit is left standing.
+    int clockReach_ = 0;
+};
+
+} // namespace quorvane

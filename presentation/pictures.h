@@ -1,0 +1,68 @@
+// The game's picture set: decoding the embedded bitmaps and the catalogue that
+// `Painter::loadPictures` fills.
+#pragma once
+
+#include "picture.h"
+
+#include <functional>
+#include <span>
+#include <stdexcept>
+#include <string_view>
+
+namespace quorvane {
+
+// A picture that is missing or cannot be decoded. Every picture ships inside the program, so
+// this means a broken build, not a runtime condition.
+class PictureError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Finds the bytes of a named bitmap without regard to case; an empty span when there is none.
+using PictureFinder = std::function<std::span<const unsigned char>(std::string_view name)>;
+
+// Decodes a Windows bitmap (8-bit palette or 24-bit) held in memory. Throws PictureError.
+Picture decodeBitmap(std::span<const unsigned char> bytes);
+
+// Finds and decodes one named picture. Throws PictureError naming the picture.
+Picture loadPicture(const PictureFinder& find, std::string_view name);
+
+// The pictures, named as the drawing steps use them. Catalogue pictures never change once
+// loaded; `overlay` is reloaded with `pausa` or `winRaund` whenever one of them is shown,
+// and `backBuffer` is the off-screen surface the frames are built in.
+struct Pictures {
+    Picture MENU;
+    Picture menuramka;
+    Picture menuramkamaska;
+    Picture help;
+    Picture shapka;
+    Picture kubok;
+    Picture kubokMaska;
+    Picture overlay;
+    Picture bomber1;
+    Picture bomber1mask;
+    Picture bomber2;
+    Picture bomber2mask;
+    Picture bomba;
+    Picture bombamask;
+    Picture fire;
+    Picture fon;
+    Picture block;
+    Picture kirpich;
+    Picture bonusB;
+    Picture bonusF;
+    Picture b1boom;
+    Picture b1boomMask;
+    Picture b2boom;
+    Picture b2boomMask;
+    Picture backBuffer;
+};
+
+// The catalogue's pictures in the order they are loaded, with where each one goes.
+struct CatalogueEntry {
+    const char* name;
+    Picture Pictures::*slot;
+};
+extern const CatalogueEntry pictureCatalogue[23];
+
+} // namespace quorvane
