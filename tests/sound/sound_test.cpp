@@ -302,17 +302,27 @@ TEST_F(Sound, DiskDriverHearsCueOneAndNothingForOtherNumbers) {
     sound::prepareSounds(tempDir);
     ASSERT_TRUE(messages.empty()) << messages.front();
 
-    // The disk driver writes in real time, 16-bit stereo as the mixer opened it.
+    // The disk driver writes in real time, 16-bit stereo as the mixer opened it. Wait for a
+    // third of a second of output after each step (longer when the machine is busy).
+    const auto written = [&out] {
+        std::error_code ec;
+        const auto size = fs::file_size(out, ec);
+        return ec ? std::uintmax_t{0} : size;
+    };
+    const auto waitForMore = [&](std::uintmax_t from) {
+        for (int i = 0; i < 100 && written() < from + 176400 / 3; ++i)
+            sleepFor(0.05);
+        return readFile(out);
+    };
+
     sound::Plaing(0);
     sound::Plaing(4);
-    sleepFor(0.3);
-    const auto quiet = readFile(out);
-    ASSERT_GT(quiet.size(), 4000u) << "the driver did not run";
+    const auto quiet = waitForMore(written());
+    ASSERT_GT(quiet.size(), 176400u / 3) << "the driver did not run";
     EXPECT_EQ(peakOf(quiet, 0), 0);
 
     sound::Plaing(1);
-    sleepFor(0.3);
-    const auto loud = readFile(out);
-    ASSERT_GT(loud.size(), quiet.size() + 4000);
+    const auto loud = waitForMore(quiet.size());
+    ASSERT_GT(loud.size(), quiet.size() + 176400 / 3);
     EXPECT_GT(peakOf(loud, quiet.size()), 8000);
 }
