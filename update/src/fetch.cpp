@@ -128,6 +128,9 @@ bool configure(EasyHandle& h, Transfer& t, const std::string& url) {
         // The cookie engine on, with nothing read and nothing written.
         curl_easy_setopt(e, CURLOPT_COOKIEFILE, ""),
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L),
+        // A name lookup still running when the request ends (cancelled or out
+        // of time) is left to finish on its own instead of being waited for.
+        curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L),
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connectMs),
         curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, totalMs),
         curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.bounds.maxBody)),
