@@ -1,0 +1,467 @@
+#!/usr/bin/env python3
+"""The real quorvane under a virtual X display, driven with xdotool and read off the screen.
+
+  e2e_game.py cli   EXE   the command line and a missing display (no X server needed)
+  e2e_game.py play  EXE   a whole visit: menu, help, a battle, a bomb, pause, menu, exit
+  e2e_game.py quiet EXE   no sound device: the user is told once, the game goes on
+  e2e_game.py stop  EXE   SIGTERM and SIGINT end the program like the menu's exit; --scale 2
+
+Every wait polls with a deadline; nothing waits for ever. Exits 77 (skipped) when there is
+no Xvfb, 0 when every check passed, 1 otherwise.
+"""
+
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+TITLE = r"^Quorvane v\.1\.1$"
+
+# Colours and places of the pictures.
+FRAME = (127, 0, 0)  # the menu's selection frame
+WALL = (168, 168, 168)
+BACKGROUND = (52, 108, 108)
+ARENA_TOP = 30
+
+# Sanitizer builds: the desktop libraries keep some memory to the end; that is theirs.
+ASAN = "detect_leaks=0:" + os.environ.get("ASAN_OPTIONS", "")
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+    print("ok:", message, flush=True)
+
+
+def wait_for(what, predicate, timeout=10.0, interval=0.05):
+    """Polls predicate until it gives something true; that is returned."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+class Xvfb:
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            ready, _, _ = select.select([read_end], [], [], max(left, 0))
+            if not ready:
+                self.close()
+                raise Failure("Xvfb did not start")
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                self.close()
+                raise Failure("Xvfb ended at start")
+            number += chunk
+        os.close(read_end)
+        self.display = ":" + number.decode().strip()
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+
+class Game:
+    """One run of quorvane on a display."""
+
+    def __init__(self, exe, display, workdir, args=(), env=None):
+        self.display = display
+        self.stderr_path = os.path.join(workdir, "stderr-%d.txt" % time.monotonic_ns())
+        full_env = dict(os.environ)
+        full_env.update({"DISPLAY": display, "ASAN_OPTIONS": ASAN,
+                         "SDL_AUDIODRIVER": "dummy", "QUORVANE_UPDATE_HOST": "",
+                         "TMPDIR": workdir})
+        full_env.pop("WAYLAND_DISPLAY", None)
+        full_env.update(env or {})
+        self.stderr_file = open(self.stderr_path, "w")
+        self.proc = subprocess.Popen([exe, *args], env=full_env, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=self.stderr_file)
+        self.window = None
+
+    def stderr(self):
+        with open(self.stderr_path, errors="replace") as f:
+            return f.read()
+
+    def xdotool(self, *args, timeout=10):
+        result = subprocess.run(["xdotool", *args], env={**os.environ, "DISPLAY": self.display},
+                                capture_output=True, text=True, timeout=timeout)
+        return result.stdout.strip() if result.returncode == 0 else None
+
+    def find_window(self, name=TITLE, timeout=30):
+        def search():
+            if self.proc.poll() is not None:
+                raise Failure("quorvane ended early with %s: %s" % (self.proc.returncode, self.stderr()))
+            found = self.xdotool("search", "--onlyvisible", "--name", name)
+            return found.split()[0] if found else None
+        return wait_for("a window named " + name, search, timeout)
+
+    def open(self):
+        self.window = self.find_window()
+        # No window manager: give the window the keyboard and put the pointer on it.
+        self.xdotool("windowfocus", self.window)
+        self.xdotool("mousemove", "--window", self.window, "10", "10")
+        return self.window
+
+    def key(self, *keys):
+        self.xdotool("key", "--clearmodifiers", *keys)
+
+    def keydown(self, key):
+        self.xdotool("keydown", key)
+
+    def keyup(self, key):
+        self.xdotool("keyup", key)
+
+    def geometry(self):
+        out = self.xdotool("getwindowgeometry", "--shell", self.window) or ""
+        values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+        return int(values.get("WIDTH", 0)), int(values.get("HEIGHT", 0))
+
+    def grab(self):
+        """The window's pixels: (width, height, rows of RGB bytes)."""
+        result = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"],
+                                env={**os.environ, "DISPLAY": self.display},
+                                capture_output=True, timeout=20)
+        if result.returncode != 0:
+            raise Failure("import failed: " + result.stderr.decode(errors="replace"))
+        return Shot(result.stdout)
+
+    def wait_exit(self, timeout=15):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("quorvane did not end")
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        self.stderr_file.close()
+
+
+class Shot:
+    def __init__(self, ppm):
+        # P6 <w> <h> <max> then the pixels.
+        fields = []
+        pos = 0
+        while len(fields) < 4:
+            while ppm[pos:pos + 1].isspace():
+                pos += 1
+            if ppm[pos:pos + 1] == b"#":
+                pos = ppm.index(b"\n", pos)
+                continue
+            start = pos
+            while not ppm[pos:pos + 1].isspace():
+                pos += 1
+            fields.append(ppm[start:pos])
+        if fields[0] != b"P6" or fields[3] != b"255":
+            raise Failure("unexpected picture format")
+        self.width, self.height = int(fields[1]), int(fields[2])
+        self.data = ppm[pos + 1:]
+
+    def at(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.data[i:i + 3])
+
+    def count(self, x0, y0, x1, y1, colour):
+        """Pixels of the colour in the rectangle, corners included."""
+        return sum(1 for y in range(y0, y1 + 1) for x in range(x0, x1 + 1)
+                   if self.at(x, y) == colour)
+
+    def differ(self, other, x0, y0, x1, y1):
+        return sum(1 for y in range(y0, y1 + 1) for x in range(x0, x1 + 1)
+                   if self.at(x, y) != other.at(x, y))
+
+
+def frame_on_entry(shot, entry):
+    """How much of the selection frame lies on menu entry 1, 2 or 3."""
+    top = 90 + 30 * entry
+    return shot.count(97, top, 204, top + 28, FRAME)
+
+
+def framed_entry(shot):
+    counts = [frame_on_entry(shot, e) for e in (1, 2, 3)]
+    best = max(range(3), key=lambda i: counts[i])
+    others = sum(counts) - counts[best]
+    if counts[best] >= 60 and others * 4 < counts[best]:
+        return best + 1
+    return 0
+
+
+def wait_entry(game, entry, what):
+    wait_for(what, lambda: framed_entry(game.grab()) == entry)
+    check(True, what)
+
+
+def figure_x(shot):
+    """Where player 1's figure is along arena row 1: the mean x of the non-background pixels
+    of the row's cells 1 to 4 (below the ring, above the pillars)."""
+    xs = [x for y in range(ARENA_TOP + 17, ARENA_TOP + 31) for x in range(16, 80)
+          if shot.at(x, y) != BACKGROUND]
+    return sum(xs) / len(xs) if xs else None
+
+
+def in_battle(shot):
+    ring = shot.count(0, ARENA_TOP, 303, ARENA_TOP + 15, WALL)
+    return ring > 304 * 16 // 4
+
+
+def clock_box(shot):
+    return bytes(b for y in range(4, 22) for x in range(130, 190) for b in shot.at(x, y))
+
+
+def white_in_clock(shot):
+    return sum(1 for y in range(4, 22) for x in range(130, 190) if min(shot.at(x, y)) >= 240)
+
+
+def audio_peak(path, start=0):
+    """The loudest 16-bit sample in the raw file from byte start on."""
+    if not os.path.exists(path):
+        return 0, 0
+    with open(path, "rb") as f:
+        f.seek(start)
+        data = f.read()
+    data = data[:len(data) // 2 * 2]
+    peak = 0
+    for i in range(0, len(data), 2):
+        v = int.from_bytes(data[i:i + 2], "little", signed=True)
+        if abs(v) > peak:
+            peak = abs(v)
+    return peak, len(data)
+
+
+# ---------------------------------------------------------------------------------------
+
+def test_cli(exe, workdir):
+    def run(args, env_drop=(), timeout=20):
+        env = {k: v for k, v in os.environ.items() if k not in env_drop}
+        env["ASAN_OPTIONS"] = ASAN
+        return subprocess.run([exe, *args], env=env, capture_output=True, text=True,
+                              timeout=timeout, stdin=subprocess.DEVNULL)
+
+    r = run(["--help"])
+    check(r.returncode == 0 and "--scale" in r.stdout and r.stderr == "", "--help: usage on stdout, 0")
+    r = run(["--version"])
+    check(r.returncode == 0 and "v.1.1" in r.stdout, "--version: the version, 0")
+    for bad in (["--scale", "0"], ["--scale", "9"], ["--scale"], ["--frobnicate"], ["x"]):
+        r = run(bad)
+        check(r.returncode == 2 and "Usage:" in r.stderr and r.stdout == "",
+              "bad arguments %s: usage on stderr, 2" % bad)
+    r = run([], env_drop=("DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER"))
+    lines = [l for l in r.stderr.splitlines() if l.strip()]
+    check(r.returncode != 0 and len(lines) == 1 and "display" in lines[0],
+          "no display: one line on stderr and a failure status (%r)" % r.stderr)
+    # A display that does not answer: SDL would fall back to drawing into memory, and the
+    # program would run unseen for ever; it must refuse instead.
+    os.environ["DISPLAY"], saved = ":999", os.environ.get("DISPLAY")
+    os.environ["XDG_RUNTIME_DIR"], saved_runtime = workdir, os.environ.get("XDG_RUNTIME_DIR")
+    try:
+        r = run([], env_drop=("WAYLAND_DISPLAY", "SDL_VIDEODRIVER"))
+    finally:
+        for name, value in (("DISPLAY", saved), ("XDG_RUNTIME_DIR", saved_runtime)):
+            if value is None:
+                os.environ.pop(name, None)
+            else:
+                os.environ[name] = value
+    check(r.returncode != 0 and "display" in r.stderr,
+          "a display that does not answer: a failure status (%r)" % r.stderr)
+
+
+def test_play(exe, workdir):
+    xvfb = Xvfb()
+    audio = os.path.join(workdir, "audio.raw")
+    game = Game(exe, xvfb.display, workdir,
+                env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": audio})
+    try:
+        game.open()
+        check(game.geometry() == (304, 364), "the window's client area is 304 x 364")
+        wait_entry(game, 1, "the menu with entry 1 framed")
+        game.key("Down")
+        wait_entry(game, 2, "Down frames entry 2")
+        game.key("Down")
+        wait_entry(game, 3, "Down frames entry 3")
+        game.key("Down")
+        time.sleep(0.2)
+        check(framed_entry(game.grab()) == 3, "Down at entry 3 stays there")
+        game.key("Up")
+        wait_entry(game, 2, "Up frames entry 2")
+
+        menu = game.grab()
+        game.key("Return")
+        wait_for("the help picture", lambda: framed_entry(game.grab()) == 0
+                 and game.grab().differ(menu, 0, 0, 303, 363) > 5000)
+        check(True, "Enter on entry 2 shows the help picture")
+        game.key("Escape")
+        wait_entry(game, 2, "Esc on help returns to the menu, entry 2 framed")
+        game.key("Up")
+        wait_entry(game, 1, "Up frames entry 1")
+
+        # A battle.
+        game.key("Return")
+        shot = wait_for("the arena", lambda: (lambda s: s if in_battle(s) else None)(game.grab()))
+        check(True, "Enter on entry 1 starts a battle: the ring of walls")
+        check(white_in_clock(shot) >= 8, "the clock is drawn in the header")
+        first = clock_box(shot)
+        wait_for("the clock to count down", lambda: clock_box(game.grab()) != first, timeout=5)
+        check(True, "the clock counts down")
+
+        # Player 1 walks right while H is held.
+        start_x = figure_x(game.grab())
+        check(start_x is not None and start_x < 32, "player 1 stands in its corner (x %.1f)" % (start_x or -1))
+        game.keydown("h")
+        try:
+            moved = wait_for("player 1 to walk right",
+                             lambda: (lambda x: x if x and x > start_x + 8 else None)(figure_x(game.grab())),
+                             timeout=5)
+        finally:
+            game.keyup("h")
+        check(True, "holding H walks player 1 to the right (x %.1f -> %.1f)" % (start_x, moved))
+
+        # Pause and resume.
+        before = game.grab()
+        game.key("Escape")
+        paused = wait_for("the pause band", lambda: (lambda s: s if s.differ(before, 0, 165, 303, 194) > 304 * 30 // 3 else None)(game.grab()))
+        check(paused.differ(before, 0, 40, 303, 160) < 200, "Esc shows the pause band over rows 165 to 194 only")
+        time.sleep(0.3)
+        check(clock_box(game.grab()) == clock_box(paused), "the pause stops the clock")
+        game.key("Return")
+        wait_for("the band to go", lambda: game.grab().differ(before, 0, 165, 303, 194) < 300)
+        check(True, "Enter resumes: the arena is drawn again")
+
+        # A bomb: flames about three seconds later.
+        silent_peak, silent_bytes = audio_peak(audio)
+        dropped = game.grab()
+        game.key("q")
+        t0 = time.monotonic()
+        wait_for("flames", lambda: game.grab().differ(dropped, 0, ARENA_TOP, 303, ARENA_TOP + 303) > 600,
+                 timeout=8, interval=0.02)
+        blast = time.monotonic() - t0
+        check(2.2 <= blast <= 5.0, "Q drops a bomb that bursts into flames %.2f s later" % blast)
+
+        game.key("Escape")
+        wait_for("the pause band after the blast",
+                 lambda: game.grab().differ(dropped, 0, 165, 303, 194) > 304 * 30 // 3)
+        check(True, "Esc pauses again")
+        game.key("F10")
+        wait_entry(game, 1, "F10 returns to the menu, entry 1 framed")
+
+        check(silent_bytes > 0 and silent_peak == 0, "the sound is silent before the burst")
+        peak = wait_for("the explosion's samples", lambda: audio_peak(audio, silent_bytes)[0] > 1000 or None, timeout=5)
+        check(True, "the burst is heard: non-silent samples on the disk audio driver")
+
+        game.key("Down", "Down", "Return")
+        status = game.wait_exit()
+        check(status == 0, "entry 3 ends the program with status 0")
+    except Failure:
+        print(game.stderr(), file=sys.stderr)
+        raise
+    finally:
+        game.close()
+        xvfb.close()
+
+
+def test_quiet(exe, workdir):
+    xvfb = Xvfb()
+    game = Game(exe, xvfb.display, workdir, env={"SDL_AUDIODRIVER": "none"})
+    try:
+        game.open()
+        box = game.find_window(name="sound", timeout=30)
+        check(True, "no sound device: a message box says so")
+        check(framed_entry(game.grab()) == 1, "the menu was drawn before the box")
+        game.xdotool("windowfocus", box)
+        game.xdotool("key", "--window", box, "Return")
+        wait_for("the box to close", lambda: not game.xdotool("search", "--onlyvisible", "--name", "sound"))
+        game.xdotool("windowfocus", game.window)
+        game.key("Down")
+        wait_entry(game, 2, "the game goes on after the box")
+        lines = [l for l in game.stderr().splitlines() if "sound" in l.lower()]
+        check(len(lines) == 1, "one line on standard error (%r)" % lines)
+        game.key("Down", "Return")
+        check(game.wait_exit() == 0, "entry 3 ends the program with status 0")
+    except Failure:
+        print(game.stderr(), file=sys.stderr)
+        raise
+    finally:
+        game.close()
+        xvfb.close()
+
+
+def test_stop(exe, workdir):
+    xvfb = Xvfb()
+    try:
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            game = Game(exe, xvfb.display, workdir)
+            try:
+                game.open()
+                wait_entry(game, 1, "the menu is up")
+                time.sleep(0.5)  # the loop is asleep with every timer off
+                game.proc.send_signal(sig)
+                check(game.wait_exit(5) == 0, "%s ends the program with status 0" % sig.name)
+            finally:
+                game.close()
+        game = Game(exe, xvfb.display, workdir, args=["--scale", "2"])
+        try:
+            game.open()
+            check(game.geometry() == (608, 728), "--scale 2 doubles the window")
+            shot = wait_for("the doubled menu", lambda: (lambda s: s if s.count(194, 240, 409, 297, FRAME) > 240 else None)(game.grab()))
+            blocky = all(shot.at(x, y) == shot.at(x - x % 2, y - y % 2)
+                         for y in range(230, 300) for x in range(190, 420))
+            check(blocky, "every picture pixel is a crisp 2 x 2 block")
+            game.key("Down", "Down", "Return")
+            check(game.wait_exit() == 0, "entry 3 ends the scaled program")
+        finally:
+            game.close()
+    finally:
+        xvfb.close()
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[1] not in ("cli", "play", "quiet", "stop"):
+        print(__doc__, file=sys.stderr)
+        return 2
+    mode, exe = sys.argv[1], os.path.abspath(sys.argv[2])
+    if mode != "cli":
+        if not shutil.which("Xvfb"):
+            print("skipped: no Xvfb on this machine")
+            return SKIP
+        for tool in ("xdotool", "import"):
+            if not shutil.which(tool):
+                print("missing tool: " + tool, file=sys.stderr)
+                return 1
+    with tempfile.TemporaryDirectory(prefix="quorvane-e2e-") as workdir:
+        try:
+            {"cli": test_cli, "play": test_play, "quiet": test_quiet, "stop": test_stop}[mode](exe, workdir)
+        except (Failure, subprocess.TimeoutExpired) as e:
+            print("FAILED:", e, file=sys.stderr)
+            return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,73 @@
+#include "desktop.h"
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvane::app {
+namespace {
+
+using Action = Options::Action;
+
+struct Case {
+    std::vector<std::string> args;
+    Action action;
+    int scale;
+};
+
+TEST(Options, CommandLines) {
+    const Case cases[] = {
+        {{}, Action::play, 1},
+        {{"--scale", "3"}, Action::play, 3},
+        {{"--scale=8"}, Action::play, 8},
+        {{"-s", "1"}, Action::play, 1},
+        {{"--scale", "2", "--scale", "4"}, Action::play, 4},
+        {{"--help"}, Action::help, 1},
+        {{"-h"}, Action::help, 1},
+        {{"--version"}, Action::version, 1},
+        {{"--scale", "2", "--version"}, Action::version, 2},
+        {{"--scale"}, Action::error, 1},
+        {{"--scale", "0"}, Action::error, 1},
+        {{"--scale", "9"}, Action::error, 1},
+        {{"--scale", "-2"}, Action::error, 1},
+        {{"--scale", "+2"}, Action::error, 1},
+        {{"--scale", "2.5"}, Action::error, 1},
+        {{"--scale", "2x"}, Action::error, 1},
+        {{"--scale="}, Action::error, 1},
+        {{"--scale", "99999999999999999999"}, Action::error, 1},
+        {{"--fullscreen"}, Action::error, 1},
+        {{"3"}, Action::error, 1},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const auto& a : c.args)
+            line += a + " ";
+        const Options o = parseOptions(c.args);
+        EXPECT_EQ(o.action, c.action) << line;
+        if (c.action == Action::error)
+            EXPECT_FALSE(o.error.empty()) << line;
+        else
+            EXPECT_EQ(o.scale, c.scale) << line;
+    }
+}
+
+TEST(Desktop, OnlyWebAddressesGoToTheBrowser) {
+    const std::pair<const char*, bool> cases[] = {
+        {"http://example.org/quorvane/download.html", true},
+        {"https://example.org", true},
+        {"HTTP://EXAMPLE.ORG/", true},
+        {"http://", false},
+        {"http:///etc/passwd", false},
+        {"file:///etc/passwd", false},
+        {"/usr/bin/xterm", false},
+        {"ftp://example.org/x", false},
+        {"javascript:alert(1)", false},
+        {"http://example.org/a b", false},
+        {"http://example.org/\n--help", false},
+        {"", false},
+    };
+    for (const auto& [url, ok] : cases)
+        EXPECT_EQ(isWebAddress(url), ok) << url;
+}
+
+} // namespace
+} // namespace quorvane::app

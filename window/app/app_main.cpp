@@ -1,0 +1,30 @@
+// quorvane: the game. Parses the command line and runs the window.
+#define SDL_MAIN_HANDLED // our own main, on every platform
+#include "game_window.h"
+#include "options.h"
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    using namespace quorvane::app;
+    const std::string program = argc > 0 && argv[0] ? argv[0] : "quorvane";
+    const Options options =
+        parseOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    switch (options.action) {
+    case Options::Action::help:
+        std::cout << usageText(program);
+        return 0;
+    case Options::Action::version:
+        std::cout << versionText << '\n';
+        return 0;
+    case Options::Action::error:
+        std::cerr << program << ": " << options.error << '\n' << usageText(program);
+        return 2;
+    case Options::Action::play:
+        break;
+    }
+    GameWindow window(options, std::cerr);
+    return window.run();
+}

@@ -1,0 +1,336 @@
+#include "game_window.h"
+
+#include "assets.h"
+#include "keymap.h"
+#include "pictures.h"
+
+#if QUORVANE_HAVE_SOUND
+#include "sound.h"
+#endif
+
+#include <chrono>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+
+namespace quorvane::app {
+
+namespace {
+
+TimerSchedule::time_point steadyNow() {
+    return TimerSchedule::clock::now();
+}
+
+// A desktop to open the window on: an X display or a Wayland compositor.
+bool displayAround() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return true;
+    }
+    return false;
+}
+
+constexpr int imageWidth = Painter::imageWidth;
+constexpr int imageHeight = Painter::imageHeight;
+
+} // namespace
+
+TickLog::TickLog(const char* path) {
+    if (path && *path)
+        file_ = std::fopen(path, "w");
+}
+
+TickLog::~TickLog() {
+    if (file_)
+        std::fclose(file_);
+}
+
+void TickLog::write(const char* what) {
+    if (!file_)
+        return;
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count();
+    std::fprintf(file_, "%s %lld\n", what, static_cast<long long>(ns));
+    std::fflush(file_);
+}
+
+GameWindow::GameWindow(const Options& options, std::ostream& err)
+    : options_(options), err_(err), log_(std::getenv("QUORVANE_TICK_LOG")),
+      timers_(windowTimers(steadyNow)) {
+    log_.write("start");
+    painter_.present = [this] { present(); };
+}
+
+GameWindow::~GameWindow() {
+    closeAll();
+}
+
+bool GameWindow::openWindow() {
+    // The name the desktop shows for the program: the caption with a full stop. The X11
+    // window class carries it (the desktop entry's StartupWMClass matches it); under Wayland
+    // the application id names the desktop entry, whose Name is the same text.
+    SDL_SetHint(SDL_HINT_APP_NAME, applicationName);
+    setenv("SDL_VIDEO_X11_WMCLASS", applicationName, 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", "quorvane", 0);
+    // A small window among others: no need to push the desktop's compositor aside.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Whole pixels, never smeared.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const bool driverChosen = driver && *driver;
+    if (!driverChosen && !displayAround()) {
+        err_ << "quorvane: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not "
+                "set)"
+             << std::endl;
+        return false;
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        err_ << "quorvane: cannot open a window: " << SDL_GetError() << std::endl;
+        return false;
+    }
+    // SDL falls back to drawing into memory when no display answers; a window nobody can
+    // see would leave the program running blind, so only take that when it was asked for.
+    const std::string current = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (!driverChosen && (current == "offscreen" || current == "dummy" || current == "evdev")) {
+        err_ << "quorvane: no display to open the window on" << std::endl;
+        return false;
+    }
+    if (!mainThread_.init()) {
+        err_ << "quorvane: " << SDL_GetError() << std::endl;
+        return false;
+    }
+    const int scale = options_.scale;
+    window_ = SDL_CreateWindow(windowCaption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               imageWidth * scale, imageHeight * scale,
+                               SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+        err_ << "quorvane: cannot open a window: " << SDL_GetError() << std::endl;
+        return false;
+    }
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) {
+        err_ << "quorvane: cannot draw in the window: " << SDL_GetError() << std::endl;
+        return false;
+    }
+    // The picture keeps its shape and grows by whole pixels only, on any display density.
+    SDL_RenderSetLogicalSize(renderer_, imageWidth, imageHeight);
+    SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                 imageWidth, imageHeight);
+    if (!texture_) {
+        err_ << "quorvane: cannot draw in the window: " << SDL_GetError() << std::endl;
+        return false;
+    }
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    setIcon();
+    desktop_ = std::make_unique<SdlDesktop>(window_, err_);
+    // Typing into an input method must never swallow the players' keys.
+    SDL_StopTextInput();
+    return true;
+}
+
+void GameWindow::setIcon() {
+    const auto bytes = assets::find("icon");
+    if (bytes.empty())
+        return;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!rw)
+        return;
+    if (SDL_Surface* icon = SDL_LoadBMP_RW(rw, 1)) {
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
+    }
+}
+
+void GameWindow::closeAll() {
+#if QUORVANE_HAVE_SOUND
+    sound::shutdownSounds();
+#endif
+    form_.st.tempDir.clear();
+    if (texture_)
+        SDL_DestroyTexture(texture_);
+    if (renderer_)
+        SDL_DestroyRenderer(renderer_);
+    if (window_)
+        SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    desktop_.reset();
+    if (SDL_WasInit(0) != 0)
+        SDL_Quit();
+}
+
+int GameWindow::run() {
+    // The four timers exist with the window; only the start-up timer is on at creation.
+    timers_.setEnabled(TimerId::TimerMenu, true);
+    if (!openWindow())
+        return 1;
+
+    // FormCreate: every picture, then the menu screen with entry 1 selected.
+    try {
+        painter_.loadPictures();
+    } catch (const PictureError& e) {
+        err_ << "quorvane: " << e.what() << std::endl;
+        return 1;
+    }
+    form_.FormCreate();
+
+    SDL_ShowWindow(window_);
+    repaint(); // white until the first drawing
+    running_ = true;
+    form_.FormActivate();
+    loop();
+    closeAll();
+    return 0;
+}
+
+void GameWindow::loop() {
+    while (running_) {
+        timers_.dispatchDue([this](TimerId timer) {
+            if (running_)
+                fire(timer);
+        });
+        if (!running_)
+            break;
+
+        SDL_Event event;
+        int got = 0;
+        if (const auto next = timers_.nextDeadline()) {
+            const auto wait = *next - steadyNow();
+            if (wait <= TimerSchedule::duration::zero())
+                continue;
+            // Whole milliseconds, rounded up: waking early would only mean waiting again.
+            const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+            got = SDL_WaitEventTimeout(&event, static_cast<int>(ms));
+        } else {
+            got = SDL_WaitEvent(&event);
+        }
+        if (!got)
+            continue;
+        handle(event);
+        while (running_ && SDL_PollEvent(&event))
+            handle(event);
+    }
+}
+
+void GameWindow::fire(TimerId timer) {
+    switch (timer) {
+    case TimerId::Timer1:
+        log_.write("tick");
+        form_.Timer1Timer();
+        break;
+    case TimerId::TimerOgr:
+        log_.write("second");
+        form_.TimerOgrTimer();
+        break;
+    case TimerId::Timer2:
+        form_.Timer2Timer();
+        break;
+    case TimerId::TimerMenu:
+        form_.TimerMenuTimer();
+        break;
+    }
+}
+
+void GameWindow::handle(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+        // The desktop closed the window, or a signal asked us to stop: as the menu's exit,
+        // there is nothing to save.
+        running_ = false;
+        break;
+    case SDL_KEYDOWN: {
+        // Held keys repeat as further presses, which the screens want.
+        std::uint16_t key = virtualKeyOf(event.key.keysym.scancode);
+        if (key != 0)
+            form_.FormKeyDown(key);
+        break;
+    }
+    case SDL_KEYUP: {
+        std::uint16_t key = virtualKeyOf(event.key.keysym.scancode);
+        if (key != 0)
+            form_.FormKeyUp(key);
+        break;
+    }
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            repaint();
+        break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+        repaint();
+        break;
+    default:
+        if (mainThread_.isWakeup(event.type))
+            mainThread_.runPending();
+        break;
+    }
+}
+
+void GameWindow::present() {
+    repaint();
+}
+
+void GameWindow::repaint() {
+    if (!renderer_ || !texture_)
+        return;
+    const Picture& image = painter_.Image1;
+    SDL_UpdateTexture(texture_, nullptr, image.row(0),
+                      static_cast<int>(image.width() * sizeof(Pixel)));
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+}
+
+void GameWindow::Menuha() {
+    painter_.Menuha();
+    if (!menuShown_) {
+        menuShown_ = true;
+        log_.write("menu");
+    }
+}
+
+void GameWindow::switchTimer(TimerId timer, bool on) {
+    timers_.setEnabled(timer, on);
+}
+
+void GameWindow::Plaing(int n) {
+#if QUORVANE_HAVE_SOUND
+    sound::Plaing(n);
+#else
+    (void)n;
+#endif
+}
+
+void GameWindow::prepareSounds() {
+#if QUORVANE_HAVE_SOUND
+    sound::setErrorHandler([this](const std::string& message) { soundFailed(message); });
+    sound::prepareSounds(form_.st.tempDir);
+#endif
+}
+
+void GameWindow::soundFailed(const std::string& message) {
+    // Told once; the game plays on in silence.
+    if (soundReported_)
+        return;
+    soundReported_ = true;
+    const std::string text = "No sound: " + message + "\nThe game goes on without sound.";
+    if (desktop_)
+        desktop_->reportError("Quorvane v.1.1: sound", text);
+    else
+        err_ << "quorvane: " << text << std::endl;
+}
+
+void GameWindow::ProvUpdate() {
+    // The update check starts here, once per run, when the window is first shown. It runs
+    // in the background: its news comes back through mainThread_.post, and its question and
+    // the browser go through desktop_ (askYesNo, openUrl).
+}
+
+} // namespace quorvane::app

@@ -1,0 +1,90 @@
+// The game's window on SDL2: it owns TForm1 and carries out everything the screens and the
+// rules ask of the platform: the picture surface shown in the window, the four timers, the
+// key events, the sounds, the update check's place at activation and the end of the program.
+#pragma once
+
+#include "desktop.h"
+#include "main.h"
+#include "main_thread.h"
+#include "options.h"
+#include "painter.h"
+#include "random.h"
+#include "timers.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <iosfwd>
+#include <memory>
+
+namespace quorvane::app {
+
+// Writes the moments the measuring tool needs, when QUORVANE_TICK_LOG names a file: one line
+// per event, "<what> <nanoseconds of the monotonic clock>".
+class TickLog {
+  public:
+    explicit TickLog(const char* path);
+    ~TickLog();
+    TickLog(const TickLog&) = delete;
+    TickLog& operator=(const TickLog&) = delete;
+    bool on() const { return file_ != nullptr; }
+    void write(const char* what);
+
+  private:
+    std::FILE* file_ = nullptr;
+};
+
+class GameWindow final : public FormOutput {
+  public:
+    GameWindow(const Options& options, std::ostream& err);
+    ~GameWindow() override;
+    GameWindow(const GameWindow&) = delete;
+    GameWindow& operator=(const GameWindow&) = delete;
+
+    // Start-up, the event loop and the end; returns the exit status.
+    int run();
+
+    // What the rules and the screens ask of the window.
+    void Plaing(int n) override;
+    void switchTimer(TimerId timer, bool on) override;
+    void drawHeader() override { painter_.drawHeader(); }
+    void composeFrame() override { painter_.composeFrame(); }
+    void drawRoundBanner(int band) override { painter_.drawRoundBanner(band); }
+    void Menuha() override;
+    void drawPauseBand() override { painter_.drawPauseBand(); }
+    void closeWindow() override { running_ = false; }
+    void prepareSounds() override;
+    void ProvUpdate() override;
+
+  private:
+    bool openWindow();
+    void closeAll();
+    void setIcon();
+    void present();
+    void repaint();
+    void loop();
+    void handle(const SDL_Event& event);
+    void fire(TimerId timer);
+    void soundFailed(const std::string& message);
+
+    Options options_;
+    std::ostream& err_;
+    TickLog log_;
+
+    SystemRandom random_; // seeded from the clock: every run deals new arenas
+    TForm1 form_{random_, *this};
+    Painter painter_{form_.st};
+    TimerSchedule timers_;
+    MainThreadQueue mainThread_;
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    std::unique_ptr<SdlDesktop> desktop_;
+
+    bool running_ = false;
+    bool soundReported_ = false;
+    bool menuShown_ = false;
+};
+
+} // namespace quorvane::app

@@ -1,0 +1,70 @@
+#include "options.h"
+
+#include <charconv>
+
+namespace quorvane::app {
+
+namespace {
+
+bool parseScale(const std::string& text, int& scale) {
+    int value = 0;
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    auto [end, ec] = std::from_chars(first, last, value);
+    if (text.empty() || ec != std::errc() || end != last || value < minScale || value > maxScale)
+        return false;
+    scale = value;
+    return true;
+}
+
+Options fail(std::string message) {
+    Options o;
+    o.action = Options::Action::error;
+    o.error = std::move(message);
+    return o;
+}
+
+} // namespace
+
+Options parseOptions(const std::vector<std::string>& args) {
+    Options options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            options.action = Options::Action::help;
+            return options;
+        }
+        if (arg == "--version" || arg == "-V") {
+            options.action = Options::Action::version;
+            return options;
+        }
+        std::string value;
+        if (arg == "--scale" || arg == "-s") {
+            if (i + 1 >= args.size())
+                return fail("option '" + arg + "' needs a value");
+            value = args[++i];
+        } else if (arg.rfind("--scale=", 0) == 0) {
+            value = arg.substr(8);
+        } else {
+            return fail("unknown argument '" + arg + "'");
+        }
+        if (!parseScale(value, options.scale))
+            return fail("the scale must be a whole number from 1 to 8, not '" + value + "'");
+    }
+    return options;
+}
+
+std::string usageText(const std::string& program) {
+    return "Usage: " + program +
+           " [--scale N]\n"
+           "Two players, one keyboard, an arena full of bombs.\n"
+           "\n"
+           "  -s, --scale N   make the window N times larger (1 to 8, default 1)\n"
+           "  -h, --help      show this help and exit\n"
+           "  -V, --version   show the version and exit\n"
+           "\n"
+           "Keys: player 1 T G F H to walk and Q for a bomb; player 2 the arrows and the\n"
+           "keypad's plus. Enter chooses, Esc pauses, F10 leaves a paused battle.\n";
+}
+
+} // namespace quorvane::app

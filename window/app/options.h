@@ -1,0 +1,30 @@
+// The command line of quorvane: --scale N, --help, --version.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quorvane::app {
+
+constexpr const char* windowCaption = "Quorvane v.1.1";
+// The application's name wherever the desktop shows one: the caption with a full stop.
+constexpr const char* applicationName = "Quorvane v.1.1.";
+constexpr const char* versionText = "quorvane v.1.1";
+
+constexpr int minScale = 1;
+constexpr int maxScale = 8;
+
+struct Options {
+    enum class Action { play, help, version, error };
+    Action action = Action::play;
+    int scale = 1;
+    std::string error; // what was wrong, when action is error
+};
+
+// Parses the arguments after the program's name.
+Options parseOptions(const std::vector<std::string>& args);
+
+// The text of --help; program is the name the program was started by.
+std::string usageText(const std::string& program);
+
+} // namespace quorvane::app

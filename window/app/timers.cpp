@@ -1,0 +1,69 @@
+#include "timers.h"
+
+#include <utility>
+
+namespace quorvane::app {
+
+TimerSchedule::TimerSchedule(Clock now) : now_(std::move(now)) {}
+
+void TimerSchedule::setInterval(TimerId timer, duration interval) {
+    slots_[index(timer)].interval = interval > duration::zero() ? interval : duration(1);
+}
+
+void TimerSchedule::setEnabled(TimerId timer, bool on) {
+    Slot& slot = slots_[index(timer)];
+    if (slot.on == on)
+        return;
+    slot.on = on;
+    if (on)
+        slot.due = now_() + slot.interval;
+}
+
+bool TimerSchedule::enabled(TimerId timer) const {
+    return slots_[index(timer)].on;
+}
+
+std::optional<TimerSchedule::time_point> TimerSchedule::nextDeadline() const {
+    std::optional<time_point> next;
+    for (const Slot& slot : slots_)
+        if (slot.on && (!next || slot.due < *next))
+            next = slot.due;
+    return next;
+}
+
+int TimerSchedule::dispatchDue(const std::function<void(TimerId)>& fire) {
+    const time_point now = now_();
+    std::array<bool, count> fired{};
+    int run = 0;
+    for (;;) {
+        std::size_t pick = count;
+        for (std::size_t i = 0; i < count; ++i) {
+            const Slot& slot = slots_[i];
+            if (fired[i] || !slot.on || slot.due > now)
+                continue;
+            if (pick == count || slot.due < slots_[pick].due)
+                pick = i;
+        }
+        if (pick == count)
+            return run;
+        fired[pick] = true;
+        // The next deadline keeps the phase; deadlines already past are skipped, not made up.
+        Slot& slot = slots_[pick];
+        slot.due += slot.interval;
+        if (slot.due <= now)
+            slot.due += ((now - slot.due) / slot.interval + 1) * slot.interval;
+        ++run;
+        fire(static_cast<TimerId>(pick));
+    }
+}
+
+TimerSchedule windowTimers(TimerSchedule::Clock now) {
+    TimerSchedule timers(std::move(now));
+    timers.setInterval(TimerId::Timer1, timer1Interval);
+    timers.setInterval(TimerId::TimerOgr, timerOgrInterval);
+    timers.setInterval(TimerId::Timer2, timer2Interval);
+    timers.setInterval(TimerId::TimerMenu, timerMenuInterval);
+    return timers;
+}
+
+} // namespace quorvane::app
