@@ -1,0 +1,86 @@
+// make_pictures: draws every picture of the game and writes them as the BMP files that the
+// build embeds into the program, plus the clock's glyph table.
+//
+// Run by hand from the top of the source tree whenever a picture is changed here:
+//
+//   cmake -S . -B build/art && cmake --build build/art --target make_pictures &&
+//   build/art/tools/make_pictures/make_pictures assets/pictures assets/clock_font.h
+//
+// then look at the pictures and commit assets/pictures/*.bmp and assets/clock_font.h.
+// The lettering needs DejaVu from fonts-dejavu-core in /usr/share/fonts/truetype/dejavu.
+#include "bmp.h"
+#include "screens.h"
+#include "sprites.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+using namespace makepictures;
+
+namespace {
+
+void write8(const std::string& dir, const std::string& name, const Image& image) {
+    writeFile(dir + "/" + name + ".bmp", encodeBmp8(image));
+}
+
+void write24(const std::string& dir, const std::string& name, const Image& image) {
+    writeFile(dir + "/" + name + ".bmp", encodeBmp24(image));
+}
+
+void writePair(const std::string& dir, const std::string& name, const std::string& maskName,
+               const Sprite& sprite) {
+    write8(dir, name, sprite.colour);
+    write8(dir, maskName, sprite.mask);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string dir = argc > 1 ? argv[1] : "assets/pictures";
+    const std::string header = argc > 2 ? argv[2] : "assets/clock_font.h";
+    try {
+        if (TTF_Init() != 0) {
+            throw std::runtime_error(std::string("SDL2_ttf: ") + TTF_GetError());
+        }
+        std::filesystem::create_directories(dir);
+
+        write8(dir, "MENU", menuScreen());
+        writePair(dir, "menuramka", "menuramkamaska", menuFrame());
+        write8(dir, "help", helpScreen());
+        write8(dir, "shapka", headerBand());
+        writePair(dir, "kubok", "kubokMaska", cup());
+        writePair(dir, "bomber1", "bomber1mask", playerSheet(1));
+        writePair(dir, "bomber2", "bomber2mask", playerSheet(2));
+        writePair(dir, "bomba", "bombamask", bombSheet());
+        write24(dir, "fire", fireSheet());
+        write24(dir, "fon", arenaBackground());
+        write24(dir, "block", wallTile());
+        write24(dir, "kirpich", brickTile());
+        write8(dir, "bonusB", bonusSheet(0));
+        write8(dir, "bonusF", bonusSheet(1));
+        writePair(dir, "b1boom", "b1boomMask", deathSheet(1));
+        writePair(dir, "b2boom", "b2boomMask", deathSheet(2));
+        write8(dir, "pausa", pauseBand());
+        write24(dir, "winRaund", roundBanners());
+        writeFile(dir + "/icon.bmp", encodeBmp32(icon()));
+
+        const ClockFont clock = clockFont();
+        write8(dir, "clockfont", clock.strip);
+        std::ofstream out(header, std::ios::trunc);
+        out << clockFontHeader(clock);
+        if (!out) {
+            throw std::runtime_error("cannot write " + header);
+        }
+        TTF_Quit();
+    } catch (const std::exception& e) {
+        std::cerr << "make_pictures: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
