@@ -1,4 +1,5 @@
 #include "sim.h"
+#include "sim_pictures.h"
 
 #include <cstring>
 #include <fstream>
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     }
     std::ios::sync_with_stdio(false);
     quorvane::Simulator sim;
+    quorvane::SimPictures pictures(sim);
     if (argc == 2) {
         std::ifstream file(argv[1]);
         if (!file) {

@@ -7,6 +7,21 @@
 #include <set>
 #include <stdexcept>
 
+namespace quorvane {
+
+void PrintTo(const Picture& picture, std::ostream* out) {
+    std::uint64_t digest = 1469598103934665603ULL;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            digest ^= packRgb(picture.at(x, y));
+            digest *= 1099511628211ULL;
+        }
+    *out << picture.width() << " x " << picture.height() << " picture, digest " << std::hex
+         << digest << std::dec;
+}
+
+} // namespace quorvane
+
 namespace quorvane::test {
 
 namespace {

@@ -9,9 +9,17 @@
 #include "pictures.h"
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace quorvane {
+
+// How a picture shows in a failed expectation: its size and a digest of its pixels.
+void PrintTo(const Picture& picture, std::ostream* out);
+
+} // namespace quorvane
 
 namespace quorvane::test {
 

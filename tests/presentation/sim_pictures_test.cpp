@@ -1,0 +1,139 @@
+// quorvane-sim with pictures: the drawing requests reach the painter, `shot` writes what the
+// window shows, and the simulator's text output stays what it was.
+#include "fixture.h"
+#include "sim_pictures.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+namespace quorvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ScriptRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+ScriptRun runScript(Simulator& sim, const std::string& script) {
+    std::istringstream in(script);
+    std::ostringstream out, err;
+    const int status = sim.run(in, out, err);
+    return ScriptRun{status, out.str(), err.str()};
+}
+
+Picture readPng(const fs::path& path) {
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    if (loaded == nullptr)
+        return Picture{};
+    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB888, 0);
+    SDL_FreeSurface(loaded);
+    Picture p(rgb->w, rgb->h);
+    for (int y = 0; y < rgb->h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const unsigned char*>(rgb->pixels) + y * rgb->pitch);
+        for (int x = 0; x < rgb->w; ++x)
+            p.row(y)[x] = row[x] & 0x00FFFFFFu;
+    }
+    SDL_FreeSurface(rgb);
+    return p;
+}
+
+// Enter on the menu's first entry, with the 130 bricks of the round all walking down from
+// cell (1, 1).
+std::string battleStart() {
+    std::string s = "draws";
+    for (int i = 0; i < 130; ++i)
+        s += " 1 1";
+    return s + "\ndown 13\n";
+}
+
+class SimPicturesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("quorvane-sim-pictures-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    test::FixtureArt art;
+    fs::path dir;
+};
+
+TEST_F(SimPicturesTest, ShotWritesWhatTheWindowShows) {
+    Simulator sim;
+    SimPictures pictures(sim, art.finder());
+    ASSERT_TRUE(pictures.loaded) << pictures.loadError;
+
+    const fs::path menu = dir / "menu.png";
+    const fs::path battle = dir / "battle.png";
+    const ScriptRun run =
+        runScript(sim, "down 40\nshot " + menu.string() + "\ndown 38\n" + battleStart() +
+                           "tick 3\nshot " + battle.string() + "\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    // The menu with the frame round entry 2.
+    Picture expectedMenu = art["MENU"];
+    test::overlaySprite(expectedMenu, art["menuramka"], art["menuramkamaska"], 0, 0, 108, 29, 97,
+                        150);
+    EXPECT_EQ(readPng(menu), expectedMenu);
+    // The battle: what the painter holds now, and the arena really drawn.
+    const Picture shot = readPng(battle);
+    EXPECT_EQ(shot, pictures.painter.Image1);
+    EXPECT_EQ(test::crop(shot, 80, 30, 16, 16), test::crop(art["block"], 0, 0, 16, 16));
+}
+
+TEST_F(SimPicturesTest, TheTextOutputIsTheSameWithPictures) {
+    const std::string script = "dump\ndown 40\ndown 38\n" + battleStart() +
+                               "down 72\ntick 20\ndown 81\ntick 100\nsecond 3\ndown 27\ndump\n"
+                               "down 13\ntick 2\ndown 121\ndump\n";
+    Simulator plain;
+    const ScriptRun without = runScript(plain, script);
+    Simulator drawn;
+    SimPictures pictures(drawn, art.finder());
+    ASSERT_TRUE(pictures.loaded);
+    const ScriptRun with = runScript(drawn, script);
+    EXPECT_EQ(with.status, without.status);
+    EXPECT_EQ(with.out, without.out);
+    EXPECT_EQ(with.err, without.err);
+    EXPECT_NE(pictures.painter.Image1, Picture(304, 364, white)) << "the requests were drawn";
+}
+
+TEST_F(SimPicturesTest, WithoutPicturesOnlyShotFails) {
+    art.files.erase("fon");
+    Simulator sim;
+    SimPictures pictures(sim, art.finder());
+    EXPECT_FALSE(pictures.loaded);
+    const ScriptRun ok = runScript(sim, "down 40\ndump\n");
+    EXPECT_EQ(ok.status, 0);
+    const ScriptRun failed = runScript(sim, "shot " + (dir / "x.png").string() + "\n");
+    EXPECT_EQ(failed.status, 2);
+    EXPECT_NE(failed.err.find("line 1:"), std::string::npos) << failed.err;
+    EXPECT_NE(failed.err.find("fon"), std::string::npos) << failed.err;
+    EXPECT_FALSE(fs::exists(dir / "x.png"));
+}
+
+TEST_F(SimPicturesTest, ShotNeedsOneWritableFile) {
+    Simulator sim;
+    SimPictures pictures(sim, art.finder());
+    for (const std::string& line : {std::string("shot"), std::string("shot a.png b.png"),
+                                    "shot " + (dir / "no-such-dir" / "x.png").string()}) {
+        const ScriptRun run = runScript(sim, line + "\n");
+        EXPECT_EQ(run.status, 2) << line;
+        EXPECT_NE(run.err.find("quorvane-sim: line 1: "), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(runScript(sim, "nosuch\n").err, "quorvane-sim: line 1: unknown command 'nosuch'\n");
+}
+
+} // namespace
+} // namespace quorvane

@@ -1,0 +1,46 @@
+// The simulator's pictures: quorvane-sim carries out the drawing requests on the game's own
+// painter and gains the command
+//   shot FILE        write what the window shows now (Image1) to FILE as a PNG
+// The text output of the simulator does not change.
+#pragma once
+
+#include "painter.h"
+#include "sim.h"
+
+#include <string>
+
+namespace quorvane {
+
+// Writes a picture as a PNG file. Throws SimError when the file cannot be written.
+void savePng(const Picture& picture, const std::string& path);
+
+// Attaches itself to a simulator as its drawing sink and its `shot` command. When the game's
+// pictures cannot be loaded the simulator runs as before and only `shot` fails.
+class SimPictures final : public FormOutput {
+  public:
+    explicit SimPictures(Simulator& sim, PictureFinder find = Painter::defaultFinder());
+    ~SimPictures() override;
+    SimPictures(const SimPictures&) = delete;
+    SimPictures& operator=(const SimPictures&) = delete;
+
+    void drawHeader() override;
+    void composeFrame() override;
+    void drawRoundBanner(int band) override;
+    void Menuha() override;
+    void drawPauseBand() override;
+    // Sounds, timers and closing are the simulator's own business.
+    void Plaing(int) override {}
+    void switchTimer(TimerId, bool) override {}
+    void closeWindow() override {}
+
+    void shot(const std::string& path);
+
+    Painter painter;
+    bool loaded = false;
+    std::string loadError; // why the pictures could not be loaded
+
+  private:
+    Simulator& sim_;
+};
+
+} // namespace quorvane
