@@ -1,0 +1,124 @@
+#include "sim.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace quorvane {
+namespace {
+
+struct ScriptRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+ScriptRun runScript(const std::string& script) {
+    Simulator sim;
+    std::istringstream in(script);
+    std::ostringstream out, err;
+    const int status = sim.run(in, out, err);
+    return ScriptRun{status, out.str(), err.str()};
+}
+
+std::string draws260() {
+    std::string line = "draws";
+    for (int i = 0; i < 260; ++i)
+        line += " 1";
+    return line + "\n";
+}
+
+struct ErrorCase {
+    const char* name;
+    std::string script;
+    std::string err;
+    int dumps; // complete dumps printed before the fault
+};
+
+class SimErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(SimErrors, StopWithStatusTwoAfterWhatWasPrinted) {
+    const ErrorCase& c = GetParam();
+    const ScriptRun run = runScript(c.script);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, c.err);
+    std::size_t ends = 0;
+    for (std::size_t pos = 0; (pos = run.out.find("\nend\n", pos)) != std::string::npos; ++pos)
+        ++ends;
+    EXPECT_EQ(ends, static_cast<std::size_t>(c.dumps));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Script, SimErrors,
+    ::testing::Values(
+        ErrorCase{"UnknownCommand", "dump\nfly 3\ndump\n",
+                  "quorvane-sim: line 2: unknown command 'fly'\n", 1},
+        ErrorCase{"MalformedKey", "down 1x\n", "quorvane-sim: line 1: malformed number '1x'\n", 0},
+        ErrorCase{"MalformedHex", "down 0x\n", "quorvane-sim: line 1: malformed number '0x'\n", 0},
+        ErrorCase{"NegativeCount", "tick -1\n", "quorvane-sim: line 1: malformed number '-1'\n", 0},
+        ErrorCase{"MalformedDraw", "draws 1 2 x3\n",
+                  "quorvane-sim: line 1: malformed number 'x3'\n", 0},
+        ErrorCase{"KeyOutOfRange", "up 65536\n",
+                  "quorvane-sim: line 1: key code '65536' is not a 16-bit value\n", 0},
+        ErrorCase{"MissingKey", "down\n", "quorvane-sim: line 1: 'down' takes one key code\n", 0},
+        ErrorCase{"EmptyQueue", "dump\n\n# start\ndown 13\n",
+                  "quorvane-sim: line 4: Random(19) called with no draws queued\n", 1},
+        ErrorCase{"DrawTooLarge", "draws 19\ndown 13\n",
+                  "quorvane-sim: line 2: draw 19 is outside 0 to 18 for Random(19)\n", 0},
+        ErrorCase{"DrawNegative", "draws -1\ndown 13\n",
+                  "quorvane-sim: line 2: draw -1 is outside 0 to 18 for Random(19)\n", 0}),
+    [](const ::testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
+
+TEST(Sim, ReadsCommentsBlanksTabsAndHexCodes) {
+    const ScriptRun run = runScript("# a comment\n\n  \t\n" + draws260() +
+                                    "down\t0x0D   # Enter\r\ntick 2 # two ticks\ndump\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
+              "screen 2 menu 1 wins 0 0 clock 5:0 starting 0 anim 2 timers 1 1 closed 0");
+}
+
+TEST(Sim, TheExampleOfAStartedBattle) {
+    const ScriptRun run = runScript(draws260() + "down 13\ndump\n");
+    ASSERT_EQ(run.status, 0);
+    std::istringstream lines(run.out);
+    std::string line;
+    std::vector<std::string> all;
+    while (std::getline(lines, line))
+        all.push_back(line);
+    ASSERT_EQ(all.size(), 28u);
+    EXPECT_EQ(all[0], "screen 2 menu 1 wins 0 0 clock 5:0 starting 1 anim 0 timers 1 1 closed 0");
+    EXPECT_EQ(all[1], "p1 x 24 y 24 alive 1 frame 0 facing 0 toggle 0 death -1 power 2 max 1 out "
+                      "0 keys 00000 vfirst 0");
+    EXPECT_EQ(all[2], "p2 x 280 y 280 alive 1 frame 0 facing 0 toggle 0 death -1 power 2 max 1 "
+                      "out 0 keys 00000 vfirst 0");
+    EXPECT_EQ(all[3], "row 0: 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1");
+    // Rows and columns 19 and 20 keep their program-start zeros: 80 slots listed.
+    EXPECT_EQ(all[22].rfind("bombs: 0,19=0/0/0 0,20=0/0/0 1,19=0/0/0", 0), 0u);
+    EXPECT_EQ(std::count(all[22].begin(), all[22].end(), '='), 80);
+    EXPECT_EQ(std::count(all[23].begin(), all[23].end(), '='), 80);
+    EXPECT_EQ(all[24], "cues:");
+    EXPECT_EQ(all[25], "calls: drawHeader");
+    EXPECT_EQ(all[26], "draws 0");
+    EXPECT_EQ(all[27], "end");
+}
+
+TEST(Sim, AtProgramStartEverySlotIsListedWithZeros) {
+    const ScriptRun run = runScript("dump\n");
+    const std::size_t bombs = run.out.find("bombs:");
+    const std::string line = run.out.substr(bombs, run.out.find('\n', bombs) - bombs);
+    EXPECT_EQ(std::count(line.begin(), line.end(), '='), 441);
+    EXPECT_NE(run.out.find("fires: 0,0=0/0/0 0,1=0/0/0"), std::string::npos);
+    EXPECT_NE(run.out.find("p1 x 0 y 0 alive 0 frame 0 facing 0 toggle 0 death 0 power 0 max 0 "
+                           "out 0 keys 00000 vfirst 0\n"),
+              std::string::npos);
+}
+
+TEST(Sim, TicksAndSecondsNeedTheirTimers) {
+    const ScriptRun run = runScript("tick 3\nsecond 3\ndump\n");
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
+              "screen 1 menu 1 wins 0 0 clock 0:0 starting 0 anim 0 timers 0 0 closed 0");
+}
+
+} // namespace
+} // namespace quorvane
