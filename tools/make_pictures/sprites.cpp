@@ -401,7 +401,7 @@ Rgb flameColour(double intensity, bool dying) {
 }
 
 // The flame's half-width at each size, 0 (a thin dotted line) to 3 (nearly the whole cell).
-const double halfWidths[4] = {1.6, 3.6, 5.4, 7.4};
+const double halfWidths[4] = {1.6, 3.4, 5.0, 6.6};
 
 // Intensity of a straight arm along x at (x, y) of the cell; the arm runs from fromX to toX
 // (either may lie beyond the cell) with rounded ends.
@@ -425,7 +425,7 @@ Image flameTile(int piece, int size, bool dying) {
                 const double h = armIntensity(px, py, -8, 24, size);
                 const double u = armIntensity(py, px, -8, 24, size);
                 const double r = std::sqrt((px - 8) * (px - 8) + (py - 8) * (py - 8));
-                v = std::max({h, u, 1.0 - r / (hw * 1.45)});
+                v = std::max({h, u, 1.0 - r / (hw * 1.2)});
                 break;
             }
             case 1:
