@@ -22,6 +22,9 @@
 //   if (!link.empty()) { /* open link in the browser */ }
 //
 //   // Quitting: stop() (or the destructor) ends a request in flight at once.
+//   // A question box still open on its helper thread is not waited for (the
+//   // box cannot be closed from outside): detach that thread; an answer that
+//   // comes after stop() opens nothing.
 //
 // The notify callback runs on the worker thread, once, when the request has
 // ended with a page or a failure (not after stop()); it must only hand the
