@@ -576,7 +576,7 @@ Sprite deathSheet(int player) {
         const int left = 20 * (6 + f);
         for (int y = 0; y < 22; ++y) {
             for (int x = 0; x < 20; ++x) {
-                const double dx = x + 0.5 - 10.0, dy = y + 0.5 - 14.0;
+                const double dx = x + 0.5 - 10.0, dy = y + 0.5 - 12.0;
                 const double d = std::sqrt(dx * dx + dy * dy);
                 const Ring r = rings[f];
                 if (d > r.outer || d < r.inner) {
