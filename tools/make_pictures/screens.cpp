@@ -176,7 +176,7 @@ Image menuScreen() {
 
     const Font small("DejaVuSans.ttf", 12);
     const InkBox credits =
-        drawText(screen, small, "Quorvane v.1.1 - two players, one keyboard", 152, 0, 349, white);
+        drawText(screen, small, "Quorvane v.1.1 – two players, one keyboard", 152, 0, 349, white);
     require(credits.bottom <= 360, "credits line ends on row " + std::to_string(credits.bottom));
     return screen;
 }
