@@ -39,7 +39,9 @@ play: build
 	$(PLAY_DIR)/quorvane
 
 bench: build
-	for b in $(PLAY_DIR)/bench/*/quorvane-bench-*; do [ -x "$$b" ] && "$$b"; done
+	@for b in $(PLAY_DIR)/bench/*/quorvane-bench-*; do \
+	  if [ -x "$$b" ]; then echo "== $$b"; "$$b" || exit 1; fi; \
+	done
 
 install: build
 	cmake --install $(PLAY_DIR)
