@@ -1,15 +1,22 @@
+#include "clock_font.h"
+
 #include "clock_text.h"
 
 namespace quorvane {
 
-// Interim table until the glyph table of the strip is generated alongside it: the strip is
-// read as thirteen cells of equal width, in the order of clockCharacters.
 ClockFont loadClockFont(const PictureFinder& find) {
     ClockFont font;
     font.strip = loadPicture(find, "clockfont");
-    const int cell = font.strip.width() / clockGlyphCount;
-    for (int i = 0; i < clockGlyphCount; ++i)
-        font.glyphs[static_cast<std::size_t>(i)] = ClockGlyph{i * cell, cell};
+    for (int i = 0; i < clockGlyphCount; ++i) {
+        const assets::clockfont::Glyph* g = assets::clockfont::find(clockCharacters[i]);
+        if (g == nullptr)
+            throw PictureError(std::string("the clock font has no glyph for '") +
+                               clockCharacters[i] + "'");
+        font.glyphs[static_cast<std::size_t>(i)] = ClockGlyph{g->x, g->width};
+    }
+    // Glyphs are drawn the strip's full height; the table and the strip are made together.
+    if (font.strip.height() != assets::clockfont::height)
+        throw PictureError("the clock font's strip does not match its glyph table");
     return font;
 }
 

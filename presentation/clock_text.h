@@ -5,6 +5,7 @@
 #include "pictures.h"
 
 #include <array>
+#include <string>
 
 namespace quorvane {
 

@@ -1,6 +1,7 @@
 #include "painter.h"
 
 #include "assets.h"
+#include "pixel_rows.h"
 
 #include <algorithm>
 #include <climits>
@@ -49,51 +50,147 @@ void Painter::show() {
         present();
 }
 
+namespace {
+
+// Whether a 16 x 16 source rectangle lies wholly on its picture.
+bool tileOnSheet(const Picture& sheet, long long sx, long long sy) {
+    return sx >= 0 && sy >= 0 && sx + cellSize <= sheet.width() && sy + cellSize <= sheet.height();
+}
+
+} // namespace
+
+// The picture of one cell over the background at (16c, 16r): nothing for empty floor and for
+// codes without a picture, the opaque tile, or the bomb over the background. Clipped to the
+// sheets like every copy.
+struct Painter::CellTile {
+    const Picture* tile = nullptr; // the opaque tile's sheet, or nullptr
+    long long sx = 0;
+    long long sy = 0;
+    bool bomb = false;
+};
+
+Painter::CellTile Painter::cellTile(int r, int c, int f) const {
+    CellTile t;
+    switch (st_.arena[r][c]) {
+    case cellWall:
+        t.tile = &pics.block;
+        break;
+    case cellBrick:
+        t.tile = &pics.kirpich;
+        break;
+    case cellBomb:
+        t.bomb = true;
+        break;
+    case cellFire:
+        t.tile = &pics.fire;
+        t.sx = 16LL * st_.fires[r][c].timer;
+        t.sy = 16LL * st_.fires[r][c].piece;
+        break;
+    case cellBonusBomb:
+        t.tile = &pics.bonusB;
+        t.sx = cellSize * f;
+        break;
+    case cellBonusFire:
+        t.tile = &pics.bonusF;
+        t.sx = cellSize * f;
+        break;
+    default: // empty floor, or a code with no picture: the background shows
+        break;
+    }
+    return t;
+}
+
+// One cell with the rectangle copy: the background where it shows, then the tile or the bomb.
+void Painter::drawCell(int r, int c, int f) {
+    Picture& back = pics.backBuffer;
+    const int x = cellSize * c;
+    const int y = cellSize * r;
+    const CellTile t = cellTile(r, c, f);
+    if (t.tile == nullptr || !tileOnSheet(*t.tile, t.sx, t.sy))
+        BitBlt(back, x, y, cellSize, cellSize, pics.fon, x, y, SRCCOPY);
+    if (t.bomb)
+        drawMasked({pics.bomba, pics.bombamask}, cellSize * f, 0, cellSize, cellSize, back, x, y);
+    else if (t.tile != nullptr && t.sx >= INT_MIN && t.sx <= INT_MAX && t.sy >= INT_MIN &&
+             t.sy <= INT_MAX) // a flame timer out of range only clips its tile away
+        BitBlt(back, x, y, cellSize, cellSize, *t.tile, static_cast<int>(t.sx),
+               static_cast<int>(t.sy), SRCCOPY);
+}
+
+// The background and the cell tiles: the same picture as `fon` copied over the arena first
+// and then each cell's tile (the background copy, one 16 x 16 copy or masked draw per cell),
+// built with less memory traffic. Tiles do not overlap, so the order of the cells does not
+// show; an opaque tile that lies wholly on its sheet hides the background under it, so the
+// background is copied only where it shows. The arena is built one pixel row at a time across
+// a row of cells, which walks every picture in address order. (The back buffer's columns and
+// rows 304 to 319, which are never shown, are left as they were.)
 void Painter::drawArenaCells() {
     Picture& back = pics.backBuffer;
+    const Picture& fon = pics.fon;
     const int f = st_.animTick / 5;
-    const SpritePair bomb{pics.bomba, pics.bombamask};
     const int last = std::min(st_.arenaLast, tableSize - 1);
-    for (int c = 0; c <= last; ++c) {
-        for (int r = 0; r <= last; ++r) {
-            const int x = cellSize * c;
-            const int y = cellSize * r;
-            switch (st_.arena[r][c]) {
-            case cellWall:
-                BitBlt(back, x, y, cellSize, cellSize, pics.block, 0, 0, SRCCOPY);
-                break;
-            case cellBrick:
-                BitBlt(back, x, y, cellSize, cellSize, pics.kirpich, 0, 0, SRCCOPY);
-                break;
-            case cellBomb:
-                drawMasked(bomb, cellSize * f, 0, cellSize, cellSize, back, x, y);
-                break;
-            case cellFire: {
-                const FireSlot& fire = st_.fires[r][c];
-                // A timer or piece outside the sheet only clips the copy away.
-                const long long sx = 16LL * fire.timer;
-                const long long sy = 16LL * fire.piece;
-                if (sx >= INT_MIN && sx <= INT_MAX && sy >= INT_MIN && sy <= INT_MAX)
-                    BitBlt(back, x, y, cellSize, cellSize, pics.fire, static_cast<int>(sx),
-                           static_cast<int>(sy), SRCCOPY);
-                break;
-            }
-            case cellBonusBomb:
-                BitBlt(back, x, y, cellSize, cellSize, pics.bonusB, cellSize * f, 0, SRCCOPY);
-                break;
-            case cellBonusFire:
-                BitBlt(back, x, y, cellSize, cellSize, pics.bonusF, cellSize * f, 0, SRCCOPY);
-                break;
-            default: // empty floor, or a code with no picture: the background shows
-                break;
+    if (last < tableSize - 3) // an arena smaller than 19 x 19: the rest shows the background
+        BitBlt(back, 0, 0, backgroundSide, backgroundSide, fon, 0, 0, SRCCOPY);
+    if (last < 0)
+        return;
+    const int side = cellSize * (last + 1);
+    if (back.width() < side || back.height() < side || fon.width() < side || fon.height() < side) {
+        for (int r = 0; r <= last; ++r)
+            for (int c = 0; c <= last; ++c)
+                drawCell(r, c, f);
+        return;
+    }
+
+    const bool bombOnSheet =
+        tileOnSheet(pics.bomba, cellSize * f, 0) && tileOnSheet(pics.bombamask, cellSize * f, 0);
+    const Pixel* bombColour = bombOnSheet ? pics.bomba.row(0) + cellSize * f : nullptr;
+    const Pixel* bombMask = bombOnSheet ? pics.bombamask.row(0) + cellSize * f : nullptr;
+    const int bombColourStride = pics.bomba.width();
+    const int bombMaskStride = pics.bombamask.width();
+
+    struct Source {
+        const Pixel* tile; // top row of the opaque tile; nullptr: the background
+        int stride;
+        bool bomb;
+    };
+    for (int r = 0; r <= last; ++r) {
+        Source cells[tableSize];
+        int deferred[tableSize]; // cells whose picture lies partly off its sheet
+        int deferredCount = 0;
+        for (int c = 0; c <= last; ++c) {
+            const CellTile t = cellTile(r, c, f);
+            if (t.tile != nullptr && tileOnSheet(*t.tile, t.sx, t.sy)) {
+                cells[c] =
+                    Source{t.tile->row(static_cast<int>(t.sy)) + t.sx, t.tile->width(), false};
+            } else {
+                cells[c] = Source{nullptr, 0, t.bomb && bombOnSheet};
+                if (t.tile != nullptr || (t.bomb && !bombOnSheet))
+                    deferred[deferredCount++] = c;
             }
         }
+        const int y = cellSize * r;
+        for (int j = 0; j < cellSize; ++j) {
+            Pixel* to = back.row(y + j);
+            const Pixel* under = fon.row(y + j);
+            for (int c = 0; c <= last; ++c, to += cellSize, under += cellSize) {
+                const Source& s = cells[c];
+                if (s.tile != nullptr) {
+                    rows::copy16(to, s.tile + j * s.stride);
+                } else {
+                    rows::copy16(to, under);
+                    if (s.bomb) {
+                        rows::or16(to, bombMask + j * bombMaskStride);
+                        rows::and16(to, bombColour + j * bombColourStride);
+                    }
+                }
+            }
+        }
+        for (int k = 0; k < deferredCount; ++k)
+            drawCell(r, deferred[k], f);
     }
 }
 
 void Painter::composeFrame() {
     Picture& back = pics.backBuffer;
-    BitBlt(back, 0, 0, backgroundSide, backgroundSide, pics.fon, 0, 0, SRCCOPY);
     drawArenaCells();
 
     // Walking figures, player 2 over player 1; the walk frame and facing pick the sheet cell.

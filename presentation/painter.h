@@ -53,6 +53,9 @@ class Painter {
     static PictureFinder defaultFinder();
 
   private:
+    struct CellTile;
+    CellTile cellTile(int r, int c, int f) const;
+    void drawCell(int r, int c, int f);
     void drawArenaCells();
     void drawClock();
     void show();

@@ -1,5 +1,7 @@
 #include "picture.h"
 
+#include "pixel_rows.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -52,6 +54,22 @@ void BitBlt(Picture& target, int tx, int ty, int w, int h, const Picture& source
     const bool same = &target == &source;
     const bool upward = same && ty > sy;
     const bool backward = same && ty == sy && tx > sx;
+
+    // Cell tiles are 16 pixels wide: a fixed-length row the compiler copies in a few vector
+    // moves, with no call per row.
+    if (n == 16 && !same) {
+        for (long long j = y0; j < y1; ++j) {
+            Pixel* to = target.row(static_cast<int>(ty + j)) + (tx + x0);
+            const Pixel* from = source.row(static_cast<int>(sy + j)) + (sx + x0);
+            if (op == SRCCOPY)
+                rows::copy16(to, from);
+            else if (op == SRCPAINT)
+                rows::or16(to, from);
+            else if (op == SRCAND)
+                rows::and16(to, from);
+        }
+        return;
+    }
 
     for (long long k = 0; k < y1 - y0; ++k) {
         const long long j = upward ? y1 - 1 - k : y0 + k;

@@ -115,6 +115,23 @@ TEST_F(Drawing, EveryCellShowsItsTile) {
     }
 }
 
+TEST_F(Drawing, APictureOffItsSheetLeavesTheBackgroundShowing) {
+    // Flame timers and pieces outside the sheet, and a bomb frame past the sheet's two columns:
+    // the copy is clipped away and the cell keeps the background.
+    const FireSlot offSheet[] = {{14, 0, 0}, {-1, 3, 0}, {5, 8, 0}, {100000000, 1, 0}};
+    for (int k = 0; k < 4; ++k) {
+        st.arena[3][1 + 2 * k] = cellFire;
+        st.fires[3][1 + 2 * k] = offSheet[k];
+    }
+    st.arena[5][5] = cellBomb;
+    st.arena[5][7] = cellBrick;
+    st.animTick = 10;
+    painter.composeFrame();
+    Picture expected = background();
+    BitBlt(expected, 112, 80, 16, 16, pic("kirpich"), 0, 0, SRCCOPY);
+    EXPECT_EQ(arenaView(), expected);
+}
+
 TEST_F(Drawing, WalkingFiguresStandOnTheirAnchorInEveryFacingAndFrame) {
     st.player1.alive = true;
     st.player1.x = 100;
