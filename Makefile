@@ -43,8 +43,9 @@ bench: build
 	  if [ -x "$$b" ]; then echo "== $$b"; "$$b" || exit 1; fi; \
 	done
 
+# The game, its desktop entry and its icon, under /usr/local (or PREFIX=...).
 install: build
-	cmake --install $(PLAY_DIR)
+	cmake --install $(PLAY_DIR) $(if $(PREFIX),--prefix "$(PREFIX)")
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -114,6 +114,26 @@ class Game:
                                 capture_output=True, text=True, timeout=timeout)
         return result.stdout.strip() if result.returncode == 0 else None
 
+    def top_windows(self):
+        """The names of the top-level windows, by id (xdotool's name search misses windows
+        without a class, such as SDL's message boxes)."""
+        result = subprocess.run(["xwininfo", "-root", "-children"],
+                                env={**os.environ, "DISPLAY": self.display},
+                                capture_output=True, text=True, timeout=10)
+        windows = {}
+        for line in result.stdout.splitlines():
+            parts = line.strip().split(" ", 1)
+            if len(parts) == 2 and parts[0].startswith("0x") and parts[1].startswith('"'):
+                windows[parts[0]] = parts[1][1:parts[1].index('"', 1)]
+        return windows
+
+    def find_box(self, text, timeout=30):
+        def search():
+            if self.proc.poll() is not None:
+                raise Failure("quorvane ended early with %s: %s" % (self.proc.returncode, self.stderr()))
+            return next((w for w, name in self.top_windows().items() if text in name), None)
+        return wait_for("a box named *%s*" % text, search, timeout)
+
     def find_window(self, name=TITLE, timeout=30):
         def search():
             if self.proc.poll() is not None:
@@ -219,12 +239,14 @@ def wait_entry(game, entry, what):
     check(True, what)
 
 
-def figure_x(shot):
-    """Where player 1's figure is along arena row 1: the mean x of the non-background pixels
-    of the row's cells 1 to 4 (below the ring, above the pillars)."""
-    xs = [x for y in range(ARENA_TOP + 17, ARENA_TOP + 31) for x in range(16, 80)
-          if shot.at(x, y) != BACKGROUND]
-    return sum(xs) / len(xs) if xs else None
+def figure_left(shot):
+    """The left edge of player 1's figure in arena row 1, cells 1 and 2 (the start cell and
+    the cleared cell beside it): the first column of non-background pixels, 48 when the
+    figure has left both cells."""
+    for x in range(16, 48):
+        if any(shot.at(x, y) != BACKGROUND for y in range(ARENA_TOP + 17, ARENA_TOP + 31)):
+            return x
+    return 48
 
 
 def in_battle(shot):
@@ -332,16 +354,16 @@ def test_play(exe, workdir):
         check(True, "the clock counts down")
 
         # Player 1 walks right while H is held.
-        start_x = figure_x(game.grab())
-        check(start_x is not None and start_x < 32, "player 1 stands in its corner (x %.1f)" % (start_x or -1))
+        start_x = figure_left(game.grab())
+        check(start_x < 24, "player 1 stands in its corner (left edge x %d)" % start_x)
         game.keydown("h")
         try:
             moved = wait_for("player 1 to walk right",
-                             lambda: (lambda x: x if x and x > start_x + 8 else None)(figure_x(game.grab())),
+                             lambda: (lambda x: x if x >= start_x + 8 else None)(figure_left(game.grab())),
                              timeout=5)
         finally:
             game.keyup("h")
-        check(True, "holding H walks player 1 to the right (x %.1f -> %.1f)" % (start_x, moved))
+        check(True, "holding H walks player 1 to the right (left edge x %d -> %d)" % (start_x, moved))
 
         # Pause and resume.
         before = game.grab()
@@ -357,8 +379,11 @@ def test_play(exe, workdir):
         # A bomb: flames about three seconds later.
         silent_peak, silent_bytes = audio_peak(audio)
         dropped = game.grab()
-        game.key("q")
+        # Held for a few ticks, as a finger does: the tick places bombs for a held bomb key.
+        game.keydown("q")
         t0 = time.monotonic()
+        time.sleep(0.15)
+        game.keyup("q")
         wait_for("flames", lambda: game.grab().differ(dropped, 0, ARENA_TOP, 303, ARENA_TOP + 303) > 600,
                  timeout=8, interval=0.02)
         blast = time.monotonic() - t0
@@ -391,12 +416,11 @@ def test_quiet(exe, workdir):
     game = Game(exe, xvfb.display, workdir, env={"SDL_AUDIODRIVER": "none"})
     try:
         game.open()
-        box = game.find_window(name="sound", timeout=30)
+        box = game.find_box("sound")
         check(True, "no sound device: a message box says so")
         check(framed_entry(game.grab()) == 1, "the menu was drawn before the box")
-        game.xdotool("windowfocus", box)
         game.xdotool("key", "--window", box, "Return")
-        wait_for("the box to close", lambda: not game.xdotool("search", "--onlyvisible", "--name", "sound"))
+        wait_for("the box to close", lambda: box not in game.top_windows())
         game.xdotool("windowfocus", game.window)
         game.key("Down")
         wait_entry(game, 2, "the game goes on after the box")

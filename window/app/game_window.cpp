@@ -21,6 +21,8 @@ TimerSchedule::time_point steadyNow() {
     return TimerSchedule::clock::now();
 }
 
+constexpr const char* soundBoxCaption = "Quorvane v.1.1: sound";
+
 // A desktop to open the window on: an X display or a Wayland compositor.
 bool displayAround() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -29,6 +31,23 @@ bool displayAround() {
             return true;
     }
     return false;
+}
+
+// The renderer. The picture is small: at scales 1 and 2 the plain software renderer, which
+// copies into the window without any graphics stack, costs the least time and memory on
+// every desktop (and keeps a software OpenGL out of the process). Larger windows are left to
+// SDL's accelerated choice, which stretches on the graphics card. SDL_RENDER_DRIVER, when
+// set, decides instead.
+SDL_Renderer* createRenderer(SDL_Window* window, int scale) {
+    const char* chosen = std::getenv("SDL_RENDER_DRIVER");
+    if (scale <= 2 && !(chosen && *chosen)) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE))
+            return r;
+        // No window surface of its own on this desktop: take what SDL offers.
+        SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+    }
+    return SDL_CreateRenderer(window, -1, 0);
 }
 
 constexpr int imageWidth = Painter::imageWidth;
@@ -110,7 +129,7 @@ bool GameWindow::openWindow() {
         err_ << "quorvane: cannot open a window: " << SDL_GetError() << std::endl;
         return false;
     }
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    renderer_ = createRenderer(window_, scale);
     if (!renderer_) {
         err_ << "quorvane: cannot draw in the window: " << SDL_GetError() << std::endl;
         return false;
@@ -169,6 +188,7 @@ int GameWindow::run() {
     timers_.setEnabled(TimerId::TimerMenu, true);
     if (!openWindow())
         return 1;
+    log_.write("window");
 
     // FormCreate: every picture, then the menu screen with entry 1 selected.
     try {
@@ -178,6 +198,7 @@ int GameWindow::run() {
         return 1;
     }
     form_.FormCreate();
+    log_.write("created");
 
     SDL_ShowWindow(window_);
     repaint(); // white until the first drawing
@@ -320,11 +341,10 @@ void GameWindow::soundFailed(const std::string& message) {
     if (soundReported_)
         return;
     soundReported_ = true;
-    const std::string text = "No sound: " + message + "\nThe game goes on without sound.";
     if (desktop_)
-        desktop_->reportError("Quorvane v.1.1: sound", text);
+        desktop_->reportError(soundBoxCaption, message);
     else
-        err_ << "quorvane: " << text << std::endl;
+        err_ << "quorvane: " << message << std::endl;
 }
 
 void GameWindow::ProvUpdate() {
