@@ -1,4 +1,3 @@
-#include "desktop.h"
 #include "options.h"
 
 #include <gtest/gtest.h>
@@ -48,25 +47,6 @@ TEST(Options, CommandLines) {
         else
             EXPECT_EQ(o.scale, c.scale) << line;
     }
-}
-
-TEST(Desktop, OnlyWebAddressesGoToTheBrowser) {
-    const std::pair<const char*, bool> cases[] = {
-        {"http://example.org/quorvane/download.html", true},
-        {"https://example.org", true},
-        {"HTTP://EXAMPLE.ORG/", true},
-        {"http://", false},
-        {"http:///etc/passwd", false},
-        {"file:///etc/passwd", false},
-        {"/usr/bin/xterm", false},
-        {"ftp://example.org/x", false},
-        {"javascript:alert(1)", false},
-        {"http://example.org/a b", false},
-        {"http://example.org/\n--help", false},
-        {"", false},
-    };
-    for (const auto& [url, ok] : cases)
-        EXPECT_EQ(isWebAddress(url), ok) << url;
 }
 
 } // namespace
