@@ -102,6 +102,14 @@ class Run:
         menu = wait_until(lambda: self.events("menu"), 20, "the first menu picture")
         return (menu[0] - self.launched) / 1e6
 
+    def stages_ms(self):
+        """Milliseconds from the launch to each start-up step the program logged."""
+        stages = {}
+        for name, t in read_log(self.log):
+            if name in ("start", "window", "created", "menu") and name not in stages:
+                stages[name] = (t - self.launched) / 1e6
+        return stages
+
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=self.display),
                               capture_output=True, text=True, timeout=10).stdout.strip()
@@ -170,9 +178,11 @@ def main():
     try:
         with tempfile.TemporaryDirectory(prefix="quorvane-measure-") as workdir:
             launch = []
+            stages = []
             for _ in range(args.launches):
                 run = Run(args.exe, display, workdir, args.scale, extra_env)
                 launch.append(run.menu_ms())
+                stages.append(run.stages_ms())
                 run.focus()
                 run.keys("Down", "Down", "Return")
                 run.proc.wait(10)
@@ -200,6 +210,8 @@ def main():
     print("quorvane at scale %d under Xvfb (%s)" % (args.scale, os.path.relpath(args.exe)))
     print("  launch to first menu picture: median %.0f ms, worst %.0f ms over %d launches"
           % (statistics.median(launch), max(launch), len(launch)))
+    print("    (medians from the launch: main() %.0f ms, window open %.0f ms, pictures loaded %.0f ms)"
+          % tuple(statistics.median(s.get(k, 0) for s in stages) for k in ("start", "window", "created")))
     print("  CPU on the menu:   %.2f %% of a core over %.0f s (window thread %.2f %%)"
           % (menu_cpu[0], args.menu, menu_cpu[1]))
     print("  CPU in a battle:   %.2f %% of a core over %.0f s (window thread %.2f %%)"

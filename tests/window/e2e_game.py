@@ -215,8 +215,16 @@ class Shot:
                    if self.at(x, y) == colour)
 
     def differ(self, other, x0, y0, x1, y1):
-        return sum(1 for y in range(y0, y1 + 1) for x in range(x0, x1 + 1)
-                   if self.at(x, y) != other.at(x, y))
+        """Pixels of the rectangle that differ between the two shots; rows that are equal
+        as a whole are skipped at once, which keeps a poll quick."""
+        changed = 0
+        for y in range(y0, y1 + 1):
+            start = (y * self.width + x0) * 3
+            end = (y * self.width + x1 + 1) * 3
+            a, b = self.data[start:end], other.data[start:end]
+            if a != b:
+                changed += sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3])
+        return changed
 
 
 def frame_on_entry(shot, entry):
@@ -387,7 +395,7 @@ def test_play(exe, workdir):
         wait_for("flames", lambda: game.grab().differ(dropped, 0, ARENA_TOP, 303, ARENA_TOP + 303) > 600,
                  timeout=8, interval=0.02)
         blast = time.monotonic() - t0
-        check(2.2 <= blast <= 5.0, "Q drops a bomb that bursts into flames %.2f s later" % blast)
+        check(2.5 <= blast <= 5.0, "Q drops a bomb that bursts into flames %.2f s later" % blast)
 
         game.key("Escape")
         wait_for("the pause band after the blast",
