@@ -132,6 +132,33 @@ TEST_F(Drawing, APictureOffItsSheetLeavesTheBackgroundShowing) {
     EXPECT_EQ(arenaView(), expected);
 }
 
+TEST(DrawingWithASmallBackground, CellsBeyondTheBackgroundKeepWhatWasThere) {
+    // Art whose background is smaller than the arena: every copy is clipped, so past its edge
+    // the back buffer keeps what it held (white, as created).
+    test::FixtureArt art;
+    const Picture fon = test::noise(100, 70, 99);
+    art.pictures["fon"] = fon;
+    art.files["fon"] = test::encodeBitmap24(fon);
+    MatchState st{};
+    st.arenaLast = 18;
+    st.player1.deathTimer = st.player2.deathTimer = -1;
+    st.arena[2][3] = cellBomb;  // on the background
+    st.arena[8][1] = cellBomb;  // past its lower edge
+    st.arena[1][9] = cellWall;  // past its right edge
+    st.arena[3][2] = cellBrick; // across its lower edge
+    Painter painter(st, art.finder());
+    painter.loadPictures();
+    painter.composeFrame();
+
+    Picture expected(304, 304, white);
+    BitBlt(expected, 0, 0, 100, 70, fon, 0, 0, SRCCOPY);
+    test::overlaySprite(expected, art["bomba"], art["bombamask"], 0, 0, 16, 16, 48, 32);
+    test::overlaySprite(expected, art["bomba"], art["bombamask"], 0, 0, 16, 16, 16, 128);
+    BitBlt(expected, 144, 16, 16, 16, art["block"], 0, 0, SRCCOPY);
+    BitBlt(expected, 32, 48, 16, 16, art["kirpich"], 0, 0, SRCCOPY);
+    EXPECT_EQ(test::crop(painter.Image1, 0, 30, 304, 304), expected);
+}
+
 TEST_F(Drawing, WalkingFiguresStandOnTheirAnchorInEveryFacingAndFrame) {
     st.player1.alive = true;
     st.player1.x = 100;

@@ -106,12 +106,14 @@ TEST(BitBlt, CopyingAPictureOntoItselfReadsTheOldPixels) {
     for (const Shift s : {Shift{2, 0, 0, 0}, Shift{0, 0, 2, 0}, Shift{0, 3, 0, 0},
                           Shift{0, 0, 0, 3}, Shift{1, 1, 0, 0}, Shift{0, 0, 1, 1}}) {
         for (RasterOp op : {SRCCOPY, SRCPAINT, SRCAND}) {
-            const Picture original = noise(10, 8, 5);
-            Picture p = original;
-            BitBlt(p, s.tx, s.ty, 7, 5, p, s.sx, s.sy, op);
-            EXPECT_EQ(p, expectedCopy(original, s.tx, s.ty, 7, 5, original, s.sx, s.sy, op))
-                << "shift " << s.tx << ',' << s.ty << " from " << s.sx << ',' << s.sy << " op "
-                << op;
+            for (const int w : {7, 16}) { // 16: the width of a cell tile
+                const Picture original = noise(20, 8, 5);
+                Picture p = original;
+                BitBlt(p, s.tx, s.ty, w, 5, p, s.sx, s.sy, op);
+                EXPECT_EQ(p, expectedCopy(original, s.tx, s.ty, w, 5, original, s.sx, s.sy, op))
+                    << "shift " << s.tx << ',' << s.ty << " from " << s.sx << ',' << s.sy
+                    << " width " << w << " op " << op;
+            }
         }
     }
 }
