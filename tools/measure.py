@@ -106,7 +106,7 @@ class Run:
         """Milliseconds from the launch to each start-up step the program logged."""
         stages = {}
         for name, t in read_log(self.log):
-            if name in ("start", "window", "created", "menu") and name not in stages:
+            if name in ("start", "video", "renderer", "window", "created", "menu") and name not in stages:
                 stages[name] = (t - self.launched) / 1e6
         return stages
 
@@ -144,13 +144,12 @@ class Run:
 
 def tick_figures(ticks):
     periods = [(b - a) / 1e6 for a, b in zip(ticks, ticks[1:])]
-    # Lateness against the 35 ms grid that starts at the first tick of the window.
-    late = []
-    skipped = 0
-    for i, t in enumerate(ticks):
-        n = round((t - ticks[0]) / 1e6 / TICK_MS)
-        skipped = n - i
-        late.append((t - ticks[0]) / 1e6 - n * TICK_MS)
+    # Lateness against the 35 ms grid. The grid's origin is taken from the tick that came
+    # earliest relative to it (the least late one), so every lateness is at least 0.
+    steps = [round((t - ticks[0]) / 1e6 / TICK_MS) for t in ticks]
+    origin = min(t / 1e6 - n * TICK_MS for t, n in zip(ticks, steps))
+    late = [t / 1e6 - n * TICK_MS - origin for t, n in zip(ticks, steps)]
+    skipped = steps[-1] - (len(ticks) - 1)
     return {
         "count": len(ticks),
         "mean": statistics.mean(periods),
@@ -210,8 +209,10 @@ def main():
     print("quorvane at scale %d under Xvfb (%s)" % (args.scale, os.path.relpath(args.exe)))
     print("  launch to first menu picture: median %.0f ms, worst %.0f ms over %d launches"
           % (statistics.median(launch), max(launch), len(launch)))
-    print("    (medians from the launch: main() %.0f ms, window open %.0f ms, pictures loaded %.0f ms)"
-          % tuple(statistics.median(s.get(k, 0) for s in stages) for k in ("start", "window", "created")))
+    print("    (medians from the launch: main() %.0f ms, SDL video %.0f ms, renderer %.0f ms, "
+          "window ready %.0f ms, pictures loaded %.0f ms)"
+          % tuple(statistics.median(s.get(k, 0) for s in stages)
+                  for k in ("start", "video", "renderer", "window", "created")))
     print("  CPU on the menu:   %.2f %% of a core over %.0f s (window thread %.2f %%)"
           % (menu_cpu[0], args.menu, menu_cpu[1]))
     print("  CPU in a battle:   %.2f %% of a core over %.0f s (window thread %.2f %%)"

@@ -110,6 +110,7 @@ bool GameWindow::openWindow() {
         err_ << "quorvane: cannot open a window: " << SDL_GetError() << std::endl;
         return false;
     }
+    log_.write("video");
     // SDL falls back to drawing into memory when no display answers; a window nobody can
     // see would leave the program running blind, so only take that when it was asked for.
     const std::string current = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
@@ -144,6 +145,7 @@ bool GameWindow::openWindow() {
         return false;
     }
     SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    log_.write("renderer");
     setIcon();
     desktop_ = std::make_unique<SdlDesktop>(window_, err_);
     // Typing into an input method must never swallow the players' keys.
