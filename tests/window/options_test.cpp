@@ -35,6 +35,10 @@ TEST(Options, CommandLines) {
         {{"--scale", "99999999999999999999"}, Action::error, 1},
         {{"--fullscreen"}, Action::error, 1},
         {{"3"}, Action::error, 1},
+        // The update check's question box: nothing else on the line counts.
+        {{"--ask-yes-no"}, Action::askYesNo, 1},
+        {{"--scale", "3", "--ask-yes-no", "--frobnicate"}, Action::askYesNo, 1},
+        {{"--help", "--ask-yes-no"}, Action::askYesNo, 1},
     };
     for (const Case& c : cases) {
         std::string line;

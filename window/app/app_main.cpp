@@ -2,10 +2,14 @@
 #define SDL_MAIN_HANDLED // our own main, on every platform
 #include "game_window.h"
 #include "options.h"
+#include "question_box.h"
 
+#include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 int main(int argc, char** argv) {
     using namespace quorvane::app;
@@ -22,6 +26,13 @@ int main(int argc, char** argv) {
     case Options::Action::error:
         std::cerr << program << ": " << options.error << '\n' << usageText(program);
         return 2;
+    case Options::Action::askYesNo: {
+        // The update check's question, in a process of its own. The box's toolkit keeps
+        // some memory to the end; this short process has nothing to tidy, so it ends at once.
+        const int status = runQuestionBox(STDIN_FILENO);
+        std::fflush(nullptr);
+        _exit(status);
+    }
     case Options::Action::play:
         break;
     }

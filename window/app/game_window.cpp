@@ -3,6 +3,7 @@
 #include "assets.h"
 #include "keymap.h"
 #include "pictures.h"
+#include "update/host.h"
 
 #if QUORVANE_HAVE_SOUND
 #include "sound.h"
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace quorvane::app {
 
@@ -22,6 +24,9 @@ TimerSchedule::time_point steadyNow() {
 }
 
 constexpr const char* soundBoxCaption = "Quorvane v.1.1: sound";
+
+// The game's own executable, started again to ask the update check's question.
+constexpr const char* ownExecutable = "/proc/self/exe";
 
 // A desktop to open the window on: an X display or a Wayland compositor.
 bool displayAround() {
@@ -167,6 +172,8 @@ void GameWindow::setIcon() {
 }
 
 void GameWindow::closeAll() {
+    // A request in flight or a question still open must not hold up the end.
+    stopUpdate();
 #if QUORVANE_HAVE_SOUND
     sound::shutdownSounds();
 #endif
@@ -267,6 +274,10 @@ void GameWindow::handle(const SDL_Event& event) {
         running_ = false;
         break;
     case SDL_KEYDOWN: {
+        // While the update check's question is open the window takes no keys, as under a
+        // modal box. (Releases still go through: a key let go meanwhile must not stay held.)
+        if (questionOpen_)
+            break;
         // Held keys repeat as further presses, which the screens want.
         std::uint16_t key = virtualKeyOf(event.key.keysym.scancode);
         if (key != 0)
@@ -350,9 +361,42 @@ void GameWindow::soundFailed(const std::string& message) {
 }
 
 void GameWindow::ProvUpdate() {
-    // The update check starts here, once per run, when the window is first shown. It runs
-    // in the background: its news comes back through mainThread_.post, and its question and
-    // the browser go through desktop_ (askYesNo, openUrl).
+    // Once per run, when the window is first shown. The request runs in the background: the
+    // menu comes up and the game plays while it waits; its news is handed to this thread.
+    updateCheck_.start(update::hostFromEnvironment(),
+                       [this] { mainThread_.post([this] { updateArrived(); }); });
+}
+
+void GameWindow::updateArrived() {
+    // The request has ended. Only a page naming another version brings a question, and
+    // takeQuestion gives it once per run.
+    if (!updateCheck_.takeQuestion())
+        return;
+    questionOpen_ = true;
+    log_.write("question");
+    question_ = std::make_unique<QuestionProcess>(
+        ownExecutable, std::vector<std::string>{"quorvane", std::string(askYesNoArgument)});
+    question_->ask(confirmCaption, questionForDisplay(updateCheck_.message()),
+                   [this](QuestionAnswer answer) {
+                       mainThread_.post([this, answer] { questionAnswered(answer); });
+                   });
+}
+
+void GameWindow::questionAnswered(QuestionAnswer answer) {
+    // Only Yes opens the page's link, and only a web address; a box that could not be shown
+    // counts as No.
+    questionOpen_ = false;
+    log_.write("answered");
+    const std::string link = updateCheck_.answer(answer == QuestionAnswer::yes);
+    if (!link.empty() && desktop_)
+        desktop_->openUrl(link);
+}
+
+void GameWindow::stopUpdate() {
+    if (question_)
+        question_->stop(); // the box goes with the game
+    updateCheck_.stop();
+    questionOpen_ = false;
 }
 
 } // namespace quorvane::app

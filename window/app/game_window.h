@@ -8,8 +8,10 @@
 #include "main_thread.h"
 #include "options.h"
 #include "painter.h"
+#include "question_process.h"
 #include "random.h"
 #include "timers.h"
+#include "update/update_check.h"
 
 #include <SDL.h>
 
@@ -66,6 +68,9 @@ class GameWindow final : public FormOutput {
     void handle(const SDL_Event& event);
     void fire(TimerId timer);
     void soundFailed(const std::string& message);
+    void updateArrived();
+    void questionAnswered(QuestionAnswer answer);
+    void stopUpdate();
 
     Options options_;
     std::ostream& err_;
@@ -81,6 +86,12 @@ class GameWindow final : public FormOutput {
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     std::unique_ptr<SdlDesktop> desktop_;
+
+    // The update check and its question; both hand their news over through mainThread_,
+    // so they end before it.
+    update::UpdateCheck updateCheck_;
+    std::unique_ptr<QuestionProcess> question_;
+    bool questionOpen_ = false; // the question's box is up: the window takes no keys
 
     bool running_ = false;
     bool soundReported_ = false;

@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "question_process.h"
+
 #include <charconv>
 
 namespace quorvane::app {
@@ -28,6 +30,13 @@ Options fail(std::string message) {
 
 Options parseOptions(const std::vector<std::string>& args) {
     Options options;
+    // The game asking itself the update check's question: nothing else on the line counts.
+    for (const std::string& arg : args) {
+        if (arg == askYesNoArgument) {
+            options.action = Options::Action::askYesNo;
+            return options;
+        }
+    }
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {

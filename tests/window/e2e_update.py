@@ -1,0 +1,440 @@
+#!/usr/bin/env python3
+"""The update check of the real quorvane, under a virtual X display, against a server on
+127.0.0.1 that the test starts itself.
+
+  e2e_update.py box  EXE   the question box on its own (the hidden argument): Return is Yes,
+                           Escape No, a garbled question or no display 2
+  e2e_update.py yes  EXE   a newer version: the box over the drawn menu, the game takes no
+                           keys meanwhile, Return opens the page's link in the "browser"
+  e2e_update.py no   EXE   Escape opens nothing; ending the game while the box is open ends
+                           the box too
+  e2e_update.py same EXE   our own version shows no box; a server that never answers holds
+                           up neither the menu nor the end of the game
+
+The browser is a stand-in xdg-open early on PATH that writes down what it was given (SDL
+hands a web address to the desktop by running xdg-open from PATH). Every wait polls with a
+deadline. Exits 77 (skipped) when there is no Xvfb, 0 when every check passed, 1 otherwise.
+"""
+
+import http.server
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_game import (ASAN, SKIP, Failure, Game, Xvfb, check, framed_entry,  # noqa: E402
+                      wait_entry, wait_for)
+
+PAGE_PATH = "/QuorvaneUpdate/index.html"
+LINK = "https://example.org/download"
+NEWER = b"<html><body>[tv]v.1.2[tvk] [silk]" + LINK.encode() + b"[ksilk]</body></html>"
+SAME = b"<html><body>[tv]v.1.1[tvk] [silk]" + LINK.encode() + b"[ksilk]</body></html>"
+
+
+class UpdateServer:
+    """The update page on 127.0.0.1, on a port of the system's choosing, in a thread of
+    this script; every request is written down."""
+
+    def __init__(self, page):
+        self.requests = []
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            timeout = 10  # no connection holds a handler longer
+
+            def do_GET(self):
+                server.requests.append(self.path)
+                if self.path == PAGE_PATH:
+                    self.send_response(200)
+                    self.send_header("Content-Type", "text/html")
+                    self.send_header("Content-Length", str(len(page)))
+                    self.end_headers()
+                    self.wfile.write(page)
+                else:
+                    self.send_error(404)
+
+            def log_message(self, *args):
+                pass
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.httpd.daemon_threads = True
+        self.host = "127.0.0.1:%d" % self.httpd.server_address[1]
+        self.thread = threading.Thread(target=self.httpd.serve_forever,
+                                       kwargs={"poll_interval": 0.1}, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+        self.thread.join(5)
+
+
+class SilentServer:
+    """Accepts connections on 127.0.0.1 and never answers; notes when each one is closed
+    by the other side."""
+
+    def __init__(self):
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.listen(4)
+        self.sock.settimeout(0.1)
+        self.host = "127.0.0.1:%d" % self.sock.getsockname()[1]
+        self.accepted = 0
+        self.closed_by_peer = 0
+        self.running = True
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
+
+    def serve(self):
+        connections = []
+        while self.running:
+            try:
+                conn, _ = self.sock.accept()
+                conn.setblocking(False)
+                connections.append(conn)
+                self.accepted += 1
+            except socket.timeout:
+                pass
+            for conn in list(connections):
+                try:
+                    if conn.recv(4096) == b"":  # the request is read and left unanswered
+                        connections.remove(conn)
+                        conn.close()
+                        self.closed_by_peer += 1
+                except BlockingIOError:
+                    pass
+        for conn in connections:
+            conn.close()
+
+    def close(self):
+        self.running = False
+        self.thread.join(5)
+        self.sock.close()
+
+
+class FakeBrowser:
+    """A directory holding an xdg-open that writes its argument count and arguments to a
+    file, one per line."""
+
+    def __init__(self, workdir):
+        self.dir = os.path.join(workdir, "bin")
+        os.makedirs(self.dir, exist_ok=True)
+        self.record = os.path.join(workdir, "opened.txt")
+        script = os.path.join(self.dir, "xdg-open")
+        with open(script, "w") as f:
+            f.write("#!/bin/sh\nprintf '%%s\\n' \"$#\" \"$@\" >> '%s'\n" % self.record)
+        os.chmod(script, 0o755)
+
+    def env(self):
+        return {"PATH": self.dir + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")}
+
+    def opened(self):
+        if not os.path.exists(self.record):
+            return None
+        with open(self.record) as f:
+            return f.read()
+
+
+def start_game(exe, xvfb, workdir, host, browser):
+    env = {"QUORVANE_UPDATE_HOST": host, "SDL_AUDIODRIVER": "dummy"}
+    env.update(browser.env())
+    return Game(exe, xvfb.display, workdir, env=env)
+
+
+def box_answer(game, box, key):
+    """Answers the question box with a key and waits for it to go."""
+    game.xdotool("key", "--window", box, key)
+    wait_for("the box to close", lambda: box not in game.top_windows())
+
+
+def quit_from_menu(game, what):
+    """Entry 3 from the menu (entry 1 framed): the program ends with status 0."""
+    game.xdotool("windowfocus", game.window)
+    game.key("Down", "Down", "Return")
+    check(game.wait_exit() == 0, what)
+
+
+def group_alive(pgid):
+    """True while a live process (not a zombie) is in the process group."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if fields[0] != "Z" and int(fields[2]) == pgid:
+            return True
+    return False
+
+
+def box_processes(parent_pid):
+    """The game's question processes: its children started with the hidden argument."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                args = f.read().split(b"\0")
+        except (OSError, ValueError, IndexError):
+            continue
+        if ppid == parent_pid and b"--ask-yes-no" in args:
+            found.append(int(entry))
+    return found
+
+
+# ---------------------------------------------------------------------------------------
+
+def test_box(exe, workdir):
+    env = {**os.environ, "ASAN_OPTIONS": ASAN}
+
+    def ask(extra_env=None, args=("--ask-yes-no",)):
+        return subprocess.Popen([exe, *args], env={**env, **(extra_env or {})},
+                                stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+
+    r = subprocess.run([exe, "--help"], env=env, capture_output=True, text=True, timeout=20)
+    check(r.returncode == 0 and "ask" not in r.stdout, "--help does not show the hidden argument")
+
+    nodisplay = {k: v for k, v in env.items()
+                 if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+    r = subprocess.run([exe, "--ask-yes-no"], env=nodisplay, input=b"Confirm\0Text",
+                       capture_output=True, timeout=20)
+    check(r.returncode == 2, "no display: the box process answers 2 (%d)" % r.returncode)
+
+    xvfb = Xvfb()
+    try:
+        probe = Game.__new__(Game)  # only for its X helpers
+        probe.display, probe.proc = xvfb.display, None
+
+        for payload, what in ((b"Confirm, no separator", "a question without its separator"),
+                              (b"Confirm\0one\0two", "a question with two separators"),
+                              (b"C\0" + b"x" * 5000, "a question over the size limit")):
+            p = ask({"DISPLAY": xvfb.display})
+            p.communicate(payload, timeout=20)
+            check(p.returncode == 2, "%s: 2 and no box (%d)" % (what, p.returncode))
+        check(not any("Confirm" in name or name == "C" for name in probe.top_windows().values()),
+              "no box was shown for a garbled question")
+
+        for key, status, args in (("Return", 0, ("--ask-yes-no",)),
+                                  ("Escape", 1, ("--scale", "3", "--ask-yes-no", "--help"))):
+            p = ask({"DISPLAY": xvfb.display}, args)
+            p.stdin.write("Confirm\0Перейти?\nДа или нет".encode())
+            p.stdin.close()
+
+            def find():
+                if p.poll() is not None:
+                    raise Failure("the box process ended early with %s" % p.returncode)
+                return next((w for w, n in probe.top_windows().items() if n == "Confirm"), None)
+
+            box = wait_for("the box", find, timeout=30)
+            probe.xdotool("key", "--window", box, key)
+            try:
+                code = p.wait(15)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+                raise Failure("the box process did not end after " + key)
+            check(code == status, "%s on the box: status %d (%s)" % (key, status, " ".join(args)))
+    finally:
+        xvfb.close()
+
+
+def test_yes(exe, workdir):
+    xvfb = Xvfb()
+    server = UpdateServer(NEWER)
+    browser = FakeBrowser(workdir)
+    game = start_game(exe, xvfb, workdir, server.host, browser)
+    try:
+        game.open()
+        box = game.find_box("Confirm")
+        check(game.top_windows()[box] == "Confirm", "a newer version: the question's box, 'Confirm'")
+        check(server.requests == [PAGE_PATH], "one request for the page (%r)" % server.requests)
+        wait_entry(game, 1, "the menu is drawn while the box is open")
+
+        game.xdotool("windowfocus", game.window)
+        game.key("Down")
+        time.sleep(0.5)
+        check(framed_entry(game.grab()) == 1, "Down to the game window is ignored while the box is open")
+        game.key("Return")
+        time.sleep(0.5)
+        check(framed_entry(game.grab()) == 1, "so is Enter: the menu stays")
+
+        # Hidden and shown again, the window draws its picture anew.
+        game.xdotool("windowunmap", "--sync", game.window)
+        game.xdotool("windowmap", "--sync", game.window)
+        wait_entry(game, 1, "the window repaints the menu after being uncovered")
+
+        check(box in game.top_windows() and browser.opened() is None, "the box is still open")
+        box_answer(game, box, "Return")
+        opened = wait_for("the browser", browser.opened)
+        time.sleep(0.3)  # a second opening would show up here
+        check(browser.opened() == "1\n%s\n" % LINK, "Return answers Yes: xdg-open gets exactly %s (%r)"
+              % (LINK, browser.opened()))
+        check(opened is not None, "the link was opened once")
+
+        game.xdotool("windowfocus", game.window)
+        game.key("Down")
+        wait_entry(game, 2, "after the box the game takes keys again")
+        check(not box_processes(game.proc.pid), "no question process is left")
+        game.key("Up")
+        wait_entry(game, 1, "Up frames entry 1")
+        quit_from_menu(game, "entry 3 ends the program with status 0")
+        check(server.requests == [PAGE_PATH], "one request in the whole run")
+    except Failure:
+        print(game.stderr(), file=sys.stderr)
+        raise
+    finally:
+        game.close()
+        server.close()
+        xvfb.close()
+
+
+def test_no(exe, workdir):
+    xvfb = Xvfb()
+    server = UpdateServer(NEWER)
+    browser = FakeBrowser(workdir)
+    try:
+        game = start_game(exe, xvfb, workdir, server.host, browser)
+        try:
+            game.open()
+            box = game.find_box("Confirm")
+            wait_entry(game, 1, "the menu behind the box")
+            box_answer(game, box, "Escape")
+            game.xdotool("windowfocus", game.window)
+            game.key("Down")
+            wait_entry(game, 2, "Escape answers No and the game takes keys again")
+            time.sleep(1.0)
+            check(browser.opened() is None, "No opens nothing")
+            check(not any(n == "Confirm" for n in game.top_windows().values()),
+                  "the question is asked once per run")
+            game.key("Up")
+            wait_entry(game, 1, "Up frames entry 1")
+            quit_from_menu(game, "entry 3 ends the program with status 0")
+        except Failure:
+            print(game.stderr(), file=sys.stderr)
+            raise
+        finally:
+            game.close()
+
+        # Ended from outside while the box is open: the box goes with the game, at once.
+        game = start_game(exe, xvfb, workdir, server.host, browser)
+        try:
+            game.open()
+            box = game.find_box("Confirm")
+            boxes = wait_for("the question process", lambda: box_processes(game.proc.pid))
+            wait_entry(game, 1, "the menu behind the box")
+            check(all(group_alive(p) for p in boxes), "the box process leads a group of its own")
+            t0 = time.monotonic()
+            game.proc.send_signal(signal.SIGTERM)
+            check(game.wait_exit(5) == 0, "SIGTERM with the box open ends the program with status 0")
+            check(time.monotonic() - t0 < 3, "at once (%.2f s)" % (time.monotonic() - t0))
+            wait_for("the box's processes to end", lambda: not any(group_alive(p) for p in boxes),
+                     timeout=5)
+            check(True, "the question's processes ended with the game")
+            wait_for("the box to go", lambda: box not in game.top_windows(), timeout=5)
+            check(True, "and its box is gone")
+            check(browser.opened() is None, "nothing was opened")
+        except Failure:
+            print(game.stderr(), file=sys.stderr)
+            raise
+        finally:
+            game.close()
+    finally:
+        server.close()
+        xvfb.close()
+
+
+def test_same(exe, workdir):
+    xvfb = Xvfb()
+    browser = FakeBrowser(workdir)
+    try:
+        server = UpdateServer(SAME)
+        game = start_game(exe, xvfb, workdir, server.host, browser)
+        try:
+            game.open()
+            wait_for("the request", lambda: server.requests)
+            wait_entry(game, 1, "the menu with entry 1 framed")
+            time.sleep(1.5)  # time enough for a box to appear
+            check(not any(n == "Confirm" for n in game.top_windows().values()),
+                  "the page names v.1.1: no question")
+            check(not box_processes(game.proc.pid), "no question process")
+            game.key("Down")
+            wait_entry(game, 2, "the game takes keys")
+            game.key("Up")
+            wait_entry(game, 1, "Up frames entry 1")
+            quit_from_menu(game, "entry 3 ends the program with status 0")
+            check(browser.opened() is None, "nothing was opened")
+        except Failure:
+            print(game.stderr(), file=sys.stderr)
+            raise
+        finally:
+            game.close()
+            server.close()
+
+        # A server that takes the request and never answers: the check waits up to its
+        # bound in the background, and nothing else does.
+        silent = SilentServer()
+        t0 = time.monotonic()
+        game = start_game(exe, xvfb, workdir, silent.host, browser)
+        try:
+            game.open()
+            wait_entry(game, 1, "a silent server: the menu comes up")
+            menu_after = time.monotonic() - t0
+            check(silent.accepted == 1 and silent.closed_by_peer == 0,
+                  "while the request waits for its answer")
+            check(menu_after < 4.0, "at once (%.2f s after launch)" % menu_after)
+            game.key("Down")
+            wait_entry(game, 2, "the game takes keys while the request waits")
+            game.key("Down", "Return")
+            t1 = time.monotonic()
+            check(game.wait_exit(5) == 0, "entry 3 ends the program with status 0")
+            ended = time.monotonic()
+            check(ended - t1 < 2.0, "at once (%.2f s), the request still in flight" % (ended - t1))
+            check(ended - t0 < 9.0, "well before the request's own bound (%.2f s)" % (ended - t0))
+            wait_for("the connection to close", lambda: silent.closed_by_peer == 1, timeout=5)
+            check(True, "the game dropped the connection as it ended")
+        except Failure:
+            print(game.stderr(), file=sys.stderr)
+            raise
+        finally:
+            game.close()
+            silent.close()
+    finally:
+        xvfb.close()
+
+
+def main():
+    modes = {"box": test_box, "yes": test_yes, "no": test_no, "same": test_same}
+    if len(sys.argv) != 3 or sys.argv[1] not in modes:
+        print(__doc__, file=sys.stderr)
+        return 2
+    mode, exe = sys.argv[1], os.path.abspath(sys.argv[2])
+    if not shutil.which("Xvfb"):
+        print("skipped: no Xvfb on this machine")
+        return SKIP
+    for tool in ("xdotool", "xwininfo", "import"):
+        if not shutil.which(tool):
+            print("missing tool: " + tool, file=sys.stderr)
+            return 1
+    with tempfile.TemporaryDirectory(prefix="quorvane-e2e-update-") as workdir:
+        try:
+            modes[mode](exe, workdir)
+        except (Failure, subprocess.TimeoutExpired) as e:
+            print("FAILED:", e, file=sys.stderr)
+            return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,214 @@
+// The update check's question in a process of its own: the text shown, how it travels, and
+// the process that asks it, with a small shell script standing in for the box.
+#include "question_process.h"
+
+#include "update/page.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace quorvane::app {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const std::string head = "Текущая актуальная версия ";
+const std::string tail = "Перейти к странице загрузки новой версии?";
+
+std::string shown(const std::string& version) {
+    return head + version + ".\n" + tail;
+}
+
+TEST(QuestionText, ThePageDecidesOnlyOneBoundedLine) {
+    const std::string ellipsis = "…";
+    const std::string x200(200, 'x');
+    const std::pair<std::string, std::string> cases[] = {
+        {"v.1.2", shown("v.1.2")},
+        {"", shown("")},
+        {" v.1.1", shown(" v.1.1")},
+        {"\xE2.2", shown("в.2")},                 // Windows-1251 on the page
+        {"1\r\n2\t3\x01\x7F", shown("1  2 3  ")}, // one line, whatever the page holds
+        {x200, shown(x200)},                      // up to the bound, whole
+        {x200 + "y", shown(x200 + ellipsis)},     // beyond it, cut and marked
+        {std::string(1 << 20, 'z'), shown(std::string(200, 'z') + ellipsis)},
+    };
+    for (const auto& [version, expected] : cases)
+        EXPECT_EQ(questionForDisplay(update::buildMessage(version)), expected)
+            << version.substr(0, 40);
+    EXPECT_EQ(questionForDisplay("plain\rtext"), "plain text") << "not a message of the check";
+}
+
+TEST(QuestionText, TheLongestQuestionStillTravelsToTheBox) {
+    // 200 characters that each take three bytes in UTF-8, and the ellipsis.
+    const std::string text = questionForDisplay(update::buildMessage(std::string(300, '\x88')));
+    EXPECT_LT(text.size(), 1000u);
+    EXPECT_TRUE(encodeQuestion(confirmCaption, text).has_value());
+}
+
+TEST(QuestionWire, CaptionAndTextTravelIntactAndGarbleIsRefused) {
+    const std::string text = "Перейти?\nДа";
+    const std::optional<std::string> bytes = encodeQuestion("Confirm", text);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(*bytes, std::string("Confirm\0", 8) + text);
+    const std::optional<Question> back = decodeQuestion(*bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->caption, "Confirm");
+    EXPECT_EQ(back->text, text);
+    ASSERT_TRUE(decodeQuestion(std::string("\0", 1)));
+    EXPECT_EQ(decodeQuestion(std::string("\0", 1))->text, "");
+
+    const std::string biggest(maxQuestionBytes - 2, 't');
+    EXPECT_TRUE(encodeQuestion("C", biggest));
+    EXPECT_TRUE(decodeQuestion(*encodeQuestion("C", biggest)));
+    EXPECT_FALSE(encodeQuestion("C", biggest + "t")) << "over the bound";
+    EXPECT_FALSE(decodeQuestion(std::string("C\0", 2) + biggest + "t"));
+    EXPECT_FALSE(encodeQuestion(std::string("Con\0firm", 8), "text"));
+    EXPECT_FALSE(encodeQuestion("Confirm", std::string("te\0xt", 5)));
+    EXPECT_FALSE(decodeQuestion("Confirm text")) << "no separator";
+    EXPECT_FALSE(decodeQuestion(std::string("a\0b\0c", 5))) << "two separators";
+}
+
+// A question asked through a stand-in box, `sh -c script arg0`; the answer, or nothing when
+// none came within the deadline. done must run exactly once.
+std::optional<QuestionAnswer> ask(const std::string& script, const std::string& arg0 = "box",
+                                  std::string_view text = "Text",
+                                  const std::string& program = "/bin/sh") {
+    std::promise<QuestionAnswer> answered;
+    std::future<QuestionAnswer> answer = answered.get_future();
+    std::atomic<int> calls = 0;
+    {
+        QuestionProcess question(program, {"sh", "-c", script, arg0});
+        question.ask("Confirm", text, [&](QuestionAnswer a) {
+            if (calls++ == 0)
+                answered.set_value(a);
+        });
+        if (answer.wait_for(10s) != std::future_status::ready)
+            return std::nullopt;
+    }
+    EXPECT_EQ(calls.load(), 1);
+    return answer.get();
+}
+
+TEST(QuestionProcess, TheBoxAnswersWithItsExitStatus) {
+    const std::pair<const char*, QuestionAnswer> cases[] = {
+        {"exit 0", QuestionAnswer::yes},
+        {"exit 1", QuestionAnswer::no},
+        {"exit 2", QuestionAnswer::unavailable},
+        {"exit 7", QuestionAnswer::unavailable},
+        {"kill -KILL $$", QuestionAnswer::unavailable},
+        {"kill -TERM $$", QuestionAnswer::unavailable},
+    };
+    for (const auto& [script, expected] : cases)
+        EXPECT_EQ(ask(script), expected) << script;
+}
+
+class QuestionProcessFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char name[] = "/tmp/quorvane-question-XXXXXX";
+        ASSERT_NE(::mkdtemp(name), nullptr);
+        dir_ = name;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string path(const char* name) const { return (dir_ / name).string(); }
+    static std::string read(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+    std::filesystem::path dir_;
+};
+
+TEST_F(QuestionProcessFiles, TheQuestionComesOnStandardInputAndNothingElseOfOursIsOpen) {
+    // A descriptor of ours that is not close-on-exec must not reach the box.
+    const int stray = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(stray, 0);
+    ASSERT_EQ(::dup2(stray, 47), 47);
+    const std::string text = "Текущая версия v.1.2.\nПерейти?";
+    EXPECT_EQ(ask("cat > \"$0\" && ! test -e /proc/$$/fd/47", path("got"), text),
+              QuestionAnswer::yes);
+    EXPECT_EQ(read(path("got")), std::string("Confirm\0", 8) + text);
+    ::close(47);
+    ::close(stray);
+}
+
+TEST_F(QuestionProcessFiles, WhatCannotBeAskedAnswersUnavailableAndStartsNothing) {
+    const std::string started = path("started");
+    EXPECT_EQ(ask("touch \"$0\"", started, std::string(maxQuestionBytes, 'x')),
+              QuestionAnswer::unavailable)
+        << "too long to travel";
+    EXPECT_EQ(ask("touch \"$0\"", started, std::string("a\0b", 3)), QuestionAnswer::unavailable)
+        << "a NUL in the text";
+    EXPECT_FALSE(std::filesystem::exists(started));
+    EXPECT_EQ(ask("exit 0", "box", "Text", path("no-such-program")), QuestionAnswer::unavailable)
+        << "a program that cannot start";
+}
+
+bool running(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return false;
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+TEST_F(QuestionProcessFiles, StopEndsTheBoxAndWhatItStartedAtOnce) {
+    // The box forks a helper of its own, as the toolkit may, and neither ever ends alone.
+    const std::string pids = path("pids");
+    std::atomic<int> calls = 0;
+    QuestionProcess question(
+        "/bin/sh",
+        {"sh", "-c", "sleep 60 & echo $$ $! > \"$0.tmp\"; mv \"$0.tmp\" \"$0\"; wait", pids});
+    question.ask("Confirm", "Text", [&](QuestionAnswer) { ++calls; });
+    const auto deadline = Clock::now() + 10s;
+    while (!std::filesystem::exists(pids) && Clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    pid_t box = 0;
+    pid_t helper = 0;
+    std::istringstream(read(pids)) >> box >> helper;
+    ASSERT_GT(box, 0);
+    ASSERT_GT(helper, 0);
+    ASSERT_TRUE(running(box));
+    ASSERT_TRUE(running(helper));
+
+    const auto t0 = Clock::now();
+    question.stop();
+    EXPECT_LT(Clock::now() - t0, 1s);
+    EXPECT_FALSE(running(box));
+    // The helper, orphaned, is reaped by whoever adopts it; it is dead at once all the same.
+    const auto gone = Clock::now() + 5s;
+    while (running(helper) && Clock::now() < gone)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(running(helper));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(calls.load(), 0) << "no answer once stopped";
+    question.stop(); // again: nothing more to do
+}
+
+TEST(QuestionProcess, StoppingBeforeOrWithoutAQuestionIsHarmless) {
+    QuestionProcess unused("/bin/sh", {"sh", "-c", "exit 0"});
+    unused.stop();
+    QuestionProcess stopped("/bin/sh", {"sh", "-c", "exit 0"});
+    stopped.stop();
+    std::atomic<int> calls = 0;
+    stopped.ask("Confirm", "Text", [&](QuestionAnswer) { ++calls; });
+    stopped.stop();
+    EXPECT_EQ(calls.load(), 0);
+}
+
+} // namespace
+} // namespace quorvane::app

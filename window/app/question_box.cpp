@@ -1,0 +1,64 @@
+#include "question_box.h"
+
+#include "question_process.h"
+
+#include <SDL.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+namespace quorvane::app {
+
+namespace {
+
+// The descriptor's bytes to its end; nothing when reading fails or there are more than a
+// question may hold.
+std::optional<std::string> readQuestion(int fd) {
+    std::string bytes;
+    char buffer[1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            return bytes;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+        if (bytes.size() > maxQuestionBytes)
+            return std::nullopt;
+    }
+}
+
+constexpr int buttonYes = 1;
+constexpr int buttonNo = 0;
+
+} // namespace
+
+int runQuestionBox(int fd) {
+    const std::optional<std::string> bytes = readQuestion(fd);
+    const std::optional<Question> question = bytes ? decodeQuestion(*bytes) : std::nullopt;
+    if (!question)
+        return exitUnavailable;
+    const SDL_MessageBoxButtonData buttons[] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, buttonYes, "Yes"},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, buttonNo, "No"},
+    };
+    const SDL_MessageBoxData box = {
+        SDL_MESSAGEBOX_INFORMATION | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT,
+        nullptr,
+        question->caption.c_str(),
+        question->text.c_str(),
+        static_cast<int>(SDL_arraysize(buttons)),
+        buttons,
+        nullptr,
+    };
+    int chosen = -1; // closing the box leaves no button chosen
+    if (SDL_ShowMessageBox(&box, &chosen) != 0)
+        return exitUnavailable;
+    return chosen == buttonYes ? exitYes : exitNo;
+}
+
+} // namespace quorvane::app

@@ -1,0 +1,13 @@
+// The other side of question_process.h: the game's executable started with the hidden
+// argument shows one Yes/No box and ends.
+#pragma once
+
+namespace quorvane::app {
+
+// Reads the encoded question from the descriptor (to its end), shows it in a box with the
+// buttons Yes (Enter) and No (Esc; closing the box answers No too) and returns the exit
+// status: exitYes, exitNo, or exitUnavailable when the question is garbled or no box can be
+// shown on this desktop. Needs no window of its own and no SDL_Init.
+int runQuestionBox(int fd);
+
+} // namespace quorvane::app

@@ -1,0 +1,272 @@
+#include "question_process.h"
+
+#include "update/page.h"
+
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <fcntl.h>
+#include <mutex>
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+
+extern char** environ;
+
+namespace quorvane::app {
+
+namespace {
+
+// A file descriptor closed when it goes out of scope.
+class Fd {
+  public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { close(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    void close() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+  private:
+    int fd_;
+};
+
+// The whole question into the pipe without blocking: it fits in the pipe's buffer, so a
+// short write means something is wrong, and the question is not asked.
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool isControl(unsigned char c) {
+    return c < 0x20 || c == 0x7F;
+}
+
+constexpr char ellipsis1251 = '\x85';
+
+} // namespace
+
+QuestionAnswer answerOfWaitStatus(int status) {
+    if (!WIFEXITED(status))
+        return QuestionAnswer::unavailable;
+    switch (WEXITSTATUS(status)) {
+    case exitYes:
+        return QuestionAnswer::yes;
+    case exitNo:
+        return QuestionAnswer::no;
+    default:
+        return QuestionAnswer::unavailable;
+    }
+}
+
+std::optional<std::string> encodeQuestion(std::string_view caption, std::string_view text) {
+    if (caption.find('\0') != std::string_view::npos || text.find('\0') != std::string_view::npos)
+        return std::nullopt;
+    if (caption.size() + 1 + text.size() > maxQuestionBytes)
+        return std::nullopt;
+    std::string bytes;
+    bytes.reserve(caption.size() + 1 + text.size());
+    bytes.append(caption);
+    bytes.push_back('\0');
+    bytes.append(text);
+    return bytes;
+}
+
+std::optional<Question> decodeQuestion(std::string_view bytes) {
+    if (bytes.size() > maxQuestionBytes)
+        return std::nullopt;
+    const std::size_t nul = bytes.find('\0');
+    if (nul == std::string_view::npos || bytes.find('\0', nul + 1) != std::string_view::npos)
+        return std::nullopt;
+    return Question{std::string(bytes.substr(0, nul)), std::string(bytes.substr(nul + 1))};
+}
+
+std::string questionForDisplay(std::string_view message) {
+    const std::string closing = ".\r" + std::string(update::messageTail);
+    std::string_view head;
+    std::string_view tail;
+    std::string_view version = message;
+    if (message.size() >= update::messageHead.size() + closing.size() &&
+        message.starts_with(update::messageHead) && message.ends_with(closing)) {
+        head = update::messageHead;
+        tail = closing;
+        version = message.substr(head.size(), message.size() - head.size() - tail.size());
+    }
+    std::string shown(head);
+    for (const char c : version.substr(0, maxShownVersion))
+        shown.push_back(isControl(static_cast<unsigned char>(c)) ? ' ' : c);
+    if (version.size() > maxShownVersion)
+        shown.push_back(ellipsis1251);
+    shown.append(tail);
+    return update::cp1251ToUtf8(shown);
+}
+
+// What the helper thread and stop() share; it outlives the QuestionProcess when a helper
+// is left to finish on its own.
+struct QuestionProcess::Shared {
+    std::mutex mutex;
+    std::condition_variable finishedChanged;
+    bool stopped = false;
+    bool finished = false; // the helper is done
+    pid_t pid = -1;        // the box process, once started
+    bool ended = false;    // it has ended; until it is reaped its pid stays ours to signal
+    std::thread helper;
+};
+
+namespace {
+
+// Starts the box process with the question on its standard input, waits for it and reads
+// its answer. Runs on the helper thread.
+QuestionAnswer runBox(std::mutex& mutex, const bool& stopped, pid_t& boxPid, bool& ended,
+                      const std::string& program, const std::vector<std::string>& args,
+                      const std::optional<std::string>& payload) {
+    if (!payload)
+        return QuestionAnswer::unavailable;
+
+    // Close-on-exec, so that no other process started meanwhile (the browser, say) holds a
+    // copy of the write end.
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return QuestionAnswer::unavailable;
+    Fd readEnd(ends[0]);
+    Fd writeEnd(ends[1]);
+    ::fcntl(writeEnd.get(), F_SETFL, O_NONBLOCK);
+    if (!writeAll(writeEnd.get(), *payload))
+        return QuestionAnswer::unavailable;
+    writeEnd.close();
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    if (posix_spawn_file_actions_init(&actions) != 0)
+        return QuestionAnswer::unavailable;
+    if (posix_spawnattr_init(&attributes) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return QuestionAnswer::unavailable;
+    }
+    // The question on standard input; nothing else of ours open in the box process.
+    int setUp = posix_spawn_file_actions_adddup2(&actions, readEnd.get(), STDIN_FILENO);
+#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 34)
+    if (setUp == 0)
+        setUp = posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+#endif
+    // Every signal at its default and none blocked, whatever this process has set up.
+    sigset_t all;
+    sigset_t none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    if (setUp == 0)
+        setUp = posix_spawnattr_setsigdefault(&attributes, &all);
+    if (setUp == 0)
+        setUp = posix_spawnattr_setsigmask(&attributes, &none);
+    // A process group of its own: the toolkit may show the box from a process it forks,
+    // and stop() ends the whole group.
+    if (setUp == 0)
+        setUp = posix_spawnattr_setpgroup(&attributes, 0);
+    if (setUp == 0)
+        setUp = posix_spawnattr_setflags(
+            &attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    int spawned = setUp;
+    if (spawned == 0) {
+        // Under the lock, so that stop() either comes first and nothing starts, or comes
+        // after and finds the pid to kill.
+        std::lock_guard lock(mutex);
+        if (stopped)
+            spawned = ECANCELED;
+        else
+            spawned =
+                posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+        if (spawned == 0)
+            boxPid = pid;
+    }
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    readEnd.close();
+    if (spawned != 0)
+        return QuestionAnswer::unavailable;
+
+    // Wait for its end without reaping it: until it is reaped its pid cannot pass to
+    // another process, so stop() may still send it a signal.
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 &&
+           errno == EINTR) {
+    }
+    int status = 0;
+    {
+        std::lock_guard lock(mutex);
+        ended = true;
+        pid_t reaped = -1;
+        while ((reaped = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+        }
+        if (reaped != pid)
+            return QuestionAnswer::unavailable;
+    }
+    return answerOfWaitStatus(status);
+}
+
+} // namespace
+
+QuestionProcess::QuestionProcess(std::string program, std::vector<std::string> args)
+    : program_(std::move(program)), args_(std::move(args)), shared_(std::make_shared<Shared>()) {}
+
+QuestionProcess::~QuestionProcess() {
+    stop();
+}
+
+void QuestionProcess::ask(std::string_view caption, std::string_view text, Done done) {
+    if (asked_)
+        return;
+    asked_ = true;
+    std::optional<std::string> payload = encodeQuestion(caption, text);
+    shared_->helper = std::thread([shared = shared_, program = program_, args = args_,
+                                   payload = std::move(payload), done = std::move(done)] {
+        const QuestionAnswer answer = runBox(shared->mutex, shared->stopped, shared->pid,
+                                             shared->ended, program, args, payload);
+        std::lock_guard lock(shared->mutex);
+        if (!shared->stopped && done)
+            done(answer);
+        shared->finished = true;
+        shared->finishedChanged.notify_all();
+    });
+}
+
+void QuestionProcess::stop(std::chrono::milliseconds grace) {
+    std::unique_lock lock(shared_->mutex);
+    shared_->stopped = true;
+    // The box holds nothing worth a gentler end. Its group bears its pid, which stays ours
+    // until the helper reaps it.
+    if (shared_->pid > 0 && !shared_->ended)
+        ::kill(-shared_->pid, SIGKILL);
+    if (!shared_->helper.joinable())
+        return;
+    const bool finished =
+        shared_->finishedChanged.wait_for(lock, grace, [this] { return shared_->finished; });
+    std::thread helper = std::move(shared_->helper);
+    lock.unlock();
+    if (finished)
+        helper.join();
+    else
+        helper.detach(); // it owns its share of the state and will end with the process
+}
+
+} // namespace quorvane::app

@@ -1,0 +1,106 @@
+// The update check's Yes/No question, asked in a process of its own.
+//
+// A message box blocks the thread that shows it, and the toolkit's box code reaches into
+// global window-system state (the pointer, the keyboard focus, raising windows), so it can
+// neither run beside the event loop on another thread nor on the window's thread without
+// freezing the window. The game therefore starts its own executable again with a hidden
+// argument: that process reads the caption and the text on its standard input, shows the
+// box and exits with the answer. A helper thread here waits for it and hands the answer on,
+// while the window goes on drawing, ticking and repainting.
+//
+// Everything in this header is free of the toolkit; the box itself is question_box.h.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvane::app {
+
+// The hidden argument that turns the game's executable into the question box. With it,
+// every other argument is ignored; --help does not show it.
+inline constexpr std::string_view askYesNoArgument = "--ask-yes-no";
+
+// The caption of the update check's box.
+inline constexpr const char* confirmCaption = "Confirm";
+
+// How the box process tells its answer.
+inline constexpr int exitYes = 0;
+inline constexpr int exitNo = 1;          // No, Esc, or the box closed
+inline constexpr int exitUnavailable = 2; // no box could be shown, or the question was garbled
+
+enum class QuestionAnswer {
+    yes,
+    no,
+    unavailable, // the box could not be shown, the process could not start or was ended
+};
+
+// The answer of a box process from its wait status (as waitpid gives it). Only a clean
+// exit with exitYes is Yes.
+QuestionAnswer answerOfWaitStatus(int status);
+
+// The most the question may take on the box's standard input: it is written whole before
+// the box process starts, and a pipe always holds at least one page.
+inline constexpr std::size_t maxQuestionBytes = 4096;
+
+struct Question {
+    std::string caption;
+    std::string text;
+};
+
+// The question as it travels to the box: the caption, one NUL, the text (UTF-8). Nothing
+// when either holds a NUL or the whole is over maxQuestionBytes.
+std::optional<std::string> encodeQuestion(std::string_view caption, std::string_view text);
+// The reverse; nothing for anything encodeQuestion would not have made.
+std::optional<Question> decodeQuestion(std::string_view bytes);
+
+// The longest stretch of the page's version shown in the question, in characters (bytes
+// of the page).
+inline constexpr std::size_t maxShownVersion = 200;
+
+// The question for display, as UTF-8, from the message as the check holds it (Windows-1251
+// bytes: the first text, the version, ".", a carriage return, the second text). The page
+// decides the version, so it is kept to one line (control characters become spaces) and
+// to maxShownVersion characters, an ellipsis marking a cut: a page cannot make the box
+// larger than the screen. The rest is shown as it stands, the carriage return as a line
+// break.
+std::string questionForDisplay(std::string_view message);
+
+// One question in one box process.
+class QuestionProcess {
+  public:
+    using Done = std::function<void(QuestionAnswer)>;
+
+    // program: the executable to start (no search along PATH); args: its argument list,
+    // the program's name first.
+    QuestionProcess(std::string program, std::vector<std::string> args);
+    // Stops the process as stop() does.
+    ~QuestionProcess();
+    QuestionProcess(const QuestionProcess&) = delete;
+    QuestionProcess& operator=(const QuestionProcess&) = delete;
+
+    // Starts the process on a helper thread, the encoded question on its standard input,
+    // and waits for it there. done runs once, on the helper thread, with the answer; a
+    // question that cannot be encoded or a process that cannot be started answers
+    // unavailable. Only the first call counts.
+    void ask(std::string_view caption, std::string_view text, Done done);
+
+    // Ends the question: kills the process if it still runs and waits for the helper at
+    // most grace (a helper that takes longer is left to finish on its own). done never runs
+    // once stop() has returned.
+    void stop(std::chrono::milliseconds grace = std::chrono::milliseconds(500));
+
+  private:
+    struct Shared;
+    std::string program_;
+    std::vector<std::string> args_;
+    std::shared_ptr<Shared> shared_;
+    bool asked_ = false;
+};
+
+} // namespace quorvane::app
