@@ -12,9 +12,10 @@
 //   // That event, on the window's thread:
 //   if (std::optional<std::string> text = updateCheck.takeQuestion()) {
 //       // Show *text (UTF-8, "\n" between its two lines) in a Yes/No box with
-//       // the caption "Confirm", from a helper thread, and hand the answer
-//       // back to the window's thread (another user event). A box that cannot
-//       // be shown counts as No.
+//       // the caption "Confirm" that the window's thread does not wait for (the
+//       // game asks it in a process of its own), and hand the answer back to
+//       // the window's thread (another user event). A box that cannot be shown
+//       // counts as No.
 //   }
 //
 //   // The answer's event, on the window's thread:
@@ -22,9 +23,8 @@
 //   if (!link.empty()) { /* open link in the browser */ }
 //
 //   // Quitting: stop() (or the destructor) ends a request in flight at once.
-//   // A question box still open on its helper thread is not waited for (the
-//   // box cannot be closed from outside): detach that thread; an answer that
-//   // comes after stop() opens nothing.
+//   // A question box still open is ended with the game; an answer that comes
+//   // after stop() opens nothing.
 //
 // The notify callback runs on the worker thread, once, when the request has
 // ended with a page or a failure (not after stop()); it must only hand the
