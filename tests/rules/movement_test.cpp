@@ -17,6 +17,10 @@ struct MoveCase {
     int wantFacing;
 };
 
+void PrintTo(const MoveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class MoveTable : public MatchTest, public ::testing::WithParamInterface<MoveCase> {};
 
 TEST_P(MoveTable, OneCall) {

@@ -68,6 +68,10 @@ struct FirstBrick {
     int finalCode;        // what the cell holds after setup
 };
 
+void PrintTo(const FirstBrick& c, std::ostream* os) {
+    *os << "first draws " << c.row << "," << c.col;
+}
+
 class FirstBrickTest : public MatchTest, public ::testing::WithParamInterface<FirstBrick> {
   protected:
     // Deals a round whose first brick is drawn at (row, col); the other 129 pile up from

@@ -118,6 +118,10 @@ struct InputCase {
     int wantX, wantY;
 };
 
+void PrintTo(const InputCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class InputTable : public TickTest, public ::testing::WithParamInterface<InputCase> {};
 
 TEST_P(InputTable, ResolvesTheAxesByPriority) {

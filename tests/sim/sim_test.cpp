@@ -35,6 +35,10 @@ struct ErrorCase {
     int dumps; // complete dumps printed before the fault
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SimErrors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(SimErrors, StopWithStatusTwoAfterWhatWasPrinted) {
