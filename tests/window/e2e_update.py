@@ -196,7 +196,9 @@ def box_processes(parent_pid):
 # ---------------------------------------------------------------------------------------
 
 def test_box(exe, workdir):
-    env = {**os.environ, "ASAN_OPTIONS": ASAN}
+    # X only: a Wayland desktop around the test must not get the boxes.
+    env = {k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}
+    env["ASAN_OPTIONS"] = ASAN
 
     def ask(extra_env=None, args=("--ask-yes-no",)):
         return subprocess.Popen([exe, *args], env={**env, **(extra_env or {})},
@@ -391,8 +393,8 @@ def test_same(exe, workdir):
             game.open()
             wait_entry(game, 1, "a silent server: the menu comes up")
             menu_after = time.monotonic() - t0
-            check(silent.accepted == 1 and silent.closed_by_peer == 0,
-                  "while the request waits for its answer")
+            wait_for("the request to reach the server", lambda: silent.accepted == 1, timeout=5)
+            check(silent.closed_by_peer == 0, "while the request waits for its answer")
             check(menu_after < 4.0, "at once (%.2f s after launch)" % menu_after)
             game.key("Down")
             wait_entry(game, 2, "the game takes keys while the request waits")

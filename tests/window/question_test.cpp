@@ -117,8 +117,8 @@ TEST(QuestionProcess, TheBoxAnswersWithItsExitStatus) {
 class QuestionProcessFiles : public ::testing::Test {
   protected:
     void SetUp() override {
-        char name[] = "/tmp/quorvane-question-XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
+        std::string name = (std::filesystem::temp_directory_path() / "quorvane-question-XXXXXX");
+        ASSERT_NE(::mkdtemp(name.data()), nullptr);
         dir_ = name;
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
