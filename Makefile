@@ -1,7 +1,7 @@
 # Two commands for a newcomer: `make play` and `make test`. Both install whatever
 # Debian packages are missing first (apt-get, through sudo when not root).
 
-PACKAGES := cmake g++ make pkg-config clang libclang-rt-14-dev \
+PACKAGES := cmake g++ make pkg-config python3 clang libclang-rt-14-dev \
             libgtest-dev libgmock-dev libbenchmark-dev \
             libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev \
             libcurl4-openssl-dev fonts-dejavu-core \
