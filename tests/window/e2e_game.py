@@ -473,26 +473,33 @@ def test_stop(exe, workdir):
         xvfb.close()
 
 
-def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in ("cli", "play", "quiet", "stop"):
-        print(__doc__, file=sys.stderr)
+def run_mode(doc, modes, tools, prefix, headless=()):
+    """Runs the test named on the command line: `script MODE EXE`. Modes in `headless` need
+    no display; the others are skipped where there is no Xvfb."""
+    if len(sys.argv) != 3 or sys.argv[1] not in modes:
+        print(doc, file=sys.stderr)
         return 2
     mode, exe = sys.argv[1], os.path.abspath(sys.argv[2])
-    if mode != "cli":
+    if mode not in headless:
         if not shutil.which("Xvfb"):
             print("skipped: no Xvfb on this machine")
             return SKIP
-        for tool in ("xdotool", "import"):
+        for tool in tools:
             if not shutil.which(tool):
                 print("missing tool: " + tool, file=sys.stderr)
                 return 1
-    with tempfile.TemporaryDirectory(prefix="quorvane-e2e-") as workdir:
+    with tempfile.TemporaryDirectory(prefix=prefix) as workdir:
         try:
-            {"cli": test_cli, "play": test_play, "quiet": test_quiet, "stop": test_stop}[mode](exe, workdir)
+            modes[mode](exe, workdir)
         except (Failure, subprocess.TimeoutExpired) as e:
             print("FAILED:", e, file=sys.stderr)
             return 1
     return 0
+
+
+def main():
+    modes = {"cli": test_cli, "play": test_play, "quiet": test_quiet, "stop": test_stop}
+    return run_mode(__doc__, modes, ("xdotool", "import"), "quorvane-e2e-", headless=("cli",))
 
 
 if __name__ == "__main__":

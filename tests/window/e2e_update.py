@@ -18,18 +18,16 @@ deadline. Exits 77 (skipped) when there is no Xvfb, 0 when every check passed, 1
 
 import http.server
 import os
-import shutil
 import signal
 import socket
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_game import (ASAN, SKIP, Failure, Game, Xvfb, check, framed_entry,  # noqa: E402
-                      wait_entry, wait_for)
+from e2e_game import (ASAN, Failure, Game, Xvfb, check, framed_entry,  # noqa: E402
+                      run_mode, wait_entry, wait_for)
 
 PAGE_PATH = "/QuorvaneUpdate/index.html"
 LINK = "https://example.org/download"
@@ -418,24 +416,7 @@ def test_same(exe, workdir):
 
 def main():
     modes = {"box": test_box, "yes": test_yes, "no": test_no, "same": test_same}
-    if len(sys.argv) != 3 or sys.argv[1] not in modes:
-        print(__doc__, file=sys.stderr)
-        return 2
-    mode, exe = sys.argv[1], os.path.abspath(sys.argv[2])
-    if not shutil.which("Xvfb"):
-        print("skipped: no Xvfb on this machine")
-        return SKIP
-    for tool in ("xdotool", "xwininfo", "import"):
-        if not shutil.which(tool):
-            print("missing tool: " + tool, file=sys.stderr)
-            return 1
-    with tempfile.TemporaryDirectory(prefix="quorvane-e2e-update-") as workdir:
-        try:
-            modes[mode](exe, workdir)
-        except (Failure, subprocess.TimeoutExpired) as e:
-            print("FAILED:", e, file=sys.stderr)
-            return 1
-    return 0
+    return run_mode(__doc__, modes, ("xdotool", "xwininfo", "import"), "quorvane-e2e-update-")
 
 
 if __name__ == "__main__":
