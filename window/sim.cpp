@@ -224,8 +224,21 @@ int Simulator::run(std::istream& script, std::ostream& out, std::ostream& err) {
             err << "quorvane-sim: line " << number << ": " << e.what() << '\n';
             return 2;
         }
+        if (!out) {
+            err << "quorvane-sim: line " << number << ": cannot write the output\n";
+            return 2;
+        }
     }
-    out.flush();
+    // A script cut short by a read error has not run to its end, and output that could not
+    // be written is not a replay: neither counts as success.
+    if (script.bad()) {
+        err << "quorvane-sim: cannot read the script after line " << number << '\n';
+        return 2;
+    }
+    if (!out.flush()) {
+        err << "quorvane-sim: cannot write the output\n";
+        return 2;
+    }
     return 0;
 }
 

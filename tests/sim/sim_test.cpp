@@ -124,5 +124,43 @@ TEST(Sim, TicksAndSecondsNeedTheirTimers) {
               "screen 1 menu 1 wins 0 0 clock 0:0 starting 0 anim 0 timers 0 0 closed 0");
 }
 
+// A stream that accepts nothing, like a full disk.
+class FullStream : public std::streambuf {
+  protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+};
+
+TEST(Sim, OutputThatCannotBeWrittenIsAFailure) {
+    Simulator sim;
+    FullStream full;
+    std::ostream out(&full);
+    std::istringstream in("dump\ndump\n");
+    std::ostringstream err;
+    EXPECT_EQ(sim.run(in, out, err), 2);
+    EXPECT_EQ(err.str(), "quorvane-sim: line 1: cannot write the output\n");
+}
+
+// A script whose reading fails part-way, after its first line.
+class BrokenScript : public std::streambuf {
+  public:
+    BrokenScript() { setg(text, text, text + 5); }
+
+  protected:
+    int_type underflow() override { throw std::ios_base::failure("read error"); }
+
+  private:
+    char text[6] = "dump\n";
+};
+
+TEST(Sim, AScriptThatCannotBeReadToItsEndIsAFailure) {
+    Simulator sim;
+    BrokenScript broken;
+    std::istream in(&broken);
+    std::ostringstream out, err;
+    EXPECT_EQ(sim.run(in, out, err), 2);
+    EXPECT_EQ(err.str(), "quorvane-sim: cannot read the script after line 1\n");
+    EXPECT_NE(out.str().find("\nend\n"), std::string::npos);
+}
+
 } // namespace
 } // namespace quorvane
