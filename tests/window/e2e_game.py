@@ -5,6 +5,8 @@
   e2e_game.py play  EXE   a whole visit: menu, help, a battle, a bomb, pause, menu, exit
   e2e_game.py quiet EXE   no sound device: the user is told once, the game goes on
   e2e_game.py stop  EXE   SIGTERM and SIGINT end the program like the menu's exit; --scale 2
+  e2e_game.py late  EXE   ticks that run late (--scale 8, software renderer) still let Esc
+                          and SIGTERM through at once
 
 Every wait polls with a deadline; nothing waits for ever. Exits 77 (skipped) when there is
 no Xvfb, 0 when every check passed, 1 otherwise.
@@ -55,10 +57,10 @@ def wait_for(what, predicate, timeout=10.0, interval=0.05):
 
 
 class Xvfb:
-    def __init__(self):
+    def __init__(self, size="1024x768"):
         read_end, write_end = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size + "x24",
              "-nolisten", "tcp", "-noreset"],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -163,9 +165,10 @@ class Game:
         values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
         return int(values.get("WIDTH", 0)), int(values.get("HEIGHT", 0))
 
-    def grab(self):
-        """The window's pixels: (width, height, rows of RGB bytes)."""
-        result = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"],
+    def grab(self, crop=None):
+        """The window's pixels, or those of the rectangle crop = (x, y, width, height)."""
+        area = ["-crop", "%dx%d+%d+%d" % (crop[2], crop[3], crop[0], crop[1])] if crop else []
+        result = subprocess.run(["import", "-window", self.window, *area, "-depth", "8", "ppm:-"],
                                 env={**os.environ, "DISPLAY": self.display},
                                 capture_output=True, timeout=20)
         if result.returncode != 0:
@@ -473,6 +476,62 @@ def test_stop(exe, workdir):
         xvfb.close()
 
 
+def test_late(exe, workdir):
+    # Eight times larger, copied by the processor: on a small machine a tick's work then
+    # outlasts its 35 ms, and the next tick is always due.
+    scale = 8
+    xvfb = Xvfb("%dx%d" % (304 * scale + 64, 364 * scale + 64))
+    ticks = os.path.join(workdir, "ticks.txt")
+    game = Game(exe, xvfb.display, workdir, args=["--scale", str(scale)],
+                env={"SDL_RENDER_DRIVER": "software", "QUORVANE_TICK_LOG": ticks})
+
+    def strip(y):
+        """One picture row (scale rows of the window), the whole width."""
+        return game.grab((0, y * scale, 304 * scale, scale))
+
+    def tick_period():
+        with open(ticks) as f:
+            moments = [int(line.split()[1]) for line in f if line.startswith("tick ")]
+        gaps = [(b - a) / 1e6 for a, b in zip(moments, moments[1:])]
+        return sum(gaps) / len(gaps) if gaps else 0.0
+
+    band_row = 180  # inside the pause band, rows 165 to 194, clear of both players
+    try:
+        game.open()
+        check(game.geometry() == (304 * scale, 364 * scale), "--scale 8: the window is 8 times larger")
+        wait_for("the menu", lambda: strip(120 + 14).count(0, 0, 304 * scale - 1, scale - 1, FRAME) > 100)
+        game.key("Return")
+        wait_for("the arena", lambda: strip(ARENA_TOP + 8).count(0, 0, 304 * scale - 1, scale - 1, WALL)
+                 > 304 * scale * scale // 4)
+        check(True, "Enter starts a battle")
+        time.sleep(1.0)
+        print("note: the ticks ran %.1f ms apart on average" % tick_period(), flush=True)
+        before = strip(band_row)
+        pixels = 304 * scale * scale
+        t0 = time.monotonic()
+        game.key("Escape")
+        wait_for("the pause band", lambda: strip(band_row).differ(before, 0, 0, 304 * scale - 1, scale - 1)
+                 > pixels // 3, timeout=6)
+        check(time.monotonic() - t0 < 4.0, "Esc shows the pause band at once (%.2f s)" % (time.monotonic() - t0))
+        game.key("Return")
+        wait_for("the band to go", lambda: strip(band_row).differ(before, 0, 0, 304 * scale - 1, scale - 1)
+                 < pixels // 20, timeout=6)
+        check(True, "Enter resumes the battle")
+        time.sleep(0.5)
+        t0 = time.monotonic()
+        game.proc.send_signal(signal.SIGTERM)
+        status = game.wait_exit(5)
+        check(status == 0 and time.monotonic() - t0 < 3.0,
+              "SIGTERM in the battle ends the program with status 0 at once (%.2f s, status %d)"
+              % (time.monotonic() - t0, status))
+    except Failure:
+        print(game.stderr(), file=sys.stderr)
+        raise
+    finally:
+        game.close()
+        xvfb.close()
+
+
 def run_mode(doc, modes, tools, prefix, headless=()):
     """Runs the test named on the command line: `script MODE EXE`. Modes in `headless` need
     no display; the others are skipped where there is no Xvfb."""
@@ -498,7 +557,8 @@ def run_mode(doc, modes, tools, prefix, headless=()):
 
 
 def main():
-    modes = {"cli": test_cli, "play": test_play, "quiet": test_quiet, "stop": test_stop}
+    modes = {"cli": test_cli, "play": test_play, "quiet": test_quiet, "stop": test_stop,
+             "late": test_late}
     return run_mode(__doc__, modes, ("xdotool", "import"), "quorvane-e2e-", headless=("cli",))
 
 

@@ -1,6 +1,7 @@
 #include "game_window.h"
 
 #include "assets.h"
+#include "event_loop.h"
 #include "keymap.h"
 #include "pictures.h"
 #include "update/host.h"
@@ -11,8 +12,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorvane::app {
@@ -218,33 +222,38 @@ int GameWindow::run() {
     return 0;
 }
 
-void GameWindow::loop() {
-    while (running_) {
-        timers_.dispatchDue([this](TimerId timer) {
-            if (running_)
-                fire(timer);
-        });
-        if (!running_)
-            break;
+namespace {
 
+// The loop's events from SDL's queue. Polling pumps the window system, and a stop signal
+// arrives as SDL_QUIT there.
+class SdlEvents final : public EventSource {
+  public:
+    explicit SdlEvents(std::function<void(const SDL_Event&)> handle) : handle_(std::move(handle)) {}
+    bool handlePending() override {
         SDL_Event event;
-        int got = 0;
-        if (const auto next = timers_.nextDeadline()) {
-            const auto wait = *next - steadyNow();
-            if (wait <= TimerSchedule::duration::zero())
-                continue;
-            // Whole milliseconds, rounded up: waking early would only mean waiting again.
-            const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
-            got = SDL_WaitEventTimeout(&event, static_cast<int>(ms));
-        } else {
-            got = SDL_WaitEvent(&event);
-        }
-        if (!got)
-            continue;
-        handle(event);
-        while (running_ && SDL_PollEvent(&event))
-            handle(event);
+        if (!SDL_PollEvent(&event))
+            return false;
+        handle_(event);
+        return true;
     }
+    void waitAndHandle(std::optional<std::chrono::milliseconds> timeout) override {
+        SDL_Event event;
+        const int got = timeout ? SDL_WaitEventTimeout(&event, static_cast<int>(timeout->count()))
+                                : SDL_WaitEvent(&event);
+        if (got)
+            handle_(event);
+    }
+
+  private:
+    std::function<void(const SDL_Event&)> handle_;
+};
+
+} // namespace
+
+void GameWindow::loop() {
+    SdlEvents events([this](const SDL_Event& event) { handle(event); });
+    runEventLoop(
+        timers_, events, [this] { return running_; }, [this](TimerId timer) { fire(timer); });
 }
 
 void GameWindow::fire(TimerId timer) {

@@ -31,6 +31,14 @@ std::optional<TimerSchedule::time_point> TimerSchedule::nextDeadline() const {
     return next;
 }
 
+std::optional<TimerSchedule::duration> TimerSchedule::timeUntilNext() const {
+    const std::optional<time_point> next = nextDeadline();
+    if (!next)
+        return std::nullopt;
+    const duration left = *next - now_();
+    return left > duration::zero() ? left : duration::zero();
+}
+
 int TimerSchedule::dispatchDue(const std::function<void(TimerId)>& fire) {
     const time_point now = now_();
     std::array<bool, count> fired{};

@@ -35,6 +35,8 @@ class TimerSchedule {
 
     // The earliest deadline of a running timer; nothing when every timer is off.
     std::optional<time_point> nextDeadline() const;
+    // How long until that deadline, zero when it has passed; nothing when every timer is off.
+    std::optional<duration> timeUntilNext() const;
 
     // Runs fire(timer) for every running timer that is due now, earliest deadline first,
     // at most once per timer. A timer switched off by a handler before its turn does not

@@ -1,0 +1,42 @@
+// The window's event loop, free of any toolkit: the order of one pass over the timers and
+// the window system's events, with the window system behind a small interface so that a
+// test can stand in for it.
+#pragma once
+
+#include "timers.h"
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace quorvane::app {
+
+// Where the loop takes its events from: the window system's queue (key presses, the
+// window's close, the signal that asks the program to stop, work handed over from other
+// threads, repaints).
+class EventSource {
+  public:
+    virtual ~EventSource() = default;
+    // Handles one event that has already come in; false when there is none.
+    virtual bool handlePending() = 0;
+    // Sleeps until an event comes in or the time is up (nothing: no limit), and handles the
+    // event if one came.
+    virtual void waitAndHandle(std::optional<std::chrono::milliseconds> timeout) = 0;
+};
+
+// One pass of the loop:
+//   1. every running timer that is due, each at most once (TimerSchedule::dispatchDue);
+//   2. every event that has come in by then, however late the timers ran: a tick whose work
+//      outlasts its interval is due again at once, and must not keep the keys, the window's
+//      close or a signal waiting;
+//   3. a sleep until the next timer falls due or an event comes in, only when no timer is
+//      due yet (with every timer off, until an event comes in).
+// running is asked before every handler; once it is false, nothing more is handled.
+void runLoopPass(TimerSchedule& timers, EventSource& events, const std::function<bool()>& running,
+                 const std::function<void(TimerId)>& fire);
+
+// Passes until running is false.
+void runEventLoop(TimerSchedule& timers, EventSource& events, const std::function<bool()>& running,
+                  const std::function<void(TimerId)>& fire);
+
+} // namespace quorvane::app
