@@ -4,7 +4,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <thread>
 
 namespace quorvane::app {
@@ -29,12 +28,9 @@ TEST(Desktop, OnlyWebAddressesGoToTheBrowser) {
         EXPECT_EQ(isWebAddress(url), ok) << url;
 }
 
-TEST(Desktop, WithoutADisplayTheUserIsToldOnStandardErrorAndNothingIsAsked) {
+TEST(Desktop, WithoutADisplayNothingIsAskedOrOpened) {
     ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
-    std::ostringstream err;
-    SdlDesktop desktop(nullptr, err);
-    desktop.reportError("Quorvane v.1.1: sound", "No sound device could be used.\nSilence.");
-    EXPECT_EQ(err.str(), "quorvane: No sound device could be used. Silence.\n");
+    SdlDesktop desktop(nullptr);
     EXPECT_FALSE(desktop.askYesNo("Confirm", "Open the download page?")) << "no box: No";
     EXPECT_FALSE(desktop.openUrl("file:///etc/passwd"));
 }

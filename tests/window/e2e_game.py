@@ -3,7 +3,8 @@
 
   e2e_game.py cli   EXE   the command line and a missing display (no X server needed)
   e2e_game.py play  EXE   a whole visit: menu, help, a battle, a bomb, pause, menu, exit
-  e2e_game.py quiet EXE   no sound device: the user is told once, the game goes on
+  e2e_game.py quiet EXE   no sound device, or no folder for the sounds: the user is told
+                          once, in a box the game goes on behind
   e2e_game.py stop  EXE   SIGTERM and SIGINT end the program like the menu's exit; --scale 2
   e2e_game.py late  EXE   ticks that run late (--scale 8, software renderer) still let Esc
                           and SIGTERM through at once
@@ -306,6 +307,18 @@ def test_cli(exe, workdir):
         r = run(bad)
         check(r.returncode == 2 and "Usage:" in r.stderr and r.stdout == "",
               "bad arguments %s: usage on stderr, 2" % bad)
+    r = run(["--help"])
+    check("--tell" not in r.stdout and "--ask" not in r.stdout,
+          "--help does not show the hidden arguments")
+    # The message box process on its own: without a display, or with a garbled message, no
+    # box and status 2.
+    nodisplay = ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")
+    for payload, what in ((b"Quorvane v.1.1: sound\0No sound.", "without a display"),
+                          (b"no separator", "a garbled message")):
+        r = subprocess.run([exe, "--tell"], input=payload, capture_output=True, timeout=20,
+                           env={**{k: v for k, v in os.environ.items() if k not in nodisplay},
+                                "ASAN_OPTIONS": ASAN})
+        check(r.returncode == 2, "--tell %s: status 2 (%d)" % (what, r.returncode))
     r = run([], env_drop=("DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER"))
     lines = [l for l in r.stderr.splitlines() if l.strip()]
     check(r.returncode != 0 and len(lines) == 1 and "display" in lines[0],
@@ -422,28 +435,100 @@ def test_play(exe, workdir):
         xvfb.close()
 
 
+def alive(pid):
+    """True while the process runs (a zombie has ended)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except (OSError, IndexError):
+        return False
+
+
+def box_processes(parent_pid, argument):
+    """The game's box processes: its children started with the hidden argument."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                args = f.read().split(b"\0")
+        except (OSError, ValueError, IndexError):
+            continue
+        if ppid == parent_pid and argument.encode() in args:
+            found.append(int(entry))
+    return found
+
+
 def test_quiet(exe, workdir):
     xvfb = Xvfb()
-    game = Game(exe, xvfb.display, workdir, env={"SDL_AUDIODRIVER": "none"})
     try:
-        game.open()
-        box = game.find_box("sound")
-        check(True, "no sound device: a message box says so")
-        check(framed_entry(game.grab()) == 1, "the menu was drawn before the box")
-        game.xdotool("key", "--window", box, "Return")
-        wait_for("the box to close", lambda: box not in game.top_windows())
-        game.xdotool("windowfocus", game.window)
-        game.key("Down")
-        wait_entry(game, 2, "the game goes on after the box")
-        lines = [l for l in game.stderr().splitlines() if "sound" in l.lower()]
-        check(len(lines) == 1, "one line on standard error (%r)" % lines)
-        game.key("Down", "Return")
-        check(game.wait_exit() == 0, "entry 3 ends the program with status 0")
-    except Failure:
-        print(game.stderr(), file=sys.stderr)
-        raise
+        # No sound device. The box is news, not a question: the game goes on behind it,
+        # drawing and taking keys, as the players would want.
+        game = Game(exe, xvfb.display, workdir, env={"SDL_AUDIODRIVER": "none"})
+        try:
+            game.open()
+            box = game.find_box("sound")
+            check(True, "no sound device: a message box says so")
+            check(len(box_processes(game.proc.pid, "--tell")) == 1, "shown by a box process of its own")
+            game.xdotool("windowmove", "--sync", box, "0", "600")  # no longer over the menu
+            wait_entry(game, 1, "the menu is drawn with the box open")
+            game.xdotool("windowfocus", game.window)
+            game.key("Down")
+            wait_entry(game, 2, "the game takes keys while the box is open")
+            game.xdotool("windowunmap", "--sync", game.window)
+            game.xdotool("windowmap", "--sync", game.window)
+            wait_entry(game, 2, "the window repaints the menu after being uncovered")
+            check(box in game.top_windows(), "the box is still open")
+            game.xdotool("key", "--window", box, "Return")
+            wait_for("the box to close", lambda: box not in game.top_windows())
+            wait_for("the box process to end", lambda: not box_processes(game.proc.pid, "--tell"))
+            check(True, "Return closes the box and its process ends")
+            game.xdotool("windowfocus", game.window)
+            game.key("Up")
+            wait_entry(game, 1, "the game goes on after the box")
+            lines = [l for l in game.stderr().splitlines() if "sound" in l.lower()]
+            check(len(lines) == 1 and lines[0].startswith("quorvane: No sound device")
+                  and lines[0].endswith("The game goes on without sound."),
+                  "the whole message on one line of standard error (%r)" % lines)
+            game.key("Down", "Down", "Return")
+            check(game.wait_exit() == 0, "entry 3 ends the program with status 0")
+        except Failure:
+            print(game.stderr(), file=sys.stderr)
+            raise
+        finally:
+            game.close()
+
+        # A temporary folder that is not there, under a long path: a long message, shown in
+        # lines that fit the screen; ending the game ends its box too.
+        missing = os.path.join(workdir, "a-temporary-folder-that-is-not-there-" * 4)
+        game = Game(exe, xvfb.display, workdir, env={"TMPDIR": missing})
+        try:
+            game.open()
+            box = game.find_box("sound")
+            boxes = box_processes(game.proc.pid, "--tell")
+            check(len(boxes) == 1, "a folder that cannot be written: the box")
+            out = game.xdotool("getwindowgeometry", "--shell", box) or ""
+            width = int(dict(l.split("=", 1) for l in out.splitlines() if "=" in l).get("WIDTH", 0))
+            check(0 < width < 640, "the message is wrapped: the box is %d pixels wide" % width)
+            lines = [l for l in game.stderr().splitlines() if "sound" in l.lower()]
+            check(len(lines) == 1 and missing in lines[0], "the whole path on standard error")
+            game.xdotool("windowmove", "--sync", box, "0", "600")
+            wait_entry(game, 1, "the menu is up")
+            t0 = time.monotonic()
+            game.proc.send_signal(signal.SIGTERM)
+            check(game.wait_exit(5) == 0 and time.monotonic() - t0 < 3,
+                  "SIGTERM with the box open ends the program at once, status 0")
+            wait_for("the box to go", lambda: box not in game.top_windows(), timeout=5)
+            check(not any(alive(p) for p in boxes), "and its box process with it")
+        except Failure:
+            print(game.stderr(), file=sys.stderr)
+            raise
+        finally:
+            game.close()
     finally:
-        game.close()
         xvfb.close()
 
 

@@ -39,6 +39,11 @@ TEST(Options, CommandLines) {
         {{"--ask-yes-no"}, Action::askYesNo, 1},
         {{"--scale", "3", "--ask-yes-no", "--frobnicate"}, Action::askYesNo, 1},
         {{"--help", "--ask-yes-no"}, Action::askYesNo, 1},
+        // The box that tells the user something; the first hidden argument decides.
+        {{"--tell"}, Action::tell, 1},
+        {{"--version", "--tell"}, Action::tell, 1},
+        {{"--tell", "--ask-yes-no"}, Action::tell, 1},
+        {{"--ask-yes-no", "--tell"}, Action::askYesNo, 1},
     };
     for (const Case& c : cases) {
         std::string line;

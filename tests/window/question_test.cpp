@@ -57,6 +57,62 @@ TEST(QuestionText, TheLongestQuestionStillTravelsToTheBox) {
     EXPECT_TRUE(encodeQuestion(confirmCaption, text).has_value());
 }
 
+// The characters of a UTF-8 line.
+std::size_t characters(const std::string& line) {
+    std::size_t n = 0;
+    for (const char c : line)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            ++n;
+    return n;
+}
+
+TEST(MessageText, WrappedAtBlanksIntoLinesOfAtMostSixtyCharacters) {
+    const std::string sixty(60, 'a');
+    const std::string path = "/tmp/" + std::string(140, 'p') + "/";
+    const std::pair<std::string, std::string> cases[] = {
+        {"Short.", "Short."},
+        {"", ""},
+        {sixty, sixty},
+        {sixty + " b", sixty + "\nb"},
+        {"No sound device could be used: Audio target 'none' not available. The game goes on "
+         "without sound.",
+         "No sound device could be used: Audio target 'none' not\n"
+         "available. The game goes on without sound."},
+        // Runs of blanks and control characters are one blank; the text's own breaks stay.
+        {"one  two\tthree\r\nfour\n\nfive\n", "one two three\nfour\n\nfive"},
+        // A word longer than a line is broken inside it.
+        {"Cannot open " + path + ": gone.", "Cannot open\n" + path.substr(0, 60) + "\n" +
+                                                path.substr(60, 60) + "\n" + path.substr(120) +
+                                                ": gone."},
+        // Characters, not bytes: a Cyrillic letter takes two bytes and counts as one.
+        {std::string(30, 'x') + " " + "Звук не будет слышен, игра идёт дальше.",
+         std::string(30, 'x') + " Звук не будет слышен, игра\nидёт дальше."},
+        {"Звукнебудетслышен " + std::string(43, 'x'), "Звукнебудетслышен\n" + std::string(43, 'x')},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(wrapForDisplay(text), expected) << text;
+}
+
+TEST(MessageText, AMessageOfAnyLengthMakesABoxThatFitsAndTravels) {
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += (i % 7 == 0 ? "слово " : "word ") + std::string(i % 13, 'w') + " ";
+    text += std::string(10000, 'z'); // and one endless word
+    const std::string shown = wrapForDisplay(text);
+    std::istringstream lines(shown);
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        ++count;
+        EXPECT_LE(characters(line), 60u) << line;
+    }
+    EXPECT_EQ(count, 12);
+    EXPECT_TRUE(shown.ends_with("…")) << "the cut is marked";
+    EXPECT_TRUE(encodeQuestion("Quorvane v.1.1: sound", shown));
+    EXPECT_EQ(wrapForDisplay("a b c d", 3, 2), "a b\nc d") << "two lines fit";
+    EXPECT_EQ(wrapForDisplay("a b c d e", 3, 2), "a b\nc…");
+}
+
 TEST(QuestionWire, CaptionAndTextTravelIntactAndGarbleIsRefused) {
     const std::string text = "Перейти?\nДа";
     const std::optional<std::string> bytes = encodeQuestion("Confirm", text);

@@ -33,6 +33,12 @@ int main(int argc, char** argv) {
         std::fflush(nullptr);
         _exit(status);
     }
+    case Options::Action::tell: {
+        // A message of the game's (the sounds could not be prepared), likewise.
+        const int status = runMessageBox(STDIN_FILENO);
+        std::fflush(nullptr);
+        _exit(status);
+    }
     case Options::Action::play:
         break;
     }

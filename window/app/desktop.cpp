@@ -2,8 +2,6 @@
 
 #include <SDL.h>
 
-#include <ostream>
-
 namespace quorvane::app {
 
 namespace {
@@ -44,7 +42,7 @@ bool isWebAddress(std::string_view url) {
     return true;
 }
 
-SdlDesktop::SdlDesktop(SDL_Window* parent, std::ostream& err) : parent_(parent), err_(err) {}
+SdlDesktop::SdlDesktop(SDL_Window* parent) : parent_(parent) {}
 
 bool SdlDesktop::askYesNo(const std::string& caption, const std::string& text) {
     if (!canShowBoxes())
@@ -72,16 +70,6 @@ bool SdlDesktop::openUrl(const std::string& url) {
     if (!isWebAddress(url))
         return false;
     return SDL_OpenURL(url.c_str()) == 0;
-}
-
-void SdlDesktop::reportError(const std::string& caption, const std::string& text) {
-    std::string line = text;
-    for (char& c : line)
-        if (c == '\n')
-            c = ' ';
-    err_ << "quorvane: " << line << std::endl;
-    if (canShowBoxes())
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), parent_);
 }
 
 } // namespace quorvane::app

@@ -1,9 +1,7 @@
-// What the game asks of the desktop besides its window: a Yes/No question, opening a web
-// address in the browser, and telling the user about an error. Behind an interface so
-// that tests can stand in for the desktop.
+// What the game asks of the desktop besides its window: a Yes/No question and opening a web
+// address in the browser. Behind an interface so that tests can stand in for the desktop.
 #pragma once
 
-#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -20,8 +18,6 @@ class Desktop {
     // Hands a web address to the browser; false when it is not an http or https address or
     // the desktop could not take it.
     virtual bool openUrl(const std::string& url) = 0;
-    // One line on standard error, and a message box where the desktop can show one.
-    virtual void reportError(const std::string& caption, const std::string& text) = 0;
 };
 
 // True for an absolute http:// or https:// address without blanks or control characters:
@@ -29,21 +25,19 @@ class Desktop {
 // local file or another kind of address.
 bool isWebAddress(std::string_view url);
 
-// The desktop through SDL: SDL_ShowMessageBox, SDL_ShowSimpleMessageBox and SDL_OpenURL.
+// The desktop through SDL: SDL_ShowMessageBox and SDL_OpenURL.
 class SdlDesktop final : public Desktop {
   public:
-    // parent: the window the boxes belong to (may be null); err: where error lines go.
-    SdlDesktop(SDL_Window* parent, std::ostream& err);
+    // parent: the window the boxes belong to (may be null).
+    explicit SdlDesktop(SDL_Window* parent);
 
     bool askYesNo(const std::string& caption, const std::string& text) override;
     bool openUrl(const std::string& url) override;
-    void reportError(const std::string& caption, const std::string& text) override;
 
     void setParent(SDL_Window* parent) { parent_ = parent; }
 
   private:
     SDL_Window* parent_;
-    std::ostream& err_;
 };
 
 } // namespace quorvane::app

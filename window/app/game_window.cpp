@@ -29,7 +29,7 @@ TimerSchedule::time_point steadyNow() {
 
 constexpr const char* soundBoxCaption = "Quorvane v.1.1: sound";
 
-// The game's own executable, started again to ask the update check's question.
+// The game's own executable, started again to show a box.
 constexpr const char* ownExecutable = "/proc/self/exe";
 
 // A desktop to open the window on: an X display or a Wayland compositor.
@@ -156,7 +156,7 @@ bool GameWindow::openWindow() {
     SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
     log_.write("renderer");
     setIcon();
-    desktop_ = std::make_unique<SdlDesktop>(window_, err_);
+    desktop_ = std::make_unique<SdlDesktop>(window_);
     // Typing into an input method must never swallow the players' keys.
     SDL_StopTextInput();
     return true;
@@ -176,8 +176,10 @@ void GameWindow::setIcon() {
 }
 
 void GameWindow::closeAll() {
-    // A request in flight or a question still open must not hold up the end.
+    // A request in flight or a box still open must not hold up the end.
     stopUpdate();
+    if (soundBox_)
+        soundBox_->stop();
 #if QUORVANE_HAVE_SOUND
     sound::shutdownSounds();
 #endif
@@ -363,10 +365,19 @@ void GameWindow::soundFailed(const std::string& message) {
     if (soundReported_)
         return;
     soundReported_ = true;
-    if (desktop_)
-        desktop_->reportError(soundBoxCaption, message);
-    else
-        err_ << "quorvane: " << message << std::endl;
+    std::string line = message;
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    err_ << "quorvane: " << line << std::endl;
+    // Then in a box, shown by a process of its own like the update question: the box is
+    // news, not a question, so the window goes on drawing and taking keys behind it. Its
+    // answer is not waited for; a box that cannot be shown leaves the line above.
+    if (!window_)
+        return;
+    soundBox_ = std::make_unique<QuestionProcess>(
+        ownExecutable, std::vector<std::string>{"quorvane", std::string(tellArgument)});
+    soundBox_->ask(soundBoxCaption, wrapForDisplay(message), {});
 }
 
 void GameWindow::ProvUpdate() {

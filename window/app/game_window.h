@@ -92,6 +92,8 @@ class GameWindow final : public FormOutput {
     update::UpdateCheck updateCheck_;
     std::unique_ptr<QuestionProcess> question_;
     bool questionOpen_ = false; // the question's box is up: the window takes no keys
+    // The box that says the sounds could not be prepared; the game goes on behind it.
+    std::unique_ptr<QuestionProcess> soundBox_;
 
     bool running_ = false;
     bool soundReported_ = false;

@@ -30,10 +30,15 @@ Options fail(std::string message) {
 
 Options parseOptions(const std::vector<std::string>& args) {
     Options options;
-    // The game asking itself the update check's question: nothing else on the line counts.
+    // The game showing one of its boxes in a process of its own: nothing else on the line
+    // counts. The first hidden argument decides.
     for (const std::string& arg : args) {
         if (arg == askYesNoArgument) {
             options.action = Options::Action::askYesNo;
+            return options;
+        }
+        if (arg == tellArgument) {
+            options.action = Options::Action::tell;
             return options;
         }
     }

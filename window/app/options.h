@@ -1,5 +1,5 @@
-// The command line of quorvane: --scale N, --help, --version (and the hidden argument that
-// turns the executable into the update check's question box, question_process.h).
+// The command line of quorvane: --scale N, --help, --version (and the hidden arguments that
+// turn the executable into a message box of the game's own, question_process.h).
 #pragma once
 
 #include <string>
@@ -16,7 +16,7 @@ constexpr int minScale = 1;
 constexpr int maxScale = 8;
 
 struct Options {
-    enum class Action { play, help, version, error, askYesNo };
+    enum class Action { play, help, version, error, askYesNo, tell };
     Action action = Action::play;
     int scale = 1;
     std::string error; // what was wrong, when action is error

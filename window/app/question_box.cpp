@@ -35,11 +35,15 @@ std::optional<std::string> readQuestion(int fd) {
 constexpr int buttonYes = 1;
 constexpr int buttonNo = 0;
 
+std::optional<Question> readAndDecode(int fd) {
+    const std::optional<std::string> bytes = readQuestion(fd);
+    return bytes ? decodeQuestion(*bytes) : std::nullopt;
+}
+
 } // namespace
 
 int runQuestionBox(int fd) {
-    const std::optional<std::string> bytes = readQuestion(fd);
-    const std::optional<Question> question = bytes ? decodeQuestion(*bytes) : std::nullopt;
+    const std::optional<Question> question = readAndDecode(fd);
     if (!question)
         return exitUnavailable;
     const SDL_MessageBoxButtonData buttons[] = {
@@ -59,6 +63,17 @@ int runQuestionBox(int fd) {
     if (SDL_ShowMessageBox(&box, &chosen) != 0)
         return exitUnavailable;
     return chosen == buttonYes ? exitYes : exitNo;
+}
+
+int runMessageBox(int fd) {
+    const std::optional<Question> message = readAndDecode(fd);
+    if (!message)
+        return exitUnavailable;
+    // A warning: the game goes on behind it.
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, message->caption.c_str(),
+                                 message->text.c_str(), nullptr) != 0)
+        return exitUnavailable;
+    return exitYes;
 }
 
 } // namespace quorvane::app

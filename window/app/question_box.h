@@ -1,5 +1,5 @@
-// The other side of question_process.h: the game's executable started with the hidden
-// argument shows one Yes/No box and ends.
+// The other side of question_process.h: the game's executable started with a hidden
+// argument shows one box and ends.
 #pragma once
 
 namespace quorvane::app {
@@ -9,5 +9,10 @@ namespace quorvane::app {
 // status: exitYes, exitNo, or exitUnavailable when the question is garbled or no box can be
 // shown on this desktop. Needs no window of its own and no SDL_Init.
 int runQuestionBox(int fd);
+
+// Reads an encoded message the same way and shows it in a box with one button, OK (Enter
+// and Esc choose it too, as does closing the box). Returns exitYes once the box is closed,
+// exitUnavailable when the message is garbled or no box can be shown.
+int runMessageBox(int fd);
 
 } // namespace quorvane::app

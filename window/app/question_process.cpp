@@ -2,6 +2,7 @@
 
 #include "update/page.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -58,6 +59,33 @@ bool isControl(unsigned char c) {
 
 constexpr char ellipsis1251 = '\x85';
 
+bool isContinuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The characters of a UTF-8 text.
+std::size_t characters(std::string_view text) {
+    std::size_t count = 0;
+    for (const char c : text)
+        if (!isContinuation(c))
+            ++count;
+    return count;
+}
+
+// The bytes that the first n characters of a UTF-8 text take.
+std::size_t bytesOf(std::string_view text, std::size_t n) {
+    std::size_t i = 0;
+    std::size_t seen = 0;
+    for (; i < text.size(); ++i) {
+        if (!isContinuation(text[i])) {
+            if (seen == n)
+                break;
+            ++seen;
+        }
+    }
+    return i;
+}
+
 } // namespace
 
 QuestionAnswer answerOfWaitStatus(int status) {
@@ -113,6 +141,68 @@ std::string questionForDisplay(std::string_view message) {
         shown.push_back(ellipsis1251);
     shown.append(tail);
     return update::cp1251ToUtf8(shown);
+}
+
+std::string wrapForDisplay(std::string_view text, std::size_t width, std::size_t maxLines) {
+    width = std::max<std::size_t>(width, 2);
+    maxLines = std::max<std::size_t>(maxLines, 1);
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t lineChars = 0;
+    const auto endLine = [&] {
+        lines.push_back(std::move(line));
+        line.clear();
+        lineChars = 0;
+    };
+    const auto place = [&](std::string_view word) {
+        std::size_t chars = characters(word);
+        while (chars > width) {
+            if (lineChars > 0)
+                endLine();
+            const std::size_t cut = bytesOf(word, width);
+            line.assign(word.substr(0, cut));
+            endLine();
+            word.remove_prefix(cut);
+            chars -= width;
+        }
+        if (chars == 0)
+            return;
+        if (lineChars > 0 && lineChars + 1 + chars > width)
+            endLine();
+        if (lineChars > 0) {
+            line.push_back(' ');
+            ++lineChars;
+        }
+        line.append(word);
+        lineChars += chars;
+    };
+    std::size_t wordStart = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        const bool end = i == text.size();
+        if (!end && !isControl(static_cast<unsigned char>(text[i])) && text[i] != ' ')
+            continue;
+        place(text.substr(wordStart, i - wordStart));
+        wordStart = i + 1;
+        if (end || text[i] == '\n')
+            endLine();
+    }
+    while (!lines.empty() && lines.back().empty())
+        lines.pop_back();
+    if (lines.size() > maxLines) {
+        lines.resize(maxLines);
+        std::string& last = lines.back();
+        last.resize(bytesOf(last, width - 1));
+        while (!last.empty() && last.back() == ' ')
+            last.pop_back();
+        last.append("\xE2\x80\xA6"); // the ellipsis
+    }
+    std::string wrapped;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            wrapped.push_back('\n');
+        wrapped.append(lines[i]);
+    }
+    return wrapped;
 }
 
 // What the helper thread and stop() share; it outlives the QuestionProcess when a helper

@@ -1,4 +1,5 @@
-// The update check's Yes/No question, asked in a process of its own.
+// Message boxes in a process of their own: the update check's Yes/No question, and the
+// message that tells the user the sounds could not be prepared.
 //
 // A message box blocks the thread that shows it, and the toolkit's box code reaches into
 // global window-system state (the pointer, the keyboard focus, raising windows), so it can
@@ -8,7 +9,7 @@
 // box and exits with the answer. A helper thread here waits for it and hands the answer on,
 // while the window goes on drawing, ticking and repainting.
 //
-// Everything in this header is free of the toolkit; the box itself is question_box.h.
+// Everything in this header is free of the toolkit; the boxes themselves are question_box.h.
 #pragma once
 
 #include <chrono>
@@ -22,14 +23,16 @@
 
 namespace quorvane::app {
 
-// The hidden argument that turns the game's executable into the question box. With it,
-// every other argument is ignored; --help does not show it.
+// The hidden arguments that turn the game's executable into a box: the Yes/No question, or
+// a message with one OK button. With either, every other argument is ignored; --help shows
+// neither.
 inline constexpr std::string_view askYesNoArgument = "--ask-yes-no";
+inline constexpr std::string_view tellArgument = "--tell";
 
 // The caption of the update check's box.
 inline constexpr const char* confirmCaption = "Confirm";
 
-// How the box process tells its answer.
+// How the box process tells its answer (a message's OK is exitYes).
 inline constexpr int exitYes = 0;
 inline constexpr int exitNo = 1;          // No, Esc, or the box closed
 inline constexpr int exitUnavailable = 2; // no box could be shown, or the question was garbled
@@ -71,7 +74,14 @@ inline constexpr std::size_t maxShownVersion = 200;
 // break.
 std::string questionForDisplay(std::string_view message);
 
-// One question in one box process.
+// A message for its box: lines of at most width characters (UTF-8 characters, not bytes),
+// broken at blanks, so that the box stays narrower than the screen. A word longer than a
+// line is broken inside; the text's own line breaks stay, runs of blanks and control
+// characters become one blank. At most maxLines lines, an ellipsis marking a cut.
+std::string wrapForDisplay(std::string_view text, std::size_t width = 60,
+                           std::size_t maxLines = 12);
+
+// One question, or one message, in one box process.
 class QuestionProcess {
   public:
     using Done = std::function<void(QuestionAnswer)>;
