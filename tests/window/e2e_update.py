@@ -10,6 +10,8 @@
                            the box too
   e2e_update.py same EXE   our own version shows no box; a server that never answers holds
                            up neither the menu nor the end of the game
+  e2e_update.py battle EXE the page comes during a battle: the question waits until the
+                           battle is paused, or the round is over, and the game goes on
 
 The browser is a stand-in xdg-open early on PATH that writes down what it was given (SDL
 hands a web address to the desktop by running xdg-open from PATH). Every wait polls with a
@@ -26,8 +28,9 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_game import (ASAN, Failure, Game, Xvfb, check, framed_entry,  # noqa: E402
-                      run_mode, wait_entry, wait_for)
+from e2e_game import (ASAN, Failure, Game, Xvfb, box_processes,  # noqa: E402
+                      check, clock_box, framed_entry, in_battle, run_mode, wait_entry,
+                      wait_for)
 
 PAGE_PATH = "/QuorvaneUpdate/index.html"
 LINK = "https://example.org/download"
@@ -39,8 +42,9 @@ class UpdateServer:
     """The update page on 127.0.0.1, on a port of the system's choosing, in a thread of
     this script; every request is written down."""
 
-    def __init__(self, page):
+    def __init__(self, page, delay=0.0):
         self.requests = []
+        self.served = []  # when each page was sent, by the monotonic clock
         server = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -49,11 +53,14 @@ class UpdateServer:
             def do_GET(self):
                 server.requests.append(self.path)
                 if self.path == PAGE_PATH:
+                    time.sleep(delay)
                     self.send_response(200)
                     self.send_header("Content-Type", "text/html")
                     self.send_header("Content-Length", str(len(page)))
                     self.end_headers()
                     self.wfile.write(page)
+                    self.wfile.flush()
+                    server.served.append(time.monotonic())
                 else:
                     self.send_error(404)
 
@@ -173,22 +180,9 @@ def group_alive(pgid):
     return False
 
 
-def box_processes(parent_pid):
+def question_processes(parent_pid):
     """The game's question processes: its children started with the hidden argument."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % entry) as f:
-                ppid = int(f.read().rsplit(")", 1)[1].split()[1])
-            with open("/proc/%s/cmdline" % entry, "rb") as f:
-                args = f.read().split(b"\0")
-        except (OSError, ValueError, IndexError):
-            continue
-        if ppid == parent_pid and b"--ask-yes-no" in args:
-            found.append(int(entry))
-    return found
+    return box_processes(parent_pid, "--ask-yes-no")
 
 
 # ---------------------------------------------------------------------------------------
@@ -286,7 +280,7 @@ def test_yes(exe, workdir):
         game.xdotool("windowfocus", game.window)
         game.key("Down")
         wait_entry(game, 2, "after the box the game takes keys again")
-        check(not box_processes(game.proc.pid), "no question process is left")
+        check(not question_processes(game.proc.pid), "no question process is left")
         game.key("Up")
         wait_entry(game, 1, "Up frames entry 1")
         quit_from_menu(game, "entry 3 ends the program with status 0")
@@ -332,7 +326,7 @@ def test_no(exe, workdir):
         try:
             game.open()
             box = game.find_box("Confirm")
-            boxes = wait_for("the question process", lambda: box_processes(game.proc.pid))
+            boxes = wait_for("the question process", lambda: question_processes(game.proc.pid))
             wait_entry(game, 1, "the menu behind the box")
             check(all(group_alive(p) for p in boxes), "the box process leads a group of its own")
             t0 = time.monotonic()
@@ -368,7 +362,7 @@ def test_same(exe, workdir):
             time.sleep(1.5)  # time enough for a box to appear
             check(not any(n == "Confirm" for n in game.top_windows().values()),
                   "the page names v.1.1: no question")
-            check(not box_processes(game.proc.pid), "no question process")
+            check(not question_processes(game.proc.pid), "no question process")
             game.key("Down")
             wait_entry(game, 2, "the game takes keys")
             game.key("Up")
@@ -414,8 +408,103 @@ def test_same(exe, workdir):
         xvfb.close()
 
 
+def start_battle_before_the_page(game, server):
+    """Enter on the menu at once: a battle before the page comes; then waits for the page."""
+    game.open()
+    wait_entry(game, 1, "the menu while the server takes its time")
+    game.key("Return")
+    wait_for("the arena", lambda: in_battle(game.grab()))
+    check(not server.served, "a battle begins before the page has come")
+    wait_for("the page to be served", lambda: server.served, timeout=10)
+
+
+def no_question_until(game, deadline):
+    while time.monotonic() < deadline:
+        if (any(n == "Confirm" for n in game.top_windows().values())
+                or question_processes(game.proc.pid)):
+            raise Failure("the question came during the battle")
+        time.sleep(0.1)
+
+
+def test_battle(exe, workdir):
+    xvfb = Xvfb()
+    browser = FakeBrowser(workdir)
+    try:
+        # The question waits for the pause.
+        server = UpdateServer(NEWER, delay=2.5)
+        game = start_game(exe, xvfb, workdir, server.host, browser)
+        try:
+            start_battle_before_the_page(game, server)
+            clock = clock_box(game.grab())
+            no_question_until(game, server.served[0] + 2.0)
+            check(True, "no question during the battle, 2 s after the page came")
+            shot = game.grab()
+            check(in_battle(shot) and clock_box(shot) != clock, "the battle runs on: its clock counts")
+
+            game.key("Escape")
+            box = game.find_box("Confirm")
+            check(True, "Esc pauses the battle, and the question comes")
+            game.xdotool("windowmove", "--sync", box, "0", "600")  # not over the game's picture
+            check(game.grab().differ(shot, 0, 165, 303, 194) > 304 * 30 // 3,
+                  "the pause band is shown behind the box")
+            box_answer(game, box, "Escape")
+            game.xdotool("windowfocus", game.window)
+            game.key("Return")
+            wait_for("the band to go", lambda: game.grab().differ(shot, 0, 165, 303, 194) < 300)
+            check(True, "after No, Enter resumes the battle")
+            time.sleep(0.5)
+            check(not any(n == "Confirm" for n in game.top_windows().values())
+                  and not question_processes(game.proc.pid), "the question is asked once")
+            check(browser.opened() is None, "No opens nothing")
+            game.key("Escape")
+            time.sleep(0.3)
+            game.key("F10")
+            wait_entry(game, 1, "F10 from the pause returns to the menu")
+            quit_from_menu(game, "entry 3 ends the program with status 0")
+            check(server.requests == [PAGE_PATH], "one request in the whole run")
+        except Failure:
+            print(game.stderr(), file=sys.stderr)
+            raise
+        finally:
+            game.close()
+            server.close()
+
+        # The question waits for the round's end: player 1 stays on its own bomb, and the
+        # clock, cut after the death, ends the round a few seconds later.
+        server = UpdateServer(NEWER, delay=2.5)
+        game = start_game(exe, xvfb, workdir, server.host, browser)
+        try:
+            start_battle_before_the_page(game, server)
+            no_question_until(game, server.served[0] + 1.0)
+            game.keydown("q")
+            dropped = time.monotonic()
+            time.sleep(0.15)
+            game.keyup("q")
+            box = game.find_box("Confirm", timeout=20)
+            waited = time.monotonic() - dropped
+            check(waited > 6.0, "the question comes when the round is over, %.1f s after the "
+                  "bomb (fuse and cut clock)" % waited)
+            box_answer(game, box, "Escape")
+            game.xdotool("windowfocus", game.window)
+            over = clock_box(game.grab())
+            game.key("Return")
+            wait_for("the next round's clock", lambda: clock_box(game.grab()) != over)
+            check(in_battle(game.grab()), "after No, Enter starts the next round")
+            game.proc.send_signal(signal.SIGTERM)
+            check(game.wait_exit(5) == 0, "SIGTERM ends the program with status 0")
+        except Failure:
+            print(game.stderr(), file=sys.stderr)
+            raise
+        finally:
+            game.close()
+            server.close()
+    finally:
+        xvfb.close()
+
+
 def main():
-    modes = {"box": test_box, "yes": test_yes, "no": test_no, "same": test_same}
+    modes = {"box": test_box, "yes": test_yes, "no": test_no, "same": test_same,
+             "battle": test_battle}
     return run_mode(__doc__, modes, ("xdotool", "xwininfo", "import"), "quorvane-e2e-update-")
 
 

@@ -275,6 +275,7 @@ void GameWindow::fire(TimerId timer) {
         form_.TimerMenuTimer();
         break;
     }
+    askWhenFree(); // the round result leaves the battle
 }
 
 void GameWindow::handle(const SDL_Event& event) {
@@ -293,6 +294,7 @@ void GameWindow::handle(const SDL_Event& event) {
         std::uint16_t key = virtualKeyOf(event.key.keysym.scancode);
         if (key != 0)
             form_.FormKeyDown(key);
+        askWhenFree(); // the key may have left the battle
         break;
     }
     case SDL_KEYUP: {
@@ -388,8 +390,21 @@ void GameWindow::ProvUpdate() {
 }
 
 void GameWindow::updateArrived() {
-    // The request has ended. Only a page naming another version brings a question, and
-    // takeQuestion gives it once per run.
+    // The request has ended. Only a page naming another version brings a question.
+    if (!updateCheck_.needsQuestion())
+        return;
+    questionWaiting_ = true;
+    askWhenFree();
+}
+
+void GameWindow::askWhenFree() {
+    // While the box is open the window takes no keys, but a battle's tick and clock would
+    // run on: nobody could move or pause. So a question that comes during a battle waits
+    // until the battle is paused or over, or the players have left it. takeQuestion gives
+    // it once per run.
+    if (!questionWaiting_ || form_.st.screen == screenBattle || !running_)
+        return;
+    questionWaiting_ = false;
     if (!updateCheck_.takeQuestion())
         return;
     questionOpen_ = true;
@@ -416,6 +431,7 @@ void GameWindow::stopUpdate() {
     if (question_)
         question_->stop(); // the box goes with the game
     updateCheck_.stop();
+    questionWaiting_ = false;
     questionOpen_ = false;
 }
 

@@ -69,6 +69,7 @@ class GameWindow final : public FormOutput {
     void fire(TimerId timer);
     void soundFailed(const std::string& message);
     void updateArrived();
+    void askWhenFree();
     void questionAnswered(QuestionAnswer answer);
     void stopUpdate();
 
@@ -91,7 +92,8 @@ class GameWindow final : public FormOutput {
     // so they end before it.
     update::UpdateCheck updateCheck_;
     std::unique_ptr<QuestionProcess> question_;
-    bool questionOpen_ = false; // the question's box is up: the window takes no keys
+    bool questionWaiting_ = false; // the page came during a battle: asked once it is left
+    bool questionOpen_ = false;    // the question's box is up: the window takes no keys
     // The box that says the sounds could not be prepared; the game goes on behind it.
     std::unique_ptr<QuestionProcess> soundBox_;
 
