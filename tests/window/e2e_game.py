@@ -494,7 +494,8 @@ def test_quiet(exe, workdir):
                   and lines[0].endswith("The game goes on without sound."),
                   "the whole message on one line of standard error (%r)" % lines)
             game.key("Down", "Down", "Return")
-            check(game.wait_exit() == 0, "entry 3 ends the program with status 0")
+            status = game.wait_exit()
+            check(status == 0, "entry 3 ends the program with status 0 (%d)" % status)
         except Failure:
             print(game.stderr(), file=sys.stderr)
             raise

@@ -5,6 +5,7 @@
 #include "keymap.h"
 #include "pictures.h"
 #include "update/host.h"
+#include "x_errors.h"
 
 #if QUORVANE_HAVE_SOUND
 #include "sound.h"
@@ -115,6 +116,7 @@ bool GameWindow::openWindow() {
              << std::endl;
         return false;
     }
+    installXErrorHandler(); // before SDL takes the handler it finds
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         err_ << "quorvane: cannot open a window: " << SDL_GetError() << std::endl;
         return false;
