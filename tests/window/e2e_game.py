@@ -188,6 +188,17 @@ class Game:
             self.proc.wait()
         self.stderr_file.close()
 
+    # `with game:` closes the game at the end and, when a check failed, shows what it said
+    # on standard error.
+    def __enter__(self):
+        return self
+
+    def __exit__(self, kind, error, trace):
+        if kind is not None and issubclass(kind, Failure):
+            print(self.stderr(), file=sys.stderr)
+        self.close()
+        return False
+
 
 class Shot:
     def __init__(self, ppm):
@@ -345,93 +356,90 @@ def test_play(exe, workdir):
     game = Game(exe, xvfb.display, workdir,
                 env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": audio})
     try:
-        game.open()
-        check(game.geometry() == (304, 364), "the window's client area is 304 x 364")
-        wait_entry(game, 1, "the menu with entry 1 framed")
-        game.key("Down")
-        wait_entry(game, 2, "Down frames entry 2")
-        game.key("Down")
-        wait_entry(game, 3, "Down frames entry 3")
-        game.key("Down")
-        time.sleep(0.2)
-        check(framed_entry(game.grab()) == 3, "Down at entry 3 stays there")
-        game.key("Up")
-        wait_entry(game, 2, "Up frames entry 2")
+        with game:
+            game.open()
+            check(game.geometry() == (304, 364), "the window's client area is 304 x 364")
+            wait_entry(game, 1, "the menu with entry 1 framed")
+            game.key("Down")
+            wait_entry(game, 2, "Down frames entry 2")
+            game.key("Down")
+            wait_entry(game, 3, "Down frames entry 3")
+            game.key("Down")
+            time.sleep(0.2)
+            check(framed_entry(game.grab()) == 3, "Down at entry 3 stays there")
+            game.key("Up")
+            wait_entry(game, 2, "Up frames entry 2")
 
-        menu = game.grab()
-        game.key("Return")
-        wait_for("the help picture", lambda: framed_entry(game.grab()) == 0
-                 and game.grab().differ(menu, 0, 0, 303, 363) > 5000)
-        check(True, "Enter on entry 2 shows the help picture")
-        game.key("Escape")
-        wait_entry(game, 2, "Esc on help returns to the menu, entry 2 framed")
-        game.key("Up")
-        wait_entry(game, 1, "Up frames entry 1")
+            menu = game.grab()
+            game.key("Return")
+            wait_for("the help picture", lambda: framed_entry(game.grab()) == 0
+                     and game.grab().differ(menu, 0, 0, 303, 363) > 5000)
+            check(True, "Enter on entry 2 shows the help picture")
+            game.key("Escape")
+            wait_entry(game, 2, "Esc on help returns to the menu, entry 2 framed")
+            game.key("Up")
+            wait_entry(game, 1, "Up frames entry 1")
 
-        # A battle.
-        game.key("Return")
-        shot = wait_for("the arena", lambda: (lambda s: s if in_battle(s) else None)(game.grab()))
-        check(True, "Enter on entry 1 starts a battle: the ring of walls")
-        check(white_in_clock(shot) >= 8, "the clock is drawn in the header")
-        first = clock_box(shot)
-        wait_for("the clock to count down", lambda: clock_box(game.grab()) != first, timeout=5)
-        check(True, "the clock counts down")
+            # A battle.
+            game.key("Return")
+            shot = wait_for("the arena", lambda: (lambda s: s if in_battle(s) else None)(game.grab()))
+            check(True, "Enter on entry 1 starts a battle: the ring of walls")
+            check(white_in_clock(shot) >= 8, "the clock is drawn in the header")
+            first = clock_box(shot)
+            wait_for("the clock to count down", lambda: clock_box(game.grab()) != first, timeout=5)
+            check(True, "the clock counts down")
 
-        # Player 1 walks right while H is held.
-        start_x = figure_left(game.grab())
-        check(start_x < 24, "player 1 stands in its corner (left edge x %d)" % start_x)
-        game.keydown("h")
-        try:
-            moved = wait_for("player 1 to walk right",
-                             lambda: (lambda x: x if x >= start_x + 8 else None)(figure_left(game.grab())),
-                             timeout=5)
-        finally:
-            game.keyup("h")
-        check(True, "holding H walks player 1 to the right (left edge x %d -> %d)" % (start_x, moved))
+            # Player 1 walks right while H is held.
+            start_x = figure_left(game.grab())
+            check(start_x < 24, "player 1 stands in its corner (left edge x %d)" % start_x)
+            game.keydown("h")
+            try:
+                moved = wait_for("player 1 to walk right",
+                                 lambda: (lambda x: x if x >= start_x + 8 else None)(figure_left(game.grab())),
+                                 timeout=5)
+            finally:
+                game.keyup("h")
+            check(True, "holding H walks player 1 to the right (left edge x %d -> %d)" % (start_x, moved))
 
-        # Pause and resume.
-        before = game.grab()
-        game.key("Escape")
-        paused = wait_for("the pause band", lambda: (lambda s: s if s.differ(before, 0, 165, 303, 194) > 304 * 30 // 3 else None)(game.grab()))
-        check(paused.differ(before, 0, 40, 303, 160) < 200, "Esc shows the pause band over rows 165 to 194 only")
-        time.sleep(0.3)
-        check(clock_box(game.grab()) == clock_box(paused), "the pause stops the clock")
-        game.key("Return")
-        wait_for("the band to go", lambda: game.grab().differ(before, 0, 165, 303, 194) < 300)
-        check(True, "Enter resumes: the arena is drawn again")
+            # Pause and resume.
+            before = game.grab()
+            game.key("Escape")
+            paused = wait_for("the pause band", lambda: (lambda s: s if s.differ(before, 0, 165, 303, 194) > 304 * 30 // 3 else None)(game.grab()))
+            check(paused.differ(before, 0, 40, 303, 160) < 200, "Esc shows the pause band over rows 165 to 194 only")
+            time.sleep(0.3)
+            check(clock_box(game.grab()) == clock_box(paused), "the pause stops the clock")
+            game.key("Return")
+            wait_for("the band to go", lambda: game.grab().differ(before, 0, 165, 303, 194) < 300)
+            check(True, "Enter resumes: the arena is drawn again")
 
-        # A bomb: flames about three seconds later.
-        silent_peak, silent_bytes = audio_peak(audio)
-        dropped = game.grab()
-        # Held for a few ticks, as a finger does: the tick places bombs for a held bomb key.
-        game.keydown("q")
-        t0 = time.monotonic()
-        time.sleep(0.15)
-        game.keyup("q")
-        wait_for("flames", lambda: game.grab().differ(dropped, 0, ARENA_TOP, 303, ARENA_TOP + 303) > 600,
-                 timeout=8, interval=0.02)
-        blast = time.monotonic() - t0
-        check(2.5 <= blast <= 5.0, "Q drops a bomb that bursts into flames %.2f s later" % blast)
+            # A bomb: flames about three seconds later.
+            silent_peak, silent_bytes = audio_peak(audio)
+            dropped = game.grab()
+            # Held for a few ticks, as a finger does: the tick places bombs for a held bomb key.
+            game.keydown("q")
+            t0 = time.monotonic()
+            time.sleep(0.15)
+            game.keyup("q")
+            wait_for("flames", lambda: game.grab().differ(dropped, 0, ARENA_TOP, 303, ARENA_TOP + 303) > 600,
+                     timeout=8, interval=0.02)
+            blast = time.monotonic() - t0
+            check(2.5 <= blast <= 5.0, "Q drops a bomb that bursts into flames %.2f s later" % blast)
 
-        game.key("Escape")
-        wait_for("the pause band after the blast",
-                 lambda: game.grab().differ(dropped, 0, 165, 303, 194) > 304 * 30 // 3)
-        check(True, "Esc pauses again")
-        game.key("F10")
-        wait_entry(game, 1, "F10 returns to the menu, entry 1 framed")
+            game.key("Escape")
+            wait_for("the pause band after the blast",
+                     lambda: game.grab().differ(dropped, 0, 165, 303, 194) > 304 * 30 // 3)
+            check(True, "Esc pauses again")
+            game.key("F10")
+            wait_entry(game, 1, "F10 returns to the menu, entry 1 framed")
 
-        check(silent_bytes > 0 and silent_peak == 0, "the sound is silent before the burst")
-        peak = wait_for("the explosion's samples", lambda: audio_peak(audio, silent_bytes)[0] > 1000 or None, timeout=5)
-        check(True, "the burst is heard: non-silent samples on the disk audio driver")
+            check(silent_bytes > 0 and silent_peak == 0, "the sound is silent before the burst")
+            peak = wait_for("the explosion's samples", lambda: audio_peak(audio, silent_bytes)[0] > 1000 or None, timeout=5)
+            check(True, "the burst is heard: non-silent samples on the disk audio driver")
 
-        game.key("Down", "Down", "Return")
-        status = game.wait_exit()
-        check(status == 0, "entry 3 ends the program with status 0")
-    except Failure:
-        print(game.stderr(), file=sys.stderr)
-        raise
+            game.key("Down", "Down", "Return")
+            status = game.wait_exit()
+            check(status == 0, "entry 3 ends the program with status 0")
     finally:
-        game.close()
         xvfb.close()
 
 
@@ -468,7 +476,7 @@ def test_quiet(exe, workdir):
         # No sound device. The box is news, not a question: the game goes on behind it,
         # drawing and taking keys, as the players would want.
         game = Game(exe, xvfb.display, workdir, env={"SDL_AUDIODRIVER": "none"})
-        try:
+        with game:
             game.open()
             box = game.find_box("sound")
             check(True, "no sound device: a message box says so")
@@ -496,17 +504,12 @@ def test_quiet(exe, workdir):
             game.key("Down", "Down", "Return")
             status = game.wait_exit()
             check(status == 0, "entry 3 ends the program with status 0 (%d)" % status)
-        except Failure:
-            print(game.stderr(), file=sys.stderr)
-            raise
-        finally:
-            game.close()
 
         # A temporary folder that is not there, under a long path: a long message, shown in
         # lines that fit the screen; ending the game ends its box too.
         missing = os.path.join(workdir, "a-temporary-folder-that-is-not-there-" * 4)
         game = Game(exe, xvfb.display, workdir, env={"TMPDIR": missing})
-        try:
+        with game:
             game.open()
             box = game.find_box("sound")
             boxes = box_processes(game.proc.pid, "--tell")
@@ -524,11 +527,6 @@ def test_quiet(exe, workdir):
                   "SIGTERM with the box open ends the program at once, status 0")
             wait_for("the box to go", lambda: box not in game.top_windows(), timeout=5)
             check(not any(alive(p) for p in boxes), "and its box process with it")
-        except Failure:
-            print(game.stderr(), file=sys.stderr)
-            raise
-        finally:
-            game.close()
     finally:
         xvfb.close()
 
@@ -583,38 +581,35 @@ def test_late(exe, workdir):
 
     band_row = 180  # inside the pause band, rows 165 to 194, clear of both players
     try:
-        game.open()
-        check(game.geometry() == (304 * scale, 364 * scale), "--scale 8: the window is 8 times larger")
-        wait_for("the menu", lambda: strip(120 + 14).count(0, 0, 304 * scale - 1, scale - 1, FRAME) > 100)
-        game.key("Return")
-        wait_for("the arena", lambda: strip(ARENA_TOP + 8).count(0, 0, 304 * scale - 1, scale - 1, WALL)
-                 > 304 * scale * scale // 4)
-        check(True, "Enter starts a battle")
-        time.sleep(1.0)
-        print("note: the ticks ran %.1f ms apart on average" % tick_period(), flush=True)
-        before = strip(band_row)
-        pixels = 304 * scale * scale
-        t0 = time.monotonic()
-        game.key("Escape")
-        wait_for("the pause band", lambda: strip(band_row).differ(before, 0, 0, 304 * scale - 1, scale - 1)
-                 > pixels // 3, timeout=6)
-        check(time.monotonic() - t0 < 4.0, "Esc shows the pause band at once (%.2f s)" % (time.monotonic() - t0))
-        game.key("Return")
-        wait_for("the band to go", lambda: strip(band_row).differ(before, 0, 0, 304 * scale - 1, scale - 1)
-                 < pixels // 20, timeout=6)
-        check(True, "Enter resumes the battle")
-        time.sleep(0.5)
-        t0 = time.monotonic()
-        game.proc.send_signal(signal.SIGTERM)
-        status = game.wait_exit(5)
-        check(status == 0 and time.monotonic() - t0 < 3.0,
-              "SIGTERM in the battle ends the program with status 0 at once (%.2f s, status %d)"
-              % (time.monotonic() - t0, status))
-    except Failure:
-        print(game.stderr(), file=sys.stderr)
-        raise
+        with game:
+            game.open()
+            check(game.geometry() == (304 * scale, 364 * scale), "--scale 8: the window is 8 times larger")
+            wait_for("the menu", lambda: strip(120 + 14).count(0, 0, 304 * scale - 1, scale - 1, FRAME) > 100)
+            game.key("Return")
+            wait_for("the arena", lambda: strip(ARENA_TOP + 8).count(0, 0, 304 * scale - 1, scale - 1, WALL)
+                     > 304 * scale * scale // 4)
+            check(True, "Enter starts a battle")
+            time.sleep(1.0)
+            print("note: the ticks ran %.1f ms apart on average" % tick_period(), flush=True)
+            before = strip(band_row)
+            pixels = 304 * scale * scale
+            t0 = time.monotonic()
+            game.key("Escape")
+            wait_for("the pause band", lambda: strip(band_row).differ(before, 0, 0, 304 * scale - 1, scale - 1)
+                     > pixels // 3, timeout=6)
+            check(time.monotonic() - t0 < 4.0, "Esc shows the pause band at once (%.2f s)" % (time.monotonic() - t0))
+            game.key("Return")
+            wait_for("the band to go", lambda: strip(band_row).differ(before, 0, 0, 304 * scale - 1, scale - 1)
+                     < pixels // 20, timeout=6)
+            check(True, "Enter resumes the battle")
+            time.sleep(0.5)
+            t0 = time.monotonic()
+            game.proc.send_signal(signal.SIGTERM)
+            status = game.wait_exit(5)
+            check(status == 0 and time.monotonic() - t0 < 3.0,
+                  "SIGTERM in the battle ends the program with status 0 at once (%.2f s, status %d)"
+                  % (time.monotonic() - t0, status))
     finally:
-        game.close()
         xvfb.close()
 
 

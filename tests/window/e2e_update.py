@@ -250,46 +250,43 @@ def test_yes(exe, workdir):
     browser = FakeBrowser(workdir)
     game = start_game(exe, xvfb, workdir, server.host, browser)
     try:
-        game.open()
-        box = game.find_box("Confirm")
-        check(game.top_windows()[box] == "Confirm", "a newer version: the question's box, 'Confirm'")
-        check(server.requests == [PAGE_PATH], "one request for the page (%r)" % server.requests)
-        wait_entry(game, 1, "the menu is drawn while the box is open")
+        with game:
+            game.open()
+            box = game.find_box("Confirm")
+            check(game.top_windows()[box] == "Confirm", "a newer version: the question's box, 'Confirm'")
+            check(server.requests == [PAGE_PATH], "one request for the page (%r)" % server.requests)
+            wait_entry(game, 1, "the menu is drawn while the box is open")
 
-        game.xdotool("windowfocus", game.window)
-        game.key("Down")
-        time.sleep(0.5)
-        check(framed_entry(game.grab()) == 1, "Down to the game window is ignored while the box is open")
-        game.key("Return")
-        time.sleep(0.5)
-        check(framed_entry(game.grab()) == 1, "so is Enter: the menu stays")
+            game.xdotool("windowfocus", game.window)
+            game.key("Down")
+            time.sleep(0.5)
+            check(framed_entry(game.grab()) == 1, "Down to the game window is ignored while the box is open")
+            game.key("Return")
+            time.sleep(0.5)
+            check(framed_entry(game.grab()) == 1, "so is Enter: the menu stays")
 
-        # Hidden and shown again, the window draws its picture anew.
-        game.xdotool("windowunmap", "--sync", game.window)
-        game.xdotool("windowmap", "--sync", game.window)
-        wait_entry(game, 1, "the window repaints the menu after being uncovered")
+            # Hidden and shown again, the window draws its picture anew.
+            game.xdotool("windowunmap", "--sync", game.window)
+            game.xdotool("windowmap", "--sync", game.window)
+            wait_entry(game, 1, "the window repaints the menu after being uncovered")
 
-        check(box in game.top_windows() and browser.opened() is None, "the box is still open")
-        box_answer(game, box, "Return")
-        opened = wait_for("the browser", browser.opened)
-        time.sleep(0.3)  # a second opening would show up here
-        check(browser.opened() == "1\n%s\n" % LINK, "Return answers Yes: xdg-open gets exactly %s (%r)"
-              % (LINK, browser.opened()))
-        check(opened is not None, "the link was opened once")
+            check(box in game.top_windows() and browser.opened() is None, "the box is still open")
+            box_answer(game, box, "Return")
+            opened = wait_for("the browser", browser.opened)
+            time.sleep(0.3)  # a second opening would show up here
+            check(browser.opened() == "1\n%s\n" % LINK, "Return answers Yes: xdg-open gets exactly %s (%r)"
+                  % (LINK, browser.opened()))
+            check(opened is not None, "the link was opened once")
 
-        game.xdotool("windowfocus", game.window)
-        game.key("Down")
-        wait_entry(game, 2, "after the box the game takes keys again")
-        check(not question_processes(game.proc.pid), "no question process is left")
-        game.key("Up")
-        wait_entry(game, 1, "Up frames entry 1")
-        quit_from_menu(game, "entry 3 ends the program with status 0")
-        check(server.requests == [PAGE_PATH], "one request in the whole run")
-    except Failure:
-        print(game.stderr(), file=sys.stderr)
-        raise
+            game.xdotool("windowfocus", game.window)
+            game.key("Down")
+            wait_entry(game, 2, "after the box the game takes keys again")
+            check(not question_processes(game.proc.pid), "no question process is left")
+            game.key("Up")
+            wait_entry(game, 1, "Up frames entry 1")
+            quit_from_menu(game, "entry 3 ends the program with status 0")
+            check(server.requests == [PAGE_PATH], "one request in the whole run")
     finally:
-        game.close()
         server.close()
         xvfb.close()
 
@@ -300,7 +297,7 @@ def test_no(exe, workdir):
     browser = FakeBrowser(workdir)
     try:
         game = start_game(exe, xvfb, workdir, server.host, browser)
-        try:
+        with game:
             game.open()
             box = game.find_box("Confirm")
             wait_entry(game, 1, "the menu behind the box")
@@ -315,15 +312,10 @@ def test_no(exe, workdir):
             game.key("Up")
             wait_entry(game, 1, "Up frames entry 1")
             quit_from_menu(game, "entry 3 ends the program with status 0")
-        except Failure:
-            print(game.stderr(), file=sys.stderr)
-            raise
-        finally:
-            game.close()
 
         # Ended from outside while the box is open: the box goes with the game, at once.
         game = start_game(exe, xvfb, workdir, server.host, browser)
-        try:
+        with game:
             game.open()
             box = game.find_box("Confirm")
             boxes = wait_for("the question process", lambda: question_processes(game.proc.pid))
@@ -339,11 +331,6 @@ def test_no(exe, workdir):
             wait_for("the box to go", lambda: box not in game.top_windows(), timeout=5)
             check(True, "and its box is gone")
             check(browser.opened() is None, "nothing was opened")
-        except Failure:
-            print(game.stderr(), file=sys.stderr)
-            raise
-        finally:
-            game.close()
     finally:
         server.close()
         xvfb.close()
@@ -356,24 +343,21 @@ def test_same(exe, workdir):
         server = UpdateServer(SAME)
         game = start_game(exe, xvfb, workdir, server.host, browser)
         try:
-            game.open()
-            wait_for("the request", lambda: server.requests)
-            wait_entry(game, 1, "the menu with entry 1 framed")
-            time.sleep(1.5)  # time enough for a box to appear
-            check(not any(n == "Confirm" for n in game.top_windows().values()),
-                  "the page names v.1.1: no question")
-            check(not question_processes(game.proc.pid), "no question process")
-            game.key("Down")
-            wait_entry(game, 2, "the game takes keys")
-            game.key("Up")
-            wait_entry(game, 1, "Up frames entry 1")
-            quit_from_menu(game, "entry 3 ends the program with status 0")
-            check(browser.opened() is None, "nothing was opened")
-        except Failure:
-            print(game.stderr(), file=sys.stderr)
-            raise
+            with game:
+                game.open()
+                wait_for("the request", lambda: server.requests)
+                wait_entry(game, 1, "the menu with entry 1 framed")
+                time.sleep(1.5)  # time enough for a box to appear
+                check(not any(n == "Confirm" for n in game.top_windows().values()),
+                      "the page names v.1.1: no question")
+                check(not question_processes(game.proc.pid), "no question process")
+                game.key("Down")
+                wait_entry(game, 2, "the game takes keys")
+                game.key("Up")
+                wait_entry(game, 1, "Up frames entry 1")
+                quit_from_menu(game, "entry 3 ends the program with status 0")
+                check(browser.opened() is None, "nothing was opened")
         finally:
-            game.close()
             server.close()
 
         # A server that takes the request and never answers: the check waits up to its
@@ -382,27 +366,24 @@ def test_same(exe, workdir):
         t0 = time.monotonic()
         game = start_game(exe, xvfb, workdir, silent.host, browser)
         try:
-            game.open()
-            wait_entry(game, 1, "a silent server: the menu comes up")
-            menu_after = time.monotonic() - t0
-            wait_for("the request to reach the server", lambda: silent.accepted == 1, timeout=5)
-            check(silent.closed_by_peer == 0, "while the request waits for its answer")
-            check(menu_after < 4.0, "at once (%.2f s after launch)" % menu_after)
-            game.key("Down")
-            wait_entry(game, 2, "the game takes keys while the request waits")
-            game.key("Down", "Return")
-            t1 = time.monotonic()
-            check(game.wait_exit(5) == 0, "entry 3 ends the program with status 0")
-            ended = time.monotonic()
-            check(ended - t1 < 2.0, "at once (%.2f s), the request still in flight" % (ended - t1))
-            check(ended - t0 < 9.0, "well before the request's own bound (%.2f s)" % (ended - t0))
-            wait_for("the connection to close", lambda: silent.closed_by_peer == 1, timeout=5)
-            check(True, "the game dropped the connection as it ended")
-        except Failure:
-            print(game.stderr(), file=sys.stderr)
-            raise
+            with game:
+                game.open()
+                wait_entry(game, 1, "a silent server: the menu comes up")
+                menu_after = time.monotonic() - t0
+                wait_for("the request to reach the server", lambda: silent.accepted == 1, timeout=5)
+                check(silent.closed_by_peer == 0, "while the request waits for its answer")
+                check(menu_after < 4.0, "at once (%.2f s after launch)" % menu_after)
+                game.key("Down")
+                wait_entry(game, 2, "the game takes keys while the request waits")
+                game.key("Down", "Return")
+                t1 = time.monotonic()
+                check(game.wait_exit(5) == 0, "entry 3 ends the program with status 0")
+                ended = time.monotonic()
+                check(ended - t1 < 2.0, "at once (%.2f s), the request still in flight" % (ended - t1))
+                check(ended - t0 < 9.0, "well before the request's own bound (%.2f s)" % (ended - t0))
+                wait_for("the connection to close", lambda: silent.closed_by_peer == 1, timeout=5)
+                check(True, "the game dropped the connection as it ended")
         finally:
-            game.close()
             silent.close()
     finally:
         xvfb.close()
@@ -434,39 +415,36 @@ def test_battle(exe, workdir):
         server = UpdateServer(NEWER, delay=2.5)
         game = start_game(exe, xvfb, workdir, server.host, browser)
         try:
-            start_battle_before_the_page(game, server)
-            clock = clock_box(game.grab())
-            no_question_until(game, server.served[0] + 2.0)
-            check(True, "no question during the battle, 2 s after the page came")
-            shot = game.grab()
-            check(in_battle(shot) and clock_box(shot) != clock, "the battle runs on: its clock counts")
+            with game:
+                start_battle_before_the_page(game, server)
+                clock = clock_box(game.grab())
+                no_question_until(game, server.served[0] + 2.0)
+                check(True, "no question during the battle, 2 s after the page came")
+                shot = game.grab()
+                check(in_battle(shot) and clock_box(shot) != clock, "the battle runs on: its clock counts")
 
-            game.key("Escape")
-            box = game.find_box("Confirm")
-            check(True, "Esc pauses the battle, and the question comes")
-            game.xdotool("windowmove", "--sync", box, "0", "600")  # not over the game's picture
-            check(game.grab().differ(shot, 0, 165, 303, 194) > 304 * 30 // 3,
-                  "the pause band is shown behind the box")
-            box_answer(game, box, "Escape")
-            game.xdotool("windowfocus", game.window)
-            game.key("Return")
-            wait_for("the band to go", lambda: game.grab().differ(shot, 0, 165, 303, 194) < 300)
-            check(True, "after No, Enter resumes the battle")
-            time.sleep(0.5)
-            check(not any(n == "Confirm" for n in game.top_windows().values())
-                  and not question_processes(game.proc.pid), "the question is asked once")
-            check(browser.opened() is None, "No opens nothing")
-            game.key("Escape")
-            time.sleep(0.3)
-            game.key("F10")
-            wait_entry(game, 1, "F10 from the pause returns to the menu")
-            quit_from_menu(game, "entry 3 ends the program with status 0")
-            check(server.requests == [PAGE_PATH], "one request in the whole run")
-        except Failure:
-            print(game.stderr(), file=sys.stderr)
-            raise
+                game.key("Escape")
+                box = game.find_box("Confirm")
+                check(True, "Esc pauses the battle, and the question comes")
+                game.xdotool("windowmove", "--sync", box, "0", "600")  # not over the game's picture
+                check(game.grab().differ(shot, 0, 165, 303, 194) > 304 * 30 // 3,
+                      "the pause band is shown behind the box")
+                box_answer(game, box, "Escape")
+                game.xdotool("windowfocus", game.window)
+                game.key("Return")
+                wait_for("the band to go", lambda: game.grab().differ(shot, 0, 165, 303, 194) < 300)
+                check(True, "after No, Enter resumes the battle")
+                time.sleep(0.5)
+                check(not any(n == "Confirm" for n in game.top_windows().values())
+                      and not question_processes(game.proc.pid), "the question is asked once")
+                check(browser.opened() is None, "No opens nothing")
+                game.key("Escape")
+                time.sleep(0.3)
+                game.key("F10")
+                wait_entry(game, 1, "F10 from the pause returns to the menu")
+                quit_from_menu(game, "entry 3 ends the program with status 0")
+                check(server.requests == [PAGE_PATH], "one request in the whole run")
         finally:
-            game.close()
             server.close()
 
         # The question waits for the round's end: player 1 stays on its own bomb, and the
@@ -474,29 +452,26 @@ def test_battle(exe, workdir):
         server = UpdateServer(NEWER, delay=2.5)
         game = start_game(exe, xvfb, workdir, server.host, browser)
         try:
-            start_battle_before_the_page(game, server)
-            no_question_until(game, server.served[0] + 1.0)
-            game.keydown("q")
-            dropped = time.monotonic()
-            time.sleep(0.15)
-            game.keyup("q")
-            box = game.find_box("Confirm", timeout=20)
-            waited = time.monotonic() - dropped
-            check(waited > 6.0, "the question comes when the round is over, %.1f s after the "
-                  "bomb (fuse and cut clock)" % waited)
-            box_answer(game, box, "Escape")
-            game.xdotool("windowfocus", game.window)
-            over = clock_box(game.grab())
-            game.key("Return")
-            wait_for("the next round's clock", lambda: clock_box(game.grab()) != over)
-            check(in_battle(game.grab()), "after No, Enter starts the next round")
-            game.proc.send_signal(signal.SIGTERM)
-            check(game.wait_exit(5) == 0, "SIGTERM ends the program with status 0")
-        except Failure:
-            print(game.stderr(), file=sys.stderr)
-            raise
+            with game:
+                start_battle_before_the_page(game, server)
+                no_question_until(game, server.served[0] + 1.0)
+                game.keydown("q")
+                dropped = time.monotonic()
+                time.sleep(0.15)
+                game.keyup("q")
+                box = game.find_box("Confirm", timeout=20)
+                waited = time.monotonic() - dropped
+                check(waited > 6.0, "the question comes when the round is over, %.1f s after the "
+                      "bomb (fuse and cut clock)" % waited)
+                box_answer(game, box, "Escape")
+                game.xdotool("windowfocus", game.window)
+                over = clock_box(game.grab())
+                game.key("Return")
+                wait_for("the next round's clock", lambda: clock_box(game.grab()) != over)
+                check(in_battle(game.grab()), "after No, Enter starts the next round")
+                game.proc.send_signal(signal.SIGTERM)
+                check(game.wait_exit(5) == 0, "SIGTERM ends the program with status 0")
         finally:
-            game.close()
             server.close()
     finally:
         xvfb.close()
