@@ -73,25 +73,25 @@ Painter::CellTile Painter::cellTile(int r, int c, int f) const {
     CellTile t;
     switch (st_.arena[r][c]) {
     case cellWall:
-        t.tile = &pics.block;
+        t.tile = &pics.wall;
         break;
     case cellBrick:
-        t.tile = &pics.kirpich;
+        t.tile = &pics.brick;
         break;
     case cellBomb:
         t.bomb = true;
         break;
     case cellFire:
-        t.tile = &pics.fire;
+        t.tile = &pics.flames;
         t.sx = 16LL * st_.fires[r][c].timer;
-        t.sy = 16LL * st_.fires[r][c].piece;
+        t.sy = 16LL * static_cast<int>(st_.fires[r][c].piece);
         break;
     case cellBonusBomb:
-        t.tile = &pics.bonusB;
+        t.tile = &pics.bonusBomb;
         t.sx = cellSize * f;
         break;
     case cellBonusFire:
-        t.tile = &pics.bonusF;
+        t.tile = &pics.bonusFire;
         t.sx = cellSize * f;
         break;
     default: // empty floor, or a code with no picture: the background shows
@@ -107,9 +107,9 @@ void Painter::drawCell(int r, int c, int f) {
     const int y = cellSize * r;
     const CellTile t = cellTile(r, c, f);
     if (t.tile == nullptr || !tileOnSheet(*t.tile, t.sx, t.sy))
-        BitBlt(back, x, y, cellSize, cellSize, pics.fon, x, y, SRCCOPY);
+        BitBlt(back, x, y, cellSize, cellSize, pics.background, x, y, SRCCOPY);
     if (t.bomb)
-        drawMasked({pics.bomba, pics.bombamask}, cellSize * f, 0, cellSize, cellSize, back, x, y);
+        drawMasked({pics.bomb, pics.bombMask}, cellSize * f, 0, cellSize, cellSize, back, x, y);
     else if (t.tile != nullptr && t.sx >= INT_MIN && t.sx <= INT_MAX && t.sy >= INT_MIN &&
              t.sy <= INT_MAX) // a flame timer out of range only clips its tile away
         BitBlt(back, x, y, cellSize, cellSize, *t.tile, static_cast<int>(t.sx),
@@ -125,7 +125,7 @@ void Painter::drawCell(int r, int c, int f) {
 // rows 304 to 319, which are never shown, are left as they were.)
 void Painter::drawArenaCells() {
     Picture& back = pics.backBuffer;
-    const Picture& fon = pics.fon;
+    const Picture& fon = pics.background;
     const int f = st_.animTick / 5;
     const int last = std::min(st_.arenaLast, tableSize - 1);
     if (last < tableSize - 3) // an arena smaller than 19 x 19: the rest shows the background
@@ -141,11 +141,11 @@ void Painter::drawArenaCells() {
     }
 
     const bool bombOnSheet =
-        tileOnSheet(pics.bomba, cellSize * f, 0) && tileOnSheet(pics.bombamask, cellSize * f, 0);
-    const Pixel* bombColour = bombOnSheet ? pics.bomba.row(0) + cellSize * f : nullptr;
-    const Pixel* bombMask = bombOnSheet ? pics.bombamask.row(0) + cellSize * f : nullptr;
-    const int bombColourStride = pics.bomba.width();
-    const int bombMaskStride = pics.bombamask.width();
+        tileOnSheet(pics.bomb, cellSize * f, 0) && tileOnSheet(pics.bombMask, cellSize * f, 0);
+    const Pixel* bombColour = bombOnSheet ? pics.bomb.row(0) + cellSize * f : nullptr;
+    const Pixel* bombMask = bombOnSheet ? pics.bombMask.row(0) + cellSize * f : nullptr;
+    const int bombColourStride = pics.bomb.width();
+    const int bombMaskStride = pics.bombMask.width();
 
     struct Source {
         const Pixel* tile; // top row of the opaque tile; nullptr: the background
@@ -195,16 +195,19 @@ void Painter::composeFrame() {
 
     // Walking figures, player 2 over player 1; the walk frame and facing pick the sheet cell.
     const PlayerState* players[2] = {&st_.player1, &st_.player2};
-    const SpritePair walkers[2] = {{pics.bomber1, pics.bomber1mask},
-                                   {pics.bomber2, pics.bomber2mask}};
+    const SpritePair walkers[2] = {{pics.player1Sheet, pics.player1SheetMask},
+                                   {pics.player2Sheet, pics.player2SheetMask}};
     for (int n = 0; n < 2; ++n) {
         const PlayerState& p = *players[n];
-        if (p.alive && p.frame >= 0 && p.frame < 4 && p.facing >= 0 && p.facing < 4)
-            drawMasked(walkers[n], 17 * p.frame, 22 * p.facing, 17, 22, back, p.x - 9, p.y - 15);
+        if (p.alive && p.frame >= 0 && p.frame < 4 && static_cast<int>(p.facing) >= 0 &&
+            static_cast<int>(p.facing) < 4)
+            drawMasked(walkers[n], 17 * p.frame, 22 * static_cast<int>(p.facing), 17, 22, back,
+                       p.x - 9, p.y - 15);
     }
     // Death animations, player 1's first. The countdown has already been made for this tick:
     // 11 shows column 0, 0 shows column 11, and -1 (column 12, off the sheet) shows nothing.
-    const SpritePair deaths[2] = {{pics.b1boom, pics.b1boomMask}, {pics.b2boom, pics.b2boomMask}};
+    const SpritePair deaths[2] = {{pics.player1Death, pics.player1DeathMask},
+                                  {pics.player2Death, pics.player2DeathMask}};
     for (int n = 0; n < 2; ++n) {
         const PlayerState& p = *players[n];
         const int d = p.deathTimer;
@@ -212,7 +215,7 @@ void Painter::composeFrame() {
             drawMasked(deaths[n], 20 * (11 - d), 0, 20, 22, back, p.x - 10, p.y - 15);
     }
 
-    BitBlt(Image1, 0, arenaTop, arenaSide, arenaSide, back, 0, 0, SRCCOPY);
+    BitBlt(image, 0, arenaTop, arenaSide, arenaSide, back, 0, 0, SRCCOPY);
     drawClock();
     show();
 }
@@ -225,7 +228,7 @@ void Painter::drawClock() {
     int x = clockX;
     for (int i = 0; i < n; ++i) {
         if (const ClockGlyph* g = clockFont.glyph(text[i])) {
-            BitBlt(Image1, x, clockY, g->advance, h, strip, g->x, 0, SRCCOPY);
+            BitBlt(image, x, clockY, g->advance, h, strip, g->x, 0, SRCCOPY);
             x += g->advance;
         }
     }
@@ -234,38 +237,38 @@ void Painter::drawClock() {
     const ClockGlyph* blank = clockFont.glyph(' ');
     while (blank != nullptr && blank->advance > 0 && x < clockReach_) {
         const int w = std::min(blank->advance, clockReach_ - x);
-        BitBlt(Image1, x, clockY, w, h, strip, blank->x, 0, SRCCOPY);
+        BitBlt(image, x, clockY, w, h, strip, blank->x, 0, SRCCOPY);
         x += w;
     }
     clockReach_ = std::max(clockReach_, x);
 }
 
 void Painter::drawHeader() {
-    BitBlt(Image1, 0, 0, imageWidth, headerHeight, pics.shapka, 0, 0, SRCCOPY);
+    BitBlt(image, 0, 0, imageWidth, headerHeight, pics.header, 0, 0, SRCCOPY);
     clockReach_ = 0;
-    const SpritePair cup{pics.kubok, pics.kubokMaska};
-    drawMasked({pics.bomber1, pics.bomber1mask}, 0, 0, 17, 22, Image1, 4, 4);
+    const SpritePair cup{pics.cup, pics.cupMask};
+    drawMasked({pics.player1Sheet, pics.player1SheetMask}, 0, 0, 17, 22, image, 4, 4);
     // Cups grow from each icon toward the middle; past the window's edge nothing more shows.
     for (int i = 1; i <= st_.wins1 && 4 + 20 * i < imageWidth; ++i)
-        drawMasked(cup, 0, 0, 15, 21, Image1, 4 + 20 * i, 5);
-    drawMasked({pics.bomber2, pics.bomber2mask}, 0, 0, 17, 22, Image1, 283, 4);
+        drawMasked(cup, 0, 0, 15, 21, image, 4 + 20 * i, 5);
+    drawMasked({pics.player2Sheet, pics.player2SheetMask}, 0, 0, 17, 22, image, 283, 4);
     for (int i = 1; i <= st_.wins2 && 283 - 20 * i > -15; ++i)
-        drawMasked(cup, 0, 0, 15, 21, Image1, 283 - 20 * i, 5);
+        drawMasked(cup, 0, 0, 15, 21, image, 283 - 20 * i, 5);
     show();
 }
 
-void Painter::Menuha() {
+void Painter::drawMenuOrHelp() {
     Picture& back = pics.backBuffer;
-    if (st_.screen == screenMenu) {
-        BitBlt(back, 0, 0, imageWidth, imageHeight, pics.MENU, 0, 0, SRCCOPY);
+    if (st_.screen == Screen::menu) {
+        BitBlt(back, 0, 0, imageWidth, imageHeight, pics.menu, 0, 0, SRCCOPY);
         const long long y = 90LL + 30LL * st_.menuItem;
         if (y >= INT_MIN && y <= INT_MAX)
-            drawMasked({pics.menuramka, pics.menuramkamaska}, 0, 0, 108, 29, back, 97,
+            drawMasked({pics.menuFrame, pics.menuFrameMask}, 0, 0, 108, 29, back, 97,
                        static_cast<int>(y));
     } else {
         BitBlt(back, 0, 0, imageWidth, imageHeight, pics.help, 0, 0, SRCCOPY);
     }
-    BitBlt(Image1, 0, 0, imageWidth, imageHeight, back, 0, 0, SRCCOPY);
+    BitBlt(image, 0, 0, imageWidth, imageHeight, back, 0, 0, SRCCOPY);
     clockReach_ = 0;
     show();
 }
@@ -273,17 +276,17 @@ void Painter::Menuha() {
 void Painter::drawPauseBand() {
     loadOverlay("pausa");
     BitBlt(pics.backBuffer, 0, pauseBandY, arenaSide, headerHeight, pics.overlay, 0, 0, SRCCOPY);
-    BitBlt(Image1, 0, arenaTop, arenaSide, arenaSide, pics.backBuffer, 0, 0, SRCCOPY);
+    BitBlt(image, 0, arenaTop, arenaSide, arenaSide, pics.backBuffer, 0, 0, SRCCOPY);
     show();
 }
 
-void Painter::drawRoundBanner(int band) {
+void Painter::drawRoundBanner(Banner banner) {
     loadOverlay("winRaund");
-    const long long sy = static_cast<long long>(bannerHeight) * band;
+    const long long sy = static_cast<long long>(bannerHeight) * static_cast<int>(banner);
     if (sy >= INT_MIN && sy <= INT_MAX)
         BitBlt(pics.backBuffer, 0, bannerY, arenaSide, bannerHeight, pics.overlay, 0,
                static_cast<int>(sy), SRCCOPY);
-    BitBlt(Image1, 0, arenaTop, arenaSide, arenaSide, pics.backBuffer, 0, 0, SRCCOPY);
+    BitBlt(image, 0, arenaTop, arenaSide, arenaSide, pics.backBuffer, 0, 0, SRCCOPY);
     show();
 }
 

@@ -1,10 +1,10 @@
 // Everything the game draws: the arena frame of every tick, the header band, the menu and
 // help screens, the pause band and the round banners, built in `backBuffer` and put on the
-// window's picture surface `Image1`.
+// window's picture surface `image`.
 //
 // The painter only draws. It reads the match state it is given and never writes it (the rules
 // make the walk-frame wrap and the death countdown before they ask for a frame). Showing
-// `Image1` on the screen is the window's business: every drawing step ends by calling
+// `image` on the screen is the window's business: every drawing step ends by calling
 // `present`.
 #pragma once
 
@@ -12,6 +12,7 @@
 #include "match_state.h"
 #include "picture.h"
 #include "pictures.h"
+#include "rules.h"
 
 #include <functional>
 #include <string_view>
@@ -39,15 +40,15 @@ class Painter {
     // The drawing steps.
     void composeFrame();
     void drawHeader();
-    void Menuha();
+    void drawMenuOrHelp();
     void drawPauseBand();
-    void drawRoundBanner(int band);
+    void drawRoundBanner(Banner banner);
 
     // The window's picture surface: white until the first drawing.
-    Picture Image1{imageWidth, imageHeight, white};
+    Picture image{imageWidth, imageHeight, white};
     Pictures pics;
     ClockFont clockFont;
-    // Shows Image1 on the screen; called once at the end of every drawing step.
+    // Shows image on the screen; called once at the end of every drawing step.
     std::function<void()> present;
 
     static PictureFinder defaultFinder();

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 namespace quorvane {
 
@@ -19,15 +18,15 @@ enum CellCode : std::int32_t {
 };
 
 // Which flame picture a burning cell shows: the row of the fire sheet.
-enum FirePiece : std::int32_t {
-    pieceCentre = 0,
-    pieceHorizontal = 1,
-    pieceEndRight = 2,
-    pieceEndLeft = 3,
-    pieceVertical = 4,
-    pieceEndUp = 5,
-    pieceEndDown = 6,
-    pieceBrick = 7,
+enum class FirePiece : std::int32_t {
+    centre = 0,
+    horizontal = 1,
+    endRight = 2,
+    endLeft = 3,
+    vertical = 4,
+    endUp = 5,
+    endDown = 6,
+    brick = 7,
 };
 
 // What a burning brick leaves behind when its flame ends.
@@ -38,19 +37,20 @@ enum BonusKind : std::int32_t {
 };
 
 // The direction a player last tried to walk; also the row of its sprite sheet.
-enum Facing : std::int32_t {
-    facingDown = 0,
-    facingUp = 1,
-    facingLeft = 2,
-    facingRight = 3,
+enum class Facing : std::int32_t {
+    down = 0,
+    up = 1,
+    left = 2,
+    right = 3,
 };
 
-enum ScreenState : std::int32_t {
-    screenHelp = 0,
-    screenMenu = 1,
-    screenBattle = 2,
-    screenRoundOver = 3,
-    screenPaused = 4,
+// The screen the window shows; its number is the one the simulator's dump prints.
+enum class Screen : std::int32_t {
+    help = 0,
+    menu = 1,
+    battle = 2,
+    roundOver = 3,
+    paused = 4,
 };
 
 constexpr int tableSize = 21; // the three per-cell tables are 21 x 21, [row][column]
@@ -69,36 +69,21 @@ struct BombSlot {
 
 struct FireSlot {
     std::int32_t timer; // -1 idle; 14 when set; the flame ends when the flame pass finds 0
-    std::int32_t piece; // FirePiece
+    FirePiece piece;
     std::int32_t bonus; // BonusKind the cell becomes when the flame ends
 };
 
 struct PlayerState {
     std::int32_t x; // reference point in arena pixels
     std::int32_t y;
-    bool keyUp;
-    bool keyDown;
-    bool keyLeft;
-    bool keyRight;
-    bool keyBomb;
-    bool verticalFirst; // the tick tries up/down before left/right
     std::int32_t power;
     std::int32_t maxBombs;
     std::int32_t bombsOut;
     bool alive;
-    std::int32_t frame;  // walk animation column
-    std::int32_t facing; // Facing
-    bool stepToggle;     // frame advances on every second move
+    std::int32_t frame; // walk animation column
+    Facing facing;
+    bool stepToggle; // frame advances on every second move
     std::int32_t deathTimer;
-};
-
-// Windows virtual-key codes of one player's five keys.
-struct KeyBindings {
-    std::uint16_t up;
-    std::uint16_t down;
-    std::uint16_t left;
-    std::uint16_t right;
-    std::uint16_t bomb;
 };
 
 struct MatchState {
@@ -107,9 +92,7 @@ struct MatchState {
     FireSlot fires[tableSize][tableSize];
     PlayerState player1;
     PlayerState player2;
-    KeyBindings keys1;
-    KeyBindings keys2;
-    std::int32_t screen;
+    Screen screen;
     std::int32_t menuItem;
     std::int32_t wins1;
     std::int32_t wins2;
@@ -118,7 +101,6 @@ struct MatchState {
     bool roundStarting;
     std::int32_t animTick;
     std::int32_t arenaLast;
-    std::string tempDir;
 };
 
 struct Cell {

@@ -4,9 +4,6 @@ namespace quorvane {
 
 namespace {
 
-constexpr KeyBindings bindings1{0x54, 0x47, 0x46, 0x48, 0x51}; // T G F H Q
-constexpr KeyBindings bindings2{0x26, 0x28, 0x25, 0x27, 0x6B}; // arrows, keypad plus
-
 bool insideTables(int row, int col) {
     return row >= 0 && row < tableSize && col >= 0 && col < tableSize;
 }
@@ -15,30 +12,28 @@ bool insideTables(int row, int col) {
 struct Arm {
     int dRow;
     int dCol;
-    std::int32_t innerPiece;
-    std::int32_t lastPiece;
+    FirePiece innerPiece;
+    FirePiece lastPiece;
 };
 
 // Laid in this order: down, up, right, left.
 constexpr Arm arms[4] = {
-    {1, 0, pieceVertical, pieceEndDown},
-    {-1, 0, pieceVertical, pieceEndUp},
-    {0, 1, pieceHorizontal, pieceEndRight},
-    {0, -1, pieceHorizontal, pieceEndLeft},
+    {1, 0, FirePiece::vertical, FirePiece::endDown},
+    {-1, 0, FirePiece::vertical, FirePiece::endUp},
+    {0, 1, FirePiece::horizontal, FirePiece::endRight},
+    {0, -1, FirePiece::horizontal, FirePiece::endLeft},
 };
 
 } // namespace
 
-void Match::StartBattle() {
+void Match::startRound() {
     st.roundStarting = true;
-    st.keys1 = bindings1;
-    st.keys2 = bindings2;
     for (int n = 1; n <= 2; ++n) {
         PlayerState& p = player(n);
         p.x = n == 1 ? 24 : 280;
         p.y = n == 1 ? 24 : 280;
         p.frame = 0;
-        p.facing = facingDown;
+        p.facing = Facing::down;
         p.stepToggle = false;
     }
     st.animTick = 0;
@@ -104,12 +99,12 @@ void Match::StartBattle() {
     st.clockMin = 5;
     st.clockSec = 0;
 
-    out_.switchTimer(TimerId::TimerOgr, true);
-    out_.switchTimer(TimerId::Timer1, true);
-    out_.drawHeader();
+    timers_.switchTimer(TimerId::roundClock, true);
+    timers_.switchTimer(TimerId::gameTick, true);
+    drawing_.drawHeader();
 }
 
-bool Match::go(int n, Direction d) {
+bool Match::step(int n, Direction d) {
     PlayerState& p = player(n);
     const bool vertical = d == Direction::up || d == Direction::down;
     const bool backward = d == Direction::up || d == Direction::left;
@@ -126,16 +121,16 @@ bool Match::go(int n, Direction d) {
 
     switch (d) {
     case Direction::up:
-        p.facing = facingUp;
+        p.facing = Facing::up;
         break;
     case Direction::down:
-        p.facing = facingDown;
+        p.facing = Facing::down;
         break;
     case Direction::left:
-        p.facing = facingLeft;
+        p.facing = Facing::left;
         break;
     case Direction::right:
-        p.facing = facingRight;
+        p.facing = Facing::right;
         break;
     }
 
@@ -179,7 +174,7 @@ bool Match::go(int n, Direction d) {
     return moved;
 }
 
-void Match::bombPut(int n) {
+void Match::placeBomb(int n) {
     if (!st.player2.alive || !st.player1.alive)
         return;
     PlayerState& p = player(n);
@@ -194,7 +189,7 @@ void Match::bombPut(int n) {
     ++p.bombsOut;
 }
 
-void Match::bum(int row, int col) {
+void Match::burst(int row, int col) {
     if (st.arena[row][col] == cellBomb) {
         // Only the first burst gives the bomb back; a second one finds its cell burning.
         const std::int32_t owner = st.bombs[row][col].owner;
@@ -204,11 +199,11 @@ void Match::bum(int row, int col) {
             --st.player2.bombsOut;
     }
     if (!st.roundStarting)
-        out_.Plaing(1);
+        sound_.playCue(Cue::burst);
     const std::int32_t reach = st.bombs[row][col].power;
 
     st.arena[row][col] = cellFire;
-    st.fires[row][col] = FireSlot{flameStart, pieceCentre, bonusNone};
+    st.fires[row][col] = FireSlot{flameStart, FirePiece::centre, bonusNone};
 
     for (const Arm& arm : arms) {
         for (int i = 1; i <= reach; ++i) {
@@ -221,7 +216,7 @@ void Match::bum(int row, int col) {
             if (code == cellWall)
                 break;
             if (code == cellFire) {
-                if (fire.piece == pieceBrick)
+                if (fire.piece == FirePiece::brick)
                     break;
                 continue; // an earlier flame keeps its timer and piece; the arm goes on
             }
@@ -233,15 +228,15 @@ void Match::bum(int row, int col) {
             if (code == cellBrick) {
                 code = cellFire;
                 fire.timer = flameStart;
-                fire.piece = pieceBrick;
-                crBonus(r, c);
+                fire.piece = FirePiece::brick;
+                drawHiddenBonus(r, c);
                 break;
             }
             if (code == cellBomb) {
                 // Set off at once, with all its arms, before this arm ends. Its fuse stays
                 // at 0, so the fuse pass bursts it a second time.
                 st.bombs[r][c].fuse = 0;
-                bum(r, c);
+                burst(r, c);
                 break;
             }
             // Any other code: passed over.
@@ -249,7 +244,7 @@ void Match::bum(int row, int col) {
     }
 }
 
-void Match::crBonus(int row, int col) {
+void Match::drawHiddenBonus(int row, int col) {
     std::int32_t& bonus = st.fires[row][col].bonus;
     if (random_.Random(5) > 0)
         bonus = bonusNone;
@@ -259,20 +254,20 @@ void Match::crBonus(int row, int col) {
         bonus = bonusFire;
 }
 
-void Match::tickBombs() {
+void Match::runFusePass() {
     // Column by column on the live table: a bomb set off ahead of the pass bursts again
     // later in the same pass, one set off behind it in the next tick.
     for (int col = 1; col < tableSize; ++col) {
         for (int row = 1; row < tableSize; ++row) {
             if (st.bombs[row][col].fuse == 0)
-                bum(row, col);
+                burst(row, col);
             if (st.bombs[row][col].fuse >= 0)
                 --st.bombs[row][col].fuse;
         }
     }
 }
 
-void Match::tickFires() {
+void Match::runFlamePass() {
     for (int col = 0; col < tableSize; ++col) {
         for (int row = 0; row < tableSize; ++row) {
             FireSlot& fire = st.fires[row][col];
@@ -287,34 +282,34 @@ void Match::tickFires() {
     }
 }
 
-void Match::playerInput(int n) {
-    PlayerState& p = player(n);
+void Match::movePlayer(int n, const PlayerCommand& command) {
+    const PlayerState& p = player(n);
     if (!p.alive)
         return;
     // The first axis reports whether it moved; the second axis is tried only when it did
     // not, and then in one direction only.
     bool moved = false;
-    if (p.verticalFirst) {
-        if (p.keyUp)
-            moved = go(n, Direction::up);
-        if (p.keyDown)
-            moved = go(n, Direction::down);
+    if (command.verticalFirst) {
+        if (command.up)
+            moved = step(n, Direction::up);
+        if (command.down)
+            moved = step(n, Direction::down);
         if (!moved) {
-            if (p.keyLeft)
-                go(n, Direction::left);
-            else if (p.keyRight)
-                go(n, Direction::right);
+            if (command.left)
+                step(n, Direction::left);
+            else if (command.right)
+                step(n, Direction::right);
         }
     } else {
-        if (p.keyLeft)
-            moved = go(n, Direction::left);
-        if (p.keyRight)
-            moved = go(n, Direction::right);
+        if (command.left)
+            moved = step(n, Direction::left);
+        if (command.right)
+            moved = step(n, Direction::right);
         if (!moved) {
-            if (p.keyUp)
-                go(n, Direction::up);
-            else if (p.keyDown)
-                go(n, Direction::down);
+            if (command.up)
+                step(n, Direction::up);
+            else if (command.down)
+                step(n, Direction::down);
         }
     }
 }
@@ -325,17 +320,17 @@ void Match::cellEffects(int n) {
     std::int32_t& code = st.arena[cell.row][cell.col];
     // Pickups do not ask whether the player lives; the death test does.
     if (code == cellBonusBomb) {
-        out_.Plaing(2);
+        sound_.playCue(Cue::pickup);
         code = cellEmpty;
         ++p.maxBombs;
     }
     if (code == cellBonusFire) {
-        out_.Plaing(2);
+        sound_.playCue(Cue::pickup);
         code = cellEmpty;
         ++p.power;
     }
     if (code == cellFire && p.alive) {
-        out_.Plaing(3);
+        sound_.playCue(Cue::death);
         p.alive = false;
         p.deathTimer = deathStart;
     }
@@ -352,11 +347,11 @@ void Match::advanceAnimation() {
         --st.player2.deathTimer;
 }
 
-void Match::Timer1Timer() {
-    playerInput(1);
-    playerInput(2);
-    tickBombs();
-    tickFires();
+void Match::tick(const PlayerCommand& player1, const PlayerCommand& player2) {
+    movePlayer(1, player1);
+    movePlayer(2, player2);
+    runFusePass();
+    runFlamePass();
     st.roundStarting = false;
     cellEffects(1);
     cellEffects(2);
@@ -365,16 +360,16 @@ void Match::Timer1Timer() {
         st.clockSec = 4;
         st.clockMin = 0;
     }
-    if (st.player1.keyBomb)
-        bombPut(1);
-    if (st.player2.keyBomb)
-        bombPut(2);
+    if (player1.bomb)
+        placeBomb(1);
+    if (player2.bomb)
+        placeBomb(2);
     st.animTick = st.animTick == 9 ? 0 : st.animTick + 1;
     advanceAnimation();
-    out_.composeFrame();
+    drawing_.composeFrame();
 }
 
-void Match::TimerOgrTimer() {
+void Match::clockSecond() {
     if (st.clockSec > 0) {
         --st.clockSec;
     } else if (st.clockMin >= 0) {
@@ -383,24 +378,23 @@ void Match::TimerOgrTimer() {
     }
     // The round ends when the clock passes 0:00, not when it reaches it.
     if (st.clockMin == -1 && st.clockSec == 59)
-        Timer2Timer();
+        endRound();
 }
 
-void Match::Timer2Timer() {
-    out_.switchTimer(TimerId::Timer2, false);
-    out_.switchTimer(TimerId::Timer1, false);
-    out_.switchTimer(TimerId::TimerOgr, false);
+void Match::endRound() {
+    timers_.switchTimer(TimerId::gameTick, false);
+    timers_.switchTimer(TimerId::roundClock, false);
     const bool alive1 = st.player1.alive;
     const bool alive2 = st.player2.alive;
-    st.screen = screenRoundOver;
+    st.screen = Screen::roundOver;
     if (alive1 && !alive2) {
         ++st.wins1;
-        out_.drawRoundBanner(0);
+        drawing_.drawRoundBanner(Banner::player1Won);
     } else if (alive2 && !alive1) {
         ++st.wins2;
-        out_.drawRoundBanner(1);
+        drawing_.drawRoundBanner(Banner::player2Won);
     } else {
-        out_.drawRoundBanner(2);
+        drawing_.drawRoundBanner(Banner::nobodyWon);
     }
 }
 

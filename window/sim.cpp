@@ -20,12 +20,10 @@ int QueueRandom::Random(int n) {
 }
 
 void SimHost::switchTimer(TimerId timer, bool on) {
-    if (timer == TimerId::Timer1)
+    if (timer == TimerId::gameTick)
         timer1 = on;
-    else if (timer == TimerId::TimerOgr)
+    else if (timer == TimerId::roundClock)
         timerOgr = on;
-    if (drawing)
-        drawing->switchTimer(timer, on);
 }
 
 void SimHost::drawHeader() {
@@ -39,22 +37,34 @@ void SimHost::composeFrame() {
         drawing->composeFrame();
 }
 
-void SimHost::drawRoundBanner(int band) {
-    calls.push_back("banner" + std::to_string(band));
+void SimHost::drawRoundBanner(Banner banner) {
+    calls.push_back("banner" + std::to_string(static_cast<int>(banner)));
     if (drawing)
-        drawing->drawRoundBanner(band);
+        drawing->drawRoundBanner(banner);
 }
 
-void SimHost::Menuha() {
+void SimHost::drawMenuOrHelp() {
     calls.emplace_back("Menuha");
     if (drawing)
-        drawing->Menuha();
+        drawing->drawMenuOrHelp();
 }
 
 void SimHost::drawPauseBand() {
     calls.emplace_back("drawPauseBand");
     if (drawing)
         drawing->drawPauseBand();
+}
+
+bool SimHost::on(TimerId timer) const {
+    switch (timer) {
+    case TimerId::gameTick:
+        return timer1;
+    case TimerId::roundClock:
+        return timerOgr;
+    case TimerId::startup:
+        return false; // the simulator starts with the menu already shown
+    }
+    return false;
 }
 
 void SimHost::closeWindow() {
@@ -126,18 +136,25 @@ long long repeatCount(const std::vector<std::string>& words) {
     return words.size() == 2 ? parseNumber(words[1], false) : 1;
 }
 
-void printPlayer(std::ostream& out, const char* name, const PlayerState& p) {
+void printPlayer(std::ostream& out, const char* name, const PlayerState& p,
+                 const PlayerCommand& held) {
     out << name << " x " << p.x << " y " << p.y << " alive " << p.alive << " frame " << p.frame
-        << " facing " << p.facing << " toggle " << p.stepToggle << " death " << p.deathTimer
-        << " power " << p.power << " max " << p.maxBombs << " out " << p.bombsOut << " keys "
-        << p.keyUp << p.keyDown << p.keyLeft << p.keyRight << p.keyBomb << " vfirst "
-        << p.verticalFirst << '\n';
+        << " facing " << static_cast<int>(p.facing) << " toggle " << p.stepToggle << " death "
+        << p.deathTimer << " power " << p.power << " max " << p.maxBombs << " out " << p.bombsOut
+        << " keys " << held.up << held.down << held.left << held.right << held.bomb << " vfirst "
+        << held.verticalFirst << '\n';
+}
+
+// Delivers up to n events of a timer, each only while the timer is on.
+void fireTimer(Screens& screens, const SimHost& host, TimerId timer, long long n) {
+    for (long long i = 0; i < n && !host.closed && host.on(timer); ++i)
+        screens.timerFired(timer);
 }
 
 } // namespace
 
 Simulator::Simulator() {
-    form.FormCreate();
+    screens.openMenu();
 }
 
 void Simulator::execute(const std::string& line, std::ostream& out) {
@@ -152,21 +169,17 @@ void Simulator::execute(const std::string& line, std::ostream& out) {
         for (long long v : values)
             random.push(v);
     } else if (command == "down" || command == "up") {
-        std::uint16_t code = keyCode(words);
+        const std::uint16_t code = keyCode(words);
         if (host.closed)
             return;
         if (command == "down")
-            form.FormKeyDown(code);
+            screens.keyDown(code);
         else
-            form.FormKeyUp(code);
+            screens.keyUp(code);
     } else if (command == "tick") {
-        const long long n = repeatCount(words);
-        for (long long i = 0; i < n && !host.closed && host.timer1; ++i)
-            form.Timer1Timer();
+        fireTimer(screens, host, TimerId::gameTick, repeatCount(words));
     } else if (command == "second") {
-        const long long n = repeatCount(words);
-        for (long long i = 0; i < n && !host.closed && host.timerOgr; ++i)
-            form.TimerOgrTimer();
+        fireTimer(screens, host, TimerId::roundClock, repeatCount(words));
     } else if (command == "dump") {
         if (words.size() != 1)
             throw SimError("'dump' takes no arguments");
@@ -178,13 +191,13 @@ void Simulator::execute(const std::string& line, std::ostream& out) {
 }
 
 void Simulator::dump(std::ostream& out) {
-    const MatchState& st = form.st;
-    out << "screen " << st.screen << " menu " << st.menuItem << " wins " << st.wins1 << ' '
-        << st.wins2 << " clock " << st.clockMin << ':' << st.clockSec << " starting "
-        << st.roundStarting << " anim " << st.animTick << " timers " << host.timer1 << ' '
-        << host.timerOgr << " closed " << host.closed << '\n';
-    printPlayer(out, "p1", st.player1);
-    printPlayer(out, "p2", st.player2);
+    const MatchState& st = screens.st;
+    out << "screen " << static_cast<int>(st.screen) << " menu " << st.menuItem << " wins "
+        << st.wins1 << ' ' << st.wins2 << " clock " << st.clockMin << ':' << st.clockSec
+        << " starting " << st.roundStarting << " anim " << st.animTick << " timers " << host.timer1
+        << ' ' << host.timerOgr << " closed " << host.closed << '\n';
+    printPlayer(out, "p1", st.player1, screens.keyboard().command(1));
+    printPlayer(out, "p2", st.player2, screens.keyboard().command(2));
     for (int r = 0; r <= 18; ++r) {
         out << "row " << r << ':';
         for (int c = 0; c <= 18; ++c)
@@ -200,7 +213,8 @@ void Simulator::dump(std::ostream& out) {
     for (int r = 0; r < tableSize; ++r)
         for (int c = 0; c < tableSize; ++c)
             if (const FireSlot& f = st.fires[r][c]; f.timer != -1)
-                out << ' ' << r << ',' << c << '=' << f.timer << '/' << f.piece << '/' << f.bonus;
+                out << ' ' << r << ',' << c << '=' << f.timer << '/' << static_cast<int>(f.piece)
+                    << '/' << f.bonus;
     out << "\ncues:";
     for (int cue : host.cues)
         out << ' ' << cue;

@@ -9,7 +9,7 @@
 // Errors print "quorvane-sim: line L: ..." to the error stream and end the run with 2.
 #pragma once
 
-#include "main.h"
+#include "screens.h"
 
 #include <deque>
 #include <functional>
@@ -39,24 +39,30 @@ class QueueRandom final : public RandomSource {
 
 // Stands in for the window: keeps the timers' on/off state, records the requests for the
 // dump, and passes drawing requests on to an optional drawing sink.
-class SimHost final : public FormOutput {
+class SimHost final : public SoundCues,
+                      public TimerSwitches,
+                      public ScreenDrawing,
+                      public AppRequests {
   public:
-    void Plaing(int n) override { cues.push_back(n); }
+    void playCue(Cue cue) override { cues.push_back(static_cast<int>(cue)); }
     void switchTimer(TimerId timer, bool on) override;
     void drawHeader() override;
     void composeFrame() override;
-    void drawRoundBanner(int band) override;
-    void Menuha() override;
+    void drawRoundBanner(Banner banner) override;
+    void drawMenuOrHelp() override;
     void drawPauseBand() override;
     void closeWindow() override;
 
-    bool timer1 = false;
-    bool timerOgr = false;
+    // Whether a timer's events are delivered now.
+    bool on(TimerId timer) const;
+
+    bool timer1 = false;   // the game tick
+    bool timerOgr = false; // the round clock
     bool closed = false;
     std::vector<int> cues;
     std::vector<std::string> calls;
     // Receives every drawing request when set (the simulator's pictures).
-    FormOutput* drawing = nullptr;
+    ScreenDrawing* drawing = nullptr;
 };
 
 class Simulator {
@@ -70,7 +76,7 @@ class Simulator {
 
     QueueRandom random;
     SimHost host;
-    TForm1 form{random, host};
+    Screens screens{{random, host, host, host, host}};
 
     // Extra commands (name -> handler of the remaining words), for tools built on top.
     std::function<bool(const std::string& command, const std::vector<std::string>& args)>

@@ -22,7 +22,7 @@ void savePng(const Picture& picture, const std::string& path) {
 }
 
 SimPictures::SimPictures(Simulator& sim, PictureFinder find)
-    : painter(sim.form.st, std::move(find)), sim_(sim) {
+    : painter(sim.screens.st, std::move(find)), sim_(sim) {
     try {
         painter.loadPictures();
         loaded = true;
@@ -54,12 +54,12 @@ void SimPictures::composeFrame() {
     painter.composeFrame();
 }
 
-void SimPictures::drawRoundBanner(int band) {
-    painter.drawRoundBanner(band);
+void SimPictures::drawRoundBanner(Banner banner) {
+    painter.drawRoundBanner(banner);
 }
 
-void SimPictures::Menuha() {
-    painter.Menuha();
+void SimPictures::drawMenuOrHelp() {
+    painter.drawMenuOrHelp();
 }
 
 void SimPictures::drawPauseBand() {
@@ -69,7 +69,7 @@ void SimPictures::drawPauseBand() {
 void SimPictures::shot(const std::string& path) {
     if (!loaded)
         throw SimError("no pictures to draw with: " + loadError);
-    savePng(painter.Image1, path);
+    savePng(painter.image, path);
 }
 
 } // namespace quorvane

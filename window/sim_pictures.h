@@ -1,6 +1,6 @@
 // The simulator's pictures: quorvane-sim carries out the drawing requests on the game's own
 // painter and gains the command
-//   shot FILE        write what the window shows now (Image1) to FILE as a PNG
+//   shot FILE        write what the window shows now (image) to FILE as a PNG
 // The text output of the simulator does not change.
 #pragma once
 
@@ -16,7 +16,7 @@ void savePng(const Picture& picture, const std::string& path);
 
 // Attaches itself to a simulator as its drawing sink and its `shot` command. When the game's
 // pictures cannot be loaded the simulator runs as before and only `shot` fails.
-class SimPictures final : public FormOutput {
+class SimPictures final : public ScreenDrawing {
   public:
     explicit SimPictures(Simulator& sim, PictureFinder find = Painter::defaultFinder());
     ~SimPictures() override;
@@ -25,13 +25,9 @@ class SimPictures final : public FormOutput {
 
     void drawHeader() override;
     void composeFrame() override;
-    void drawRoundBanner(int band) override;
-    void Menuha() override;
+    void drawRoundBanner(Banner banner) override;
+    void drawMenuOrHelp() override;
     void drawPauseBand() override;
-    // Sounds, timers and closing are the simulator's own business.
-    void Plaing(int) override {}
-    void switchTimer(TimerId, bool) override {}
-    void closeWindow() override {}
 
     void shot(const std::string& path);
 

@@ -16,18 +16,18 @@ void loadOrStandIn(Painter& painter) {
         return;
     }
     Pictures& p = painter.pics;
-    p.MENU = Picture(304, 364);
+    p.menu = Picture(304, 364);
     p.help = Picture(304, 364);
-    p.shapka = Picture(304, 31);
-    p.menuramka = p.menuramkamaska = Picture(108, 29);
-    p.kubok = p.kubokMaska = Picture(15, 21);
-    p.bomber1 = p.bomber1mask = p.bomber2 = p.bomber2mask = Picture(68, 88);
-    p.bomba = p.bombamask = Picture(32, 16);
-    p.fire = Picture(224, 128);
-    p.fon = Picture(400, 400);
-    p.block = p.kirpich = Picture(16, 16);
-    p.bonusB = p.bonusF = Picture(32, 16);
-    p.b1boom = p.b1boomMask = p.b2boom = p.b2boomMask = Picture(240, 22);
+    p.header = Picture(304, 31);
+    p.menuFrame = p.menuFrameMask = Picture(108, 29);
+    p.cup = p.cupMask = Picture(15, 21);
+    p.player1Sheet = p.player1SheetMask = p.player2Sheet = p.player2SheetMask = Picture(68, 88);
+    p.bomb = p.bombMask = Picture(32, 16);
+    p.flames = Picture(224, 128);
+    p.background = Picture(400, 400);
+    p.wall = p.brick = Picture(16, 16);
+    p.bonusBomb = p.bonusFire = Picture(32, 16);
+    p.player1Death = p.player1DeathMask = p.player2Death = p.player2DeathMask = Picture(240, 22);
     p.backBuffer = Picture(400, 400);
     painter.clockFont.strip = Picture(80, 13);
     for (int i = 0; i < clockGlyphCount; ++i)
@@ -57,7 +57,7 @@ void busyArena(MatchState& st) {
             case 2:
             case 5:
                 st.arena[r][c] = cellFire;
-                st.fires[r][c] = FireSlot{k % 14, k % 8, bonusNone};
+                st.fires[r][c] = FireSlot{k % 14, static_cast<FirePiece>(k % 8), bonusNone};
                 break;
             case 4:
                 st.arena[r][c] = k % 2 ? cellBonusBomb : cellBonusFire;
@@ -71,7 +71,7 @@ void busyArena(MatchState& st) {
     st.player1.alive = true;
     st.player1.x = 120;
     st.player1.y = 136;
-    st.player1.facing = facingLeft;
+    st.player1.facing = Facing::left;
     st.player1.frame = 1;
     st.player1.deathTimer = -1;
     st.player2 = PlayerState{};
@@ -91,7 +91,7 @@ void BM_composeFrame(benchmark::State& state) {
     loadOrStandIn(painter);
     for (auto _ : state) {
         painter.composeFrame();
-        benchmark::DoNotOptimize(painter.Image1.row(0));
+        benchmark::DoNotOptimize(painter.image.row(0));
         benchmark::ClobberMemory();
     }
 }

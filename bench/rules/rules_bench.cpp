@@ -1,5 +1,6 @@
 // The cost of one game tick in a busy round, and of dealing a round.
 #include "random.h"
+#include "recording_ports.h"
 #include "rules.h"
 
 #include <benchmark/benchmark.h>
@@ -7,20 +8,17 @@
 namespace quorvane {
 namespace {
 
-class NullOutput final : public RulesOutput {
-  public:
-    void Plaing(int) override {}
-    void switchTimer(TimerId, bool) override {}
-    void drawHeader() override {}
-    void composeFrame() override {}
-    void drawRoundBanner(int) override {}
-};
-
 // A busy round: bricks everywhere the walk put them, 24 bombs with staggered fuses (a few
 // of them bursting and chaining in every stretch of ticks), flames across the arena, and
 // both players walking. Players are kept alive so the bombs keep coming.
-MatchState busyRound(Match& match) {
-    match.StartBattle();
+struct BusyRound {
+    MatchState state;
+    PlayerCommand input1, input2;
+};
+
+BusyRound busyRound(Match& match) {
+    PlayerCommand input1, input2;
+    match.startRound();
     MatchState& st = match.st;
     int placed = 0;
     for (int r = 1; r <= 17 && placed < 24; r += 2) {
@@ -33,29 +31,30 @@ MatchState busyRound(Match& match) {
     for (int c = 1; c <= 17; ++c) {
         if (st.arena[9][c] == cellEmpty) {
             st.arena[9][c] = cellFire;
-            st.fires[9][c] = FireSlot{c % 14, pieceHorizontal, bonusNone};
+            st.fires[9][c] = FireSlot{c % 14, FirePiece::horizontal, bonusNone};
         }
     }
     st.player1.maxBombs = st.player2.maxBombs = 100;
     st.player1.bombsOut = st.player2.bombsOut = 12;
-    st.player1.keyRight = st.player1.keyDown = st.player1.keyBomb = true;
-    st.player2.keyLeft = st.player2.keyUp = st.player2.keyBomb = true;
+    input1.right = input1.down = input1.bomb = true;
+    input2.left = input2.up = input2.bomb = true;
     st.roundStarting = false;
-    return st;
+    return {st, input1, input2};
 }
 
 void BM_TickBusyRound(benchmark::State& state) {
     SystemRandom random(42);
-    NullOutput output;
-    Match match(random, output);
-    const MatchState start = busyRound(match);
+    test::RecordingPorts output;
+    Match match(random, output, output, output);
+    const BusyRound start = busyRound(match);
     int ticks = 0;
     for (auto _ : state) {
-        match.Timer1Timer();
+        match.tick(start.input1, start.input2);
         // Every 86 ticks, start again from the busy state so every fuse is still live.
         if (++ticks == 86) {
             state.PauseTiming();
-            match.st = start;
+            match.st = start.state;
+            output.cues.clear();
             ticks = 0;
             state.ResumeTiming();
         }
@@ -64,16 +63,16 @@ void BM_TickBusyRound(benchmark::State& state) {
 }
 BENCHMARK(BM_TickBusyRound);
 
-void BM_StartBattle(benchmark::State& state) {
+void BM_StartRound(benchmark::State& state) {
     SystemRandom random(42);
-    NullOutput output;
-    Match match(random, output);
+    test::RecordingPorts output;
+    Match match(random, output, output, output);
     for (auto _ : state) {
-        match.StartBattle();
+        match.startRound();
         benchmark::DoNotOptimize(match.st.arena);
     }
 }
-BENCHMARK(BM_StartBattle);
+BENCHMARK(BM_StartRound);
 
 } // namespace
 } // namespace quorvane

@@ -24,7 +24,7 @@ class Drawing : public ::testing::Test {
         painter.loadPictures();
         painter.clockFont = art().font;
         painter.present = [this] { ++presents; };
-        st.screen = screenBattle;
+        st.screen = Screen::battle;
         st.arenaLast = 18;
         st.clockMin = 5;
         st.clockSec = 0;
@@ -35,7 +35,7 @@ class Drawing : public ::testing::Test {
     }
 
     // The arena as the window shows it: window rows 30 to 333.
-    Picture arenaView() const { return crop(painter.Image1, 0, 30, 304, 304); }
+    Picture arenaView() const { return crop(painter.image, 0, 30, 304, 304); }
     // The plain background of the arena.
     Picture background() { return crop(pic("fon"), 0, 0, 304, 304); }
     Picture rows(const Picture& p, int from, int to) const {
@@ -69,7 +69,7 @@ TEST_F(Drawing, EveryCellShowsItsTile) {
         for (int c = 0; c <= 18; ++c, ++k) {
             if (k % 3 == 0 && fires < 8 * 14) {
                 st.arena[r][c] = cellFire;
-                st.fires[r][c] = FireSlot{fires / 8, fires % 8, bonusNone};
+                st.fires[r][c] = FireSlot{fires / 8, static_cast<FirePiece>(fires % 8), bonusNone};
                 ++fires;
             } else {
                 st.arena[r][c] = codes[k % 10];
@@ -98,7 +98,7 @@ TEST_F(Drawing, EveryCellShowsItsTile) {
                     break;
                 case cellFire:
                     expected = crop(pic("fire"), 16 * st.fires[r][c].timer,
-                                    16 * st.fires[r][c].piece, 16, 16);
+                                    16 * static_cast<int>(st.fires[r][c].piece), 16, 16);
                     break;
                 case cellBonusBomb:
                     expected = crop(pic("bonusB"), 16 * f, 0, 16, 16);
@@ -109,7 +109,7 @@ TEST_F(Drawing, EveryCellShowsItsTile) {
                 default:
                     break;
                 }
-                ASSERT_EQ(crop(painter.Image1, x, y + 30, 16, 16), expected)
+                ASSERT_EQ(crop(painter.image, x, y + 30, 16, 16), expected)
                     << "cell " << r << ',' << c << " code " << st.arena[r][c] << " anim " << anim;
             }
     }
@@ -118,7 +118,10 @@ TEST_F(Drawing, EveryCellShowsItsTile) {
 TEST_F(Drawing, APictureOffItsSheetLeavesTheBackgroundShowing) {
     // Flame timers and pieces outside the sheet, and a bomb frame past the sheet's two columns:
     // the copy is clipped away and the cell keeps the background.
-    const FireSlot offSheet[] = {{14, 0, 0}, {-1, 3, 0}, {5, 8, 0}, {100000000, 1, 0}};
+    const FireSlot offSheet[] = {{14, FirePiece::centre, 0},
+                                 {-1, FirePiece::endLeft, 0},
+                                 {5, static_cast<FirePiece>(8), 0},
+                                 {100000000, FirePiece::horizontal, 0}};
     for (int k = 0; k < 4; ++k) {
         st.arena[3][1 + 2 * k] = cellFire;
         st.fires[3][1 + 2 * k] = offSheet[k];
@@ -156,7 +159,7 @@ TEST(DrawingWithASmallBackground, CellsBeyondTheBackgroundKeepWhatWasThere) {
     test::overlaySprite(expected, art["bomba"], art["bombamask"], 0, 0, 16, 16, 16, 128);
     BitBlt(expected, 144, 16, 16, 16, art["block"], 0, 0, SRCCOPY);
     BitBlt(expected, 32, 48, 16, 16, art["kirpich"], 0, 0, SRCCOPY);
-    EXPECT_EQ(test::crop(painter.Image1, 0, 30, 304, 304), expected);
+    EXPECT_EQ(test::crop(painter.image, 0, 30, 304, 304), expected);
 }
 
 TEST_F(Drawing, WalkingFiguresStandOnTheirAnchorInEveryFacingAndFrame) {
@@ -165,7 +168,7 @@ TEST_F(Drawing, WalkingFiguresStandOnTheirAnchorInEveryFacingAndFrame) {
     st.player1.y = 120;
     for (int facing = 0; facing < 4; ++facing)
         for (int frame = 0; frame < 4; ++frame) {
-            st.player1.facing = facing;
+            st.player1.facing = static_cast<Facing>(facing);
             st.player1.frame = frame;
             painter.composeFrame();
             Picture expected = background();
@@ -178,16 +181,16 @@ TEST_F(Drawing, WalkingFiguresStandOnTheirAnchorInEveryFacingAndFrame) {
 TEST_F(Drawing, PlayerTwoStandsOverPlayerOneAndBothOverTheCellsUnderThem) {
     st.arena[7][6] = cellBrick;
     st.arena[7][7] = cellFire;
-    st.fires[7][7] = FireSlot{6, pieceCentre, bonusNone};
+    st.fires[7][7] = FireSlot{6, FirePiece::centre, bonusNone};
     st.arena[6][7] = cellBomb;
     for (PlayerState* p : {&st.player1, &st.player2}) {
         p->alive = true;
         p->x = 7 * 16 + 8;
         p->y = 7 * 16 + 8;
     }
-    st.player1.facing = facingLeft;
+    st.player1.facing = Facing::left;
     st.player1.frame = 1;
-    st.player2.facing = facingRight;
+    st.player2.facing = Facing::right;
     st.player2.frame = 3;
     painter.composeFrame();
 
@@ -236,7 +239,7 @@ TEST_F(Drawing, TwoDeathsAtOnceDrawPlayerTwosOverPlayerOnesOverTheLiving) {
     // A player who died while the other walks: the death lies over the walking figure.
     st.player2.alive = true;
     st.player2.deathTimer = -1;
-    st.player2.facing = facingUp;
+    st.player2.facing = Facing::up;
     st.player2.frame = 2;
     painter.composeFrame();
     expected = background();
@@ -258,9 +261,9 @@ TEST_F(Drawing, HeaderShowsBothIconsAndTheCupsOfEachSide) {
     for (const Score& s : scores) {
         st.wins1 = s.wins1;
         st.wins2 = s.wins2;
-        st.player1.facing = facingRight; // the icons are the front view whatever the facing
-        st.player2.facing = facingUp;
-        painter.Image1.fill(Rgb{1, 2, 3});
+        st.player1.facing = Facing::right; // the icons are the front view whatever the facing
+        st.player2.facing = Facing::up;
+        painter.image.fill(Rgb{1, 2, 3});
         presents = 0;
         painter.drawHeader();
         EXPECT_EQ(presents, 1);
@@ -273,64 +276,64 @@ TEST_F(Drawing, HeaderShowsBothIconsAndTheCupsOfEachSide) {
         overlaySprite(expected, pic("bomber2"), pic("bomber2mask"), 0, 0, 17, 22, 283, 4);
         for (int x : s.cups2)
             overlaySprite(expected, pic("kubok"), pic("kubokMaska"), 0, 0, 15, 21, x, 5);
-        EXPECT_EQ(painter.Image1, expected) << s.wins1 << ':' << s.wins2;
+        EXPECT_EQ(painter.image, expected) << s.wins1 << ':' << s.wins2;
     }
 }
 
 TEST_F(Drawing, MenuFramesTheSelectedEntryAndOtherScreensShowHelp) {
     for (int item = 1; item <= 3; ++item) {
-        st.screen = screenMenu;
+        st.screen = Screen::menu;
         st.menuItem = item;
-        painter.Menuha();
+        painter.drawMenuOrHelp();
         Picture expected = pic("MENU");
         overlaySprite(expected, pic("menuramka"), pic("menuramkamaska"), 0, 0, 108, 29, 97,
                       90 + 30 * item);
-        EXPECT_EQ(painter.Image1, expected) << "entry " << item;
+        EXPECT_EQ(painter.image, expected) << "entry " << item;
     }
-    for (const int screen : {screenHelp, screenBattle}) {
+    for (const Screen screen : {Screen::help, Screen::battle}) {
         st.screen = screen;
-        painter.Menuha();
-        EXPECT_EQ(painter.Image1, crop(pic("help"), 0, 0, 304, 364));
+        painter.drawMenuOrHelp();
+        EXPECT_EQ(painter.image, crop(pic("help"), 0, 0, 304, 364));
     }
 }
 
 TEST_F(Drawing, PauseBandAndBannersLieAcrossTheFrozenArena) {
-    st.screen = screenMenu;
+    st.screen = Screen::menu;
     st.menuItem = 1;
-    painter.Menuha();
-    st.screen = screenBattle;
+    painter.drawMenuOrHelp();
+    st.screen = Screen::battle;
     st.wins1 = 1;
     painter.drawHeader();
     st.arena[9][9] = cellWall;
     st.arena[12][3] = cellBrick;
     painter.composeFrame();
-    const Picture frame = painter.Image1;
+    const Picture frame = painter.image;
 
     // The pause band: window rows 165 to 194 from rows 0 to 29 of `pausa`.
     painter.drawPauseBand();
     Picture expected = frame;
     BitBlt(expected, 0, 165, 304, 30, pic("pausa"), 0, 0, SRCCOPY);
-    EXPECT_EQ(painter.Image1, expected);
+    EXPECT_EQ(painter.image, expected);
 
     // Each banner: window rows 160 to 208 from its band of `winRaund`. The back buffer still
     // holds the pause band, as after a pause the round ended without a new tick.
     for (int band = 0; band < 3; ++band) {
-        painter.drawRoundBanner(band);
+        painter.drawRoundBanner(static_cast<Banner>(band));
         Picture banner = expected;
         BitBlt(banner, 0, 160, 304, 49, pic("winRaund"), 0, 49 * band, SRCCOPY);
-        EXPECT_EQ(painter.Image1, banner) << "band " << band;
+        EXPECT_EQ(painter.image, banner) << "band " << band;
     }
 
     // The bottom strip kept the menu picture's rows 334 to 363 all along.
-    EXPECT_EQ(rows(painter.Image1, 334, 363), rows(pic("MENU"), 334, 363));
+    EXPECT_EQ(rows(painter.image, 334, 363), rows(pic("MENU"), 334, 363));
     // The next tick composes a whole frame again.
     painter.composeFrame();
-    EXPECT_EQ(painter.Image1, frame);
+    EXPECT_EQ(painter.image, frame);
 }
 
 TEST_F(Drawing, TheClockIsDrawnOnItsBoxAndCoversTheOldDigits) {
     painter.drawHeader();
-    const Picture header = rows(painter.Image1, 0, 29);
+    const Picture header = rows(painter.image, 0, 29);
     const int h = art().font.strip.height();
 
     struct Step {
@@ -350,7 +353,7 @@ TEST_F(Drawing, TheClockIsDrawnOnItsBoxAndCoversTheOldDigits) {
         Picture expected = header;
         const Picture boxes = clockBoxes(s.text);
         BitBlt(expected, 143, 6, boxes.width(), h, boxes, 0, 0, SRCCOPY);
-        EXPECT_EQ(rows(painter.Image1, 0, 29), expected) << s.text;
+        EXPECT_EQ(rows(painter.image, 0, 29), expected) << s.text;
     }
 
     // A narrower text than the one before: the box still covers all of the old one.
@@ -366,7 +369,7 @@ TEST_F(Drawing, TheClockIsDrawnOnItsBoxAndCoversTheOldDigits) {
     ASSERT_LT(narrow.width(), wide.width());
     BitBlt(expected, 143, 6, wide.width(), h, clockBoxes(std::string(20, ' ')), 0, 0, SRCCOPY);
     BitBlt(expected, 143, 6, narrow.width(), h, narrow, 0, 0, SRCCOPY);
-    EXPECT_EQ(rows(painter.Image1, 0, 29), expected);
+    EXPECT_EQ(rows(painter.image, 0, 29), expected);
 
     // A new round's header clears the box; its clock starts narrow again.
     painter.drawHeader();
@@ -376,7 +379,7 @@ TEST_F(Drawing, TheClockIsDrawnOnItsBoxAndCoversTheOldDigits) {
     expected = header;
     const Picture five = clockBoxes(" 5:00 ");
     BitBlt(expected, 143, 6, five.width(), h, five, 0, 0, SRCCOPY);
-    EXPECT_EQ(rows(painter.Image1, 0, 29), expected);
+    EXPECT_EQ(rows(painter.image, 0, 29), expected);
 }
 
 TEST(ClockText, BlankMinutesColonTwoDigitSecondsBlank) {
@@ -395,9 +398,9 @@ TEST(ClockText, BlankMinutesColonTwoDigitSecondsBlank) {
 }
 
 TEST_F(Drawing, EveryStepPresentsOnce) {
-    st.screen = screenMenu;
+    st.screen = Screen::menu;
     st.menuItem = 1;
-    painter.Menuha();
+    painter.drawMenuOrHelp();
     EXPECT_EQ(presents, 1);
     painter.drawHeader();
     EXPECT_EQ(presents, 2);
@@ -405,7 +408,7 @@ TEST_F(Drawing, EveryStepPresentsOnce) {
     EXPECT_EQ(presents, 3);
     painter.drawPauseBand();
     EXPECT_EQ(presents, 4);
-    painter.drawRoundBanner(0);
+    painter.drawRoundBanner(Banner::player1Won);
     EXPECT_EQ(presents, 5);
 }
 

@@ -59,7 +59,7 @@ TEST(LoadPictures, FillsEveryPictureAndLeavesTheWindowWhite) {
     MatchState st{};
     Painter painter(st, art.finder());
     const Picture whiteWindow(304, 364, white);
-    EXPECT_EQ(painter.Image1, whiteWindow);
+    EXPECT_EQ(painter.image, whiteWindow);
 
     painter.loadPictures();
     for (const CatalogueEntry& entry : pictureCatalogue)
@@ -68,7 +68,7 @@ TEST(LoadPictures, FillsEveryPictureAndLeavesTheWindowWhite) {
     EXPECT_EQ(painter.pics.backBuffer.width(), 400);
     EXPECT_EQ(painter.pics.backBuffer.height(), 400);
     EXPECT_EQ(painter.clockFont.strip, art["clockfont"]);
-    EXPECT_EQ(painter.Image1, whiteWindow) << "loading draws nothing";
+    EXPECT_EQ(painter.image, whiteWindow) << "loading draws nothing";
 }
 
 TEST(LoadPictures, AMissingPictureStopsTheLoadWithItsName) {
@@ -97,9 +97,9 @@ TEST(LoadOverlay, ReloadsThePictureEveryTimeItIsShown) {
     painter.drawPauseBand();
     EXPECT_EQ(painter.pics.overlay, art["pausa"]);
     painter.drawPauseBand();
-    painter.drawRoundBanner(1);
+    painter.drawRoundBanner(Banner::player2Won);
     EXPECT_EQ(painter.pics.overlay, art["winRaund"]);
-    painter.drawRoundBanner(1);
+    painter.drawRoundBanner(Banner::player2Won);
     EXPECT_EQ(art.lookups["pausa"] - pausaBefore, 2);
     EXPECT_EQ(art.lookups["winraund"] - bannerBefore, 2);
 }
@@ -149,18 +149,18 @@ TEST(GamePictures, LoadWithTheCatalogueSizesAndDrawEveryScreen) {
             EXPECT_EQ(strip.at(x, y), (Rgb{0, 8, 56}));
     EXPECT_LE(Painter::clockY + strip.height(), 30) << "the clock stays inside the header";
 
-    st.screen = screenMenu;
+    st.screen = Screen::menu;
     st.menuItem = 2;
-    painter.Menuha();
+    painter.drawMenuOrHelp();
     st.arenaLast = 18;
     st.clockMin = 5;
     painter.drawHeader();
     painter.composeFrame();
     painter.drawPauseBand();
-    painter.drawRoundBanner(2);
+    painter.drawRoundBanner(Banner::nobodyWon);
     for (int y = 334; y < 364; ++y)
         for (int x = 0; x < 304; ++x)
-            ASSERT_EQ(painter.Image1.at(x, y), painter.pics.MENU.at(x, y));
+            ASSERT_EQ(painter.image.at(x, y), painter.pics.menu.at(x, y));
 }
 
 } // namespace

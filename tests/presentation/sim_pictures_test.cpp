@@ -89,7 +89,7 @@ TEST_F(SimPicturesTest, ShotWritesWhatTheWindowShows) {
     EXPECT_EQ(readPng(menu), expectedMenu);
     // The battle: what the painter holds now, and the arena really drawn.
     const Picture shot = readPng(battle);
-    EXPECT_EQ(shot, pictures.painter.Image1);
+    EXPECT_EQ(shot, pictures.painter.image);
     EXPECT_EQ(test::crop(shot, 80, 30, 16, 16), test::crop(art["block"], 0, 0, 16, 16));
 }
 
@@ -106,7 +106,7 @@ TEST_F(SimPicturesTest, TheTextOutputIsTheSameWithPictures) {
     EXPECT_EQ(with.status, without.status);
     EXPECT_EQ(with.out, without.out);
     EXPECT_EQ(with.err, without.err);
-    EXPECT_NE(pictures.painter.Image1, Picture(304, 364, white)) << "the requests were drawn";
+    EXPECT_NE(pictures.painter.image, Picture(304, 364, white)) << "the requests were drawn";
 }
 
 TEST_F(SimPicturesTest, WithoutPicturesOnlyShotFails) {

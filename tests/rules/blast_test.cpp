@@ -18,7 +18,8 @@ class BlastTest : public MatchTest {
     }
 
     struct Flame {
-        int row, col, piece;
+        int row, col;
+        FirePiece piece;
     };
     void expectFlames(std::initializer_list<Flame> flames, int timer) {
         for (const Flame& f : flames) {
@@ -40,22 +41,22 @@ TEST_F(BlastTest, ReachTwoInTheOpenLaysAFullCross) {
     putBomb(5, 5, 1, 2, 0);
     st.fires[5][5].bonus = bonusFire; // left from an earlier flame: the centre hides nothing
     ticks(1);
-    expectFlames({{5, 5, pieceCentre},
-                  {6, 5, pieceVertical},
-                  {7, 5, pieceEndDown},
-                  {4, 5, pieceVertical},
-                  {3, 5, pieceEndUp},
-                  {5, 6, pieceHorizontal},
-                  {5, 7, pieceEndRight},
-                  {5, 4, pieceHorizontal},
-                  {5, 3, pieceEndLeft}},
+    expectFlames({{5, 5, FirePiece::centre},
+                  {6, 5, FirePiece::vertical},
+                  {7, 5, FirePiece::endDown},
+                  {4, 5, FirePiece::vertical},
+                  {3, 5, FirePiece::endUp},
+                  {5, 6, FirePiece::horizontal},
+                  {5, 7, FirePiece::endRight},
+                  {5, 4, FirePiece::horizontal},
+                  {5, 3, FirePiece::endLeft}},
                  13);
     EXPECT_EQ(burning(), 9);
     EXPECT_EQ(st.bombs[5][5].fuse, -1);
     EXPECT_EQ(st.player1.bombsOut, 0);
     EXPECT_EQ(output.cues, std::vector<int>{1});
     ticks(13);
-    expectFlames({{5, 5, pieceCentre}}, 0);
+    expectFlames({{5, 5, FirePiece::centre}}, 0);
     ticks(1);
     EXPECT_EQ(burning(), 0);
     EXPECT_EQ(st.arena[5][5], cellEmpty);
@@ -68,9 +69,9 @@ TEST_F(BlastTest, WallsStopArmsAndTakeTheLastPieceAway) {
     EXPECT_EQ(st.arena[4][4], cellWall);
     EXPECT_EQ(st.arena[6][4], cellWall);
     EXPECT_EQ(st.fires[4][4].timer, -1);
-    expectFlames({{5, 6, pieceEndRight}, {5, 2, pieceEndLeft}}, 13);
+    expectFlames({{5, 6, FirePiece::endRight}, {5, 2, FirePiece::endLeft}}, 13);
     // Reach 3 toward a wall at distance 3: inner pieces only.
-    expectFlames({{2, 1, pieceVertical}, {1, 1, pieceVertical}}, 13);
+    expectFlames({{2, 1, FirePiece::vertical}, {1, 1, FirePiece::vertical}}, 13);
     EXPECT_EQ(st.arena[0][1], cellWall);
 }
 
@@ -81,7 +82,7 @@ TEST_F(BlastTest, TheFirstBrickBurnsAndShieldsWhatLiesBehind) {
     random.push({3}); // the roll: nothing hidden
     const int before = random.calls;
     ticks(1);
-    expectFlames({{6, 5, pieceBrick}}, 13);
+    expectFlames({{6, 5, FirePiece::brick}}, 13);
     EXPECT_EQ(st.fires[6][5].bonus, bonusNone);
     EXPECT_EQ(st.arena[7][5], cellBrick);
     EXPECT_EQ(random.calls - before, 1);
@@ -97,7 +98,7 @@ TEST_F(BlastTest, ABurningBrickOpensItsBonusAndStopsLaterArms) {
     putBomb(5, 9, 2, 3, 0);
     ticks(1);
     EXPECT_EQ(st.arena[5][8], cellFire);
-    EXPECT_EQ(st.fires[5][7].piece, pieceBrick);
+    EXPECT_EQ(st.fires[5][7].piece, FirePiece::brick);
     EXPECT_EQ(st.fires[5][7].timer, 12);
     EXPECT_TRUE(random.queue.empty());
     ticks(12);
@@ -115,21 +116,21 @@ TEST_F(BlastTest, AnOpenBonusInAnArmIsDestroyed) {
 
 TEST_F(BlastTest, AnArmPassesOverAnEarlierFlameWithoutRenewingIt) {
     st.arena[5][7] = cellFire;
-    st.fires[5][7] = FireSlot{5, pieceVertical, bonusNone};
+    st.fires[5][7] = FireSlot{5, FirePiece::vertical, bonusNone};
     putBomb(5, 5, 1, 2, 0);
     ticks(1);
-    expectFlames({{5, 6, pieceHorizontal}}, 13);
+    expectFlames({{5, 6, FirePiece::horizontal}}, 13);
     EXPECT_EQ(st.fires[5][7].timer, 4); // kept, only counted down
-    EXPECT_EQ(st.fires[5][7].piece, pieceVertical);
+    EXPECT_EQ(st.fires[5][7].piece, FirePiece::vertical);
     EXPECT_EQ(st.arena[5][8], cellEmpty);
 }
 
 TEST_F(BlastTest, AnArmGoesOnBeyondAnEarlierFlame) {
     st.arena[5][7] = cellFire;
-    st.fires[5][7] = FireSlot{5, pieceVertical, bonusNone};
+    st.fires[5][7] = FireSlot{5, FirePiece::vertical, bonusNone};
     putBomb(5, 5, 1, 3, 0);
     ticks(1);
-    expectFlames({{5, 8, pieceEndRight}}, 13);
+    expectFlames({{5, 8, FirePiece::endRight}}, 13);
 }
 
 TEST_F(BlastTest, ABombSetOffLaterInThePassBurstsTwiceInTheSameTick) {
@@ -140,7 +141,8 @@ TEST_F(BlastTest, ABombSetOffLaterInThePassBurstsTwiceInTheSameTick) {
     EXPECT_EQ(st.bombs[6][5].fuse, -1);
     EXPECT_EQ(st.player1.bombsOut, 0);
     EXPECT_EQ(st.player2.bombsOut, 0); // given back once, at the first burst
-    expectFlames({{6, 5, pieceCentre}, {7, 5, pieceEndDown}, {5, 5, pieceCentre}}, 13);
+    expectFlames({{6, 5, FirePiece::centre}, {7, 5, FirePiece::endDown}, {5, 5, FirePiece::centre}},
+                 13);
     ticks(14);
     EXPECT_EQ(burning(), 0);
 }
@@ -158,7 +160,7 @@ TEST_F(BlastTest, ABombSetOffBehindThePassBurstsAgainInTheNextTick) {
     EXPECT_EQ(output.cues, std::vector<int>{1});
     EXPECT_EQ(st.bombs[5][5].fuse, -1);
     EXPECT_EQ(st.player2.bombsOut, 0);
-    expectFlames({{5, 5, pieceCentre}}, 13);
+    expectFlames({{5, 5, FirePiece::centre}}, 13);
     ticks(13);
     EXPECT_EQ(st.arena[6][5], cellEmpty); // the first bomb's 14 frames are over
     EXPECT_EQ(st.arena[5][5], cellFire);  // the twice-burst centre burns 15
@@ -173,7 +175,8 @@ TEST_F(BlastTest, TheSecondBurstLaysTheArmBeyondAThirdBomb) {
     ticks(1);
     EXPECT_EQ(output.cues, (std::vector<int>{1, 1, 1, 1, 1}));
     // (5, 8) was laid by (5, 7) as its end; (5, 9) only by the second burst of (5, 6).
-    expectFlames({{5, 7, pieceCentre}, {5, 8, pieceEndRight}, {5, 9, pieceEndRight}}, 13);
+    expectFlames(
+        {{5, 7, FirePiece::centre}, {5, 8, FirePiece::endRight}, {5, 9, FirePiece::endRight}}, 13);
     EXPECT_EQ(st.arena[5][10], cellEmpty);
     EXPECT_EQ(st.player1.bombsOut, 0);
     EXPECT_EQ(st.player2.bombsOut, 0);
@@ -182,13 +185,13 @@ TEST_F(BlastTest, TheSecondBurstLaysTheArmBeyondAThirdBomb) {
 TEST_F(BlastTest, BurstsWhileTheRoundStartsAreSilent) {
     st.roundStarting = true;
     putBomb(5, 5, 1, 1, 0);
-    match.bum(5, 5);
+    match.burst(5, 5);
     EXPECT_TRUE(output.cues.empty());
 }
 
 TEST_F(BlastTest, PlacingIsRefusedByADeadPlayerAnOccupiedSlotOrNoBombLeft) {
     place(1, 88, 88); // (5, 5)
-    match.bombPut1();
+    match.placeBomb(1);
     EXPECT_EQ(st.arena[5][5], cellBomb);
     EXPECT_EQ(st.bombs[5][5].fuse, fuseStart);
     EXPECT_EQ(st.bombs[5][5].power, 2);
@@ -196,28 +199,28 @@ TEST_F(BlastTest, PlacingIsRefusedByADeadPlayerAnOccupiedSlotOrNoBombLeft) {
     EXPECT_EQ(st.player1.bombsOut, 1);
 
     place(2, 88, 88);
-    match.bombPut2(); // the slot is taken
+    match.placeBomb(2); // the slot is taken
     EXPECT_EQ(st.bombs[5][5].owner, 1);
     EXPECT_EQ(st.player2.bombsOut, 0);
 
     place(1, 120, 88); // (5, 7): no bomb left
-    match.bombPut1();
+    match.placeBomb(1);
     EXPECT_EQ(st.arena[5][7], cellEmpty);
 
     place(2, 120, 88);
     st.player1.alive = false; // either death stops both players
-    match.bombPut2();
+    match.placeBomb(2);
     EXPECT_EQ(st.arena[5][7], cellEmpty);
 }
 
 TEST(BonusRoll, HidesNothingFourTimesInFive) {
     SystemRandom source(12345);
     RecordingOutput sink;
-    Match m(source, sink);
+    Match m(source, sink, sink, sink);
     int kinds[3] = {};
     const int rolls = 200000;
     for (int i = 0; i < rolls; ++i) {
-        m.crBonus(5, 5);
+        m.drawHiddenBonus(5, 5);
         ++kinds[m.st.fires[5][5].bonus];
     }
     EXPECT_NEAR(kinds[bonusNone] / double(rolls), 0.8, 0.005);
@@ -235,9 +238,9 @@ TEST(BonusRoll, DrawsTwiceOnlyWhenTheFirstDrawIsZero) {
                           Case{{0, 0}, bonusBomb, 2}, Case{{0, 1}, bonusFire, 2}}) {
         ScriptedRandom draws;
         RecordingOutput sink;
-        Match m(draws, sink);
+        Match m(draws, sink, sink, sink);
         draws.push(c.draws);
-        m.crBonus(3, 3);
+        m.drawHiddenBonus(3, 3);
         EXPECT_EQ(m.st.fires[3][3].bonus, c.bonus);
         EXPECT_EQ(draws.calls, c.calls);
     }
@@ -246,11 +249,11 @@ TEST(BonusRoll, DrawsTwiceOnlyWhenTheFirstDrawIsZero) {
 TEST(FirstTick, SlotsOutsideTheArenaBurstOnceAndSilently) {
     ScriptedRandom draws;
     RecordingOutput sink;
-    Match m(draws, sink);
+    Match m(draws, sink, sink, sink);
     draws.pushRepeated(1, 260);
-    m.StartBattle();
+    m.startRound();
     MatchState before = m.st;
-    m.Timer1Timer();
+    m.tick({}, {});
     EXPECT_TRUE(sink.cues.empty());
     for (int r = 0; r <= 18; ++r)
         for (int c = 0; c <= 18; ++c)
@@ -273,7 +276,7 @@ TEST(FirstTick, SlotsOutsideTheArenaBurstOnceAndSilently) {
     EXPECT_EQ(m.st.player1.bombsOut, 0);
     EXPECT_EQ(m.st.player2.bombsOut, 0);
     for (int i = 0; i < 14; ++i)
-        m.Timer1Timer();
+        m.tick({}, {});
     for (int r = 0; r < tableSize; ++r)
         for (int c = 0; c < tableSize; ++c)
             if (r > 18 || c > 18) {

@@ -1,6 +1,7 @@
 // Shared test fixture: a match with scripted random draws and a recording output.
 #pragma once
 
+#include "recording_ports.h"
 #include "rules.h"
 
 #include <gtest/gtest.h>
@@ -30,48 +31,21 @@ class ScriptedRandom final : public RandomSource {
     int calls = 0;
 };
 
-class RecordingOutput : public RulesOutput {
-  public:
-    void Plaing(int n) override { cues.push_back(n); }
-    void switchTimer(TimerId timer, bool on) override {
-        events.push_back(std::string(on ? "on " : "off ") + name(timer));
-    }
-    void drawHeader() override { events.emplace_back("drawHeader"); }
-    void composeFrame() override { ++frames; }
-    void drawRoundBanner(int band) override { events.push_back("banner" + std::to_string(band)); }
-
-    static const char* name(TimerId t) {
-        switch (t) {
-        case TimerId::Timer1:
-            return "Timer1";
-        case TimerId::TimerOgr:
-            return "TimerOgr";
-        case TimerId::Timer2:
-            return "Timer2";
-        case TimerId::TimerMenu:
-            return "TimerMenu";
-        }
-        return "?";
-    }
-
-    std::vector<int> cues;
-    std::vector<std::string> events;
-    int frames = 0;
-};
+using RecordingOutput = RecordingPorts;
 
 // A round whose arena holds only the ring and the pillars, both players at their start.
 class MatchTest : public ::testing::Test {
   protected:
-    MatchTest() : match(random, output), st(match.st) {}
+    MatchTest() : match(random, output, output, output), st(match.st) {}
 
     void openRound() {
         random.pushRepeated(1, 260);
-        match.StartBattle();
+        match.startRound();
         for (int r = 0; r <= 18; ++r)
             for (int c = 0; c <= 18; ++c)
                 if (st.arena[r][c] == cellBrick)
                     st.arena[r][c] = cellEmpty;
-        output.events.clear();
+        output.calls.clear();
     }
 
     // Places a bomb of the given owner by hand, as a placement would.
@@ -86,16 +60,21 @@ class MatchTest : public ::testing::Test {
         match.player(n).y = y;
     }
 
-    // Runs ticks with the players idle; returns after the last one.
+    // One tick with the players' records as they are held now.
+    void tick() { match.tick(input1, input2); }
+    // Runs n ticks with the records held now; returns after the last one.
     void ticks(int n) {
         for (int i = 0; i < n; ++i)
-            match.Timer1Timer();
+            tick();
     }
 
     ScriptedRandom random;
     RecordingOutput output;
     Match match;
     MatchState& st;
+    // What each player holds: the records every tick gets.
+    PlayerCommand input1;
+    PlayerCommand input2;
 };
 
 } // namespace quorvane::test

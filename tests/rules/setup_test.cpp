@@ -37,7 +37,7 @@ TEST_F(SetupTest, RandomRoundsKeepTheFixedCellsAndUseExactly260Draws) {
         SystemRandom source(seed);
         for (int i = 0; i < 260; ++i)
             random.queue.push_back(source.Random(19));
-        match.StartBattle();
+        match.startRound();
         EXPECT_TRUE(random.queue.empty()) << "seed " << seed;
         expectFixedCells(st);
         EXPECT_LE(countBricks(st), brickCount);
@@ -49,7 +49,7 @@ TEST_F(SetupTest, TheWalkGoesDownTheColumnThenWrapsToRowTwoOfTheNextColumn) {
     // Every brick drawn at (1, 1): column 1 fills rows 1 to 17, then the walk goes on in
     // rows 2 to 17 of columns 2 to 8 and ends at (2, 9). Spawn cells and pillars lose theirs.
     random.pushRepeated(1, 260);
-    match.StartBattle();
+    match.startRound();
     expectFixedCells(st);
     for (int r = 3; r <= 17; ++r)
         EXPECT_EQ(st.arena[r][1], cellBrick) << r;
@@ -79,10 +79,10 @@ class FirstBrickTest : public MatchTest, public ::testing::WithParamInterface<Fi
     static int dealAndCount(int row, int col, MatchState* out = nullptr) {
         ScriptedRandom draws;
         RecordingOutput sink;
-        Match m(draws, sink);
+        Match m(draws, sink, sink, sink);
         draws.push({row, col});
         draws.pushRepeated(9, 258);
-        m.StartBattle();
+        m.startRound();
         if (out)
             *out = m.st;
         return countBricks(m.st);
@@ -110,36 +110,29 @@ INSTANTIATE_TEST_SUITE_P(Walk, FirstBrickTest,
                                            FirstBrick{7, 18, 8, 2, cellWall},  // col 18 wraps
                                            FirstBrick{5, 17, 5, 17, cellBrick}));
 
-TEST_F(SetupTest, ResetsTheRoundButKeepsKeysScoresAndOutsideSlots) {
-    st.player1.keyRight = true;
-    st.player2.verticalFirst = true;
+TEST_F(SetupTest, ResetsTheRoundButKeepsScoresAndOutsideSlots) {
     st.wins1 = 3;
     st.wins2 = 4;
-    st.screen = screenBattle;
+    st.screen = Screen::battle;
     st.menuItem = 1;
     st.bombs[19][3] = BombSlot{7, 5, 2};
-    st.fires[4][20] = FireSlot{9, 3, 1};
+    st.fires[4][20] = FireSlot{9, FirePiece::endLeft, 1};
     st.bombs[5][5] = BombSlot{40, 6, 1};
-    st.fires[6][7] = FireSlot{3, 7, 2};
-    st.player1 = PlayerState{100, 60, false, false, false, true, false, false,
-                             9,   9,  3,     false, 3,     2,    true,  5};
+    st.fires[6][7] = FireSlot{3, FirePiece::brick, 2};
+    st.player1 = PlayerState{100, 60, 9, 9, 3, false, 3, Facing::left, true, 5};
     st.clockMin = -1;
     st.clockSec = 59;
     st.animTick = 7;
     random.pushRepeated(1, 260);
-    match.StartBattle();
+    match.startRound();
 
     EXPECT_TRUE(st.roundStarting);
-    EXPECT_EQ(st.keys1.up, 0x54);
-    EXPECT_EQ(st.keys1.bomb, 0x51);
-    EXPECT_EQ(st.keys2.left, 0x25);
-    EXPECT_EQ(st.keys2.bomb, 0x6B);
     for (int n = 1; n <= 2; ++n) {
         const PlayerState& p = match.player(n);
         EXPECT_EQ(p.x, n == 1 ? 24 : 280);
         EXPECT_EQ(p.y, n == 1 ? 24 : 280);
         EXPECT_EQ(p.frame, 0);
-        EXPECT_EQ(p.facing, facingDown);
+        EXPECT_EQ(p.facing, Facing::down);
         EXPECT_FALSE(p.stepToggle);
         EXPECT_TRUE(p.alive);
         EXPECT_EQ(p.deathTimer, -1);
@@ -147,8 +140,6 @@ TEST_F(SetupTest, ResetsTheRoundButKeepsKeysScoresAndOutsideSlots) {
         EXPECT_EQ(p.maxBombs, 1);
         EXPECT_EQ(p.bombsOut, 0);
     }
-    EXPECT_TRUE(st.player1.keyRight);
-    EXPECT_TRUE(st.player2.verticalFirst);
     EXPECT_EQ(st.wins1, 3);
     EXPECT_EQ(st.wins2, 4);
     EXPECT_EQ(st.clockMin, 5);
@@ -163,7 +154,8 @@ TEST_F(SetupTest, ResetsTheRoundButKeepsKeysScoresAndOutsideSlots) {
     EXPECT_EQ(st.fires[6][7].timer, -1);
     EXPECT_EQ(st.fires[6][7].bonus, 2);
     // The clock first, then the tick, then the header.
-    EXPECT_EQ(output.events, (std::vector<std::string>{"on TimerOgr", "on Timer1", "drawHeader"}));
+    EXPECT_EQ(output.calls,
+              (std::vector<std::string>{"on roundClock", "on gameTick", "drawHeader"}));
 }
 
 TEST(CellOf, MapsPixelsToRowAndColumn) {

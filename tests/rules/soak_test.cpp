@@ -10,19 +10,6 @@
 namespace quorvane::test {
 namespace {
 
-class NullOutput final : public RulesOutput {
-  public:
-    void Plaing(int) override {}
-    void switchTimer(TimerId timer, bool on) override {
-        if (timer == TimerId::Timer1)
-            running = on;
-    }
-    void drawHeader() override {}
-    void composeFrame() override {}
-    void drawRoundBanner(int) override {}
-    bool running = false;
-};
-
 std::string checkInvariants(const MatchState& st) {
     std::ostringstream fault;
     int bombsOf[3] = {};
@@ -83,36 +70,37 @@ TEST(Soak, RandomRoundsKeepEveryInvariant) {
     for (std::uint32_t seed = 1; seed <= 200 && std::chrono::steady_clock::now() < deadline;
          ++seed, ++rounds) {
         SystemRandom source(seed);
-        NullOutput output;
-        Match match(source, output);
+        RecordingPorts output;
+        Match match(source, output, output, output);
         std::mt19937 keys(seed * 7919u);
         MatchState& st = match.st;
-        match.StartBattle();
+        match.startRound();
         std::string fault = checkInvariants(st);
         int tick = 0;
-        while (fault.empty() && output.running && tick < 20000) {
-            // Each held flag flips now and then; bomb keys are pressed more often.
-            for (PlayerState* p : {&st.player1, &st.player2}) {
-                bool* flags[] = {&p->keyUp, &p->keyDown, &p->keyLeft, &p->keyRight};
+        PlayerCommand inputs[2];
+        while (fault.empty() && output.on(TimerId::gameTick) && tick < 20000) {
+            // Each held direction flips now and then; bomb keys are pressed more often.
+            for (PlayerCommand& input : inputs) {
+                bool* flags[] = {&input.up, &input.down, &input.left, &input.right};
                 for (bool* flag : flags)
                     if (keys() % 12 == 0)
                         *flag = !*flag;
                 if (keys() % 10 == 0) {
-                    p->keyBomb = !p->keyBomb;
-                    p->verticalFirst = keys() % 2;
+                    input.bomb = !input.bomb;
+                    input.verticalFirst = keys() % 2;
                 }
             }
-            match.Timer1Timer();
+            match.tick(inputs[0], inputs[1]);
             ++tick;
             fault = checkInvariants(st);
             // Run the clock fast (a second every 5 ticks) so rounds reach their end.
             if (fault.empty() && tick % 5 == 0) {
-                match.TimerOgrTimer();
+                match.clockSecond();
                 fault = checkInvariants(st);
             }
         }
         ASSERT_TRUE(fault.empty()) << "seed " << seed << ", tick " << tick << ": " << fault;
-        ASSERT_EQ(st.screen, screenRoundOver) << "seed " << seed << ": the round did not end";
+        ASSERT_EQ(st.screen, Screen::roundOver) << "seed " << seed << ": the round did not end";
     }
     EXPECT_GT(rounds, 10);
 }

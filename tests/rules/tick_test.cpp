@@ -6,7 +6,7 @@ namespace {
 class TickTest : public MatchTest {
   protected:
     void SetUp() override {
-        st.screen = screenBattle;
+        st.screen = Screen::battle;
         openRound();
         ticks(1);
         output.cues.clear();
@@ -14,7 +14,7 @@ class TickTest : public MatchTest {
     }
     void setFlame(int row, int col, int timer, int bonus = bonusNone) {
         st.arena[row][col] = cellFire;
-        st.fires[row][col] = FireSlot{timer, pieceHorizontal, bonus};
+        st.fires[row][col] = FireSlot{timer, FirePiece::horizontal, bonus};
     }
 };
 
@@ -29,7 +29,7 @@ TEST_F(TickTest, WalkingIntoAFlameKillsUnlessTheFlameEndsInThatTick) {
                           Case{0, bonusFire, false, cellEmpty}}) {
         SetUp();
         place(1, 62, 56); // offset 14 in (3, 3): one step into (3, 4)
-        st.player1.keyRight = true;
+        input1.right = true;
         setFlame(3, 4, c.timer, c.bonus);
         ticks(1);
         EXPECT_EQ(st.player1.x, 64);
@@ -55,9 +55,9 @@ TEST_F(TickTest, AFreshFlameKillsInTheTickOfTheBurst) {
 
 TEST_F(TickTest, APlayerOnItsOwnBombDiesWhenItBursts) {
     place(1, 88, 88);
-    st.player1.keyBomb = true;
+    input1.bomb = true;
     ticks(1);
-    st.player1.keyBomb = false;
+    input1.bomb = false;
     ASSERT_EQ(st.arena[5][5], cellBomb);
     ticks(85);
     EXPECT_TRUE(st.player1.alive);
@@ -72,8 +72,8 @@ TEST_F(TickTest, PlayerOneComesFirstForBonusesAndBombs) {
     place(1, 88, 88);
     place(2, 88, 88);
     st.arena[5][5] = cellBonusBomb;
-    st.player1.keyBomb = true;
-    st.player2.keyBomb = true;
+    input1.bomb = true;
+    input2.bomb = true;
     ticks(1);
     EXPECT_EQ(st.player1.maxBombs, 2);
     EXPECT_EQ(st.player2.maxBombs, 1);
@@ -105,10 +105,10 @@ TEST_F(TickTest, BothPlayersDyingInOneTickIsADraw) {
     EXPECT_EQ(st.clockMin, 0);
     EXPECT_EQ(st.clockSec, 4);
     for (int i = 0; i < 5; ++i)
-        match.TimerOgrTimer();
-    EXPECT_EQ(output.events.back(), "banner2");
+        match.clockSecond();
+    EXPECT_EQ(output.calls.back(), "banner2");
     EXPECT_EQ(st.wins1 + st.wins2, 0);
-    EXPECT_EQ(st.screen, screenRoundOver);
+    EXPECT_EQ(st.screen, Screen::roundOver);
 }
 
 struct InputCase {
@@ -135,12 +135,8 @@ TEST_P(InputTable, ResolvesTheAxesByPriority) {
         st.arena[5][4] = cellBrick;
     if (c.blocked & 8)
         st.arena[5][6] = cellBrick;
-    PlayerState& p = st.player1;
-    p.verticalFirst = c.verticalFirst;
-    p.keyUp = c.up;
-    p.keyDown = c.down;
-    p.keyLeft = c.left;
-    p.keyRight = c.right;
+    const PlayerState& p = st.player1;
+    input1 = PlayerCommand{c.up, c.down, c.left, c.right, false, c.verticalFirst};
     ticks(1);
     EXPECT_EQ(p.x, c.wantX);
     EXPECT_EQ(p.y, c.wantY);
@@ -182,9 +178,9 @@ TEST_F(TickTest, TheClockIsCutAfterADeathOnlyWhenItShowsMoreThanSixSeconds) {
 TEST_F(TickTest, AfterADeathTheSurvivorMovesButNobodyPlacesBombs) {
     st.player1.alive = false;
     place(2, 88, 88);
-    st.player2.keyBomb = true;
-    st.player2.keyLeft = true;
-    st.player1.keyBomb = true;
+    input2.bomb = true;
+    input2.left = true;
+    input1.bomb = true;
     ticks(1);
     EXPECT_EQ(st.player2.x, 86);
     EXPECT_EQ(st.bombs[5][5].fuse, -1);
@@ -194,8 +190,8 @@ TEST_F(TickTest, AfterADeathTheSurvivorMovesButNobodyPlacesBombs) {
 TEST_F(TickTest, HoldingTheBombKeyWhileWalkingDropsOneBombPerCell) {
     st.player1.maxBombs = 3;
     place(1, 40, 88); // (5, 2)
-    st.player1.keyRight = true;
-    st.player1.keyBomb = true;
+    input1.right = true;
+    input1.bomb = true;
     ticks(40); // five cells to the right
     EXPECT_EQ(st.player1.bombsOut, 3);
     EXPECT_EQ(st.arena[5][2], cellBomb);
@@ -215,7 +211,7 @@ TEST_F(TickTest, AnimationCountersAndTheDeathCountdown) {
     place(1, 88, 88);
     st.player1.frame = 3;
     st.player1.stepToggle = true;
-    st.player1.keyRight = true;
+    input1.right = true;
     ticks(1);
     EXPECT_EQ(st.player1.frame, 0);
 
@@ -238,16 +234,16 @@ TEST_F(TickTest, AnimationCountersAndTheDeathCountdown) {
 
 TEST_F(TickTest, TheRoundClockRunsFiveMinutesAndOneSecond) {
     for (int i = 0; i < 300; ++i)
-        match.TimerOgrTimer();
+        match.clockSecond();
     EXPECT_EQ(st.clockMin, 0);
     EXPECT_EQ(st.clockSec, 0);
-    EXPECT_TRUE(output.events.empty());
-    match.TimerOgrTimer();
+    EXPECT_TRUE(output.calls.empty());
+    match.clockSecond();
     EXPECT_EQ(st.clockMin, -1);
     EXPECT_EQ(st.clockSec, 59);
-    EXPECT_EQ(output.events,
-              (std::vector<std::string>{"off Timer2", "off Timer1", "off TimerOgr", "banner2"}));
-    EXPECT_EQ(st.screen, screenRoundOver);
+    EXPECT_EQ(output.calls,
+              (std::vector<std::string>{"off gameTick", "off roundClock", "banner2"}));
+    EXPECT_EQ(st.screen, Screen::roundOver);
 }
 
 TEST_F(TickTest, TheSurvivorWinsAtTheFifthSecondAfterACutDeath) {
@@ -265,11 +261,11 @@ TEST_F(TickTest, TheSurvivorWinsAtTheFifthSecondAfterACutDeath) {
         ticks(1);
         ASSERT_FALSE(match.player(c.dead).alive);
         for (int i = 0; i < 4; ++i)
-            match.TimerOgrTimer();
-        EXPECT_NE(st.screen, screenRoundOver);
-        match.TimerOgrTimer();
-        EXPECT_EQ(st.screen, screenRoundOver);
-        EXPECT_EQ(output.events.back(), "banner" + std::to_string(c.band));
+            match.clockSecond();
+        EXPECT_NE(st.screen, Screen::roundOver);
+        match.clockSecond();
+        EXPECT_EQ(st.screen, Screen::roundOver);
+        EXPECT_EQ(output.calls.back(), "banner" + std::to_string(c.band));
         EXPECT_EQ(st.wins1, c.wins1);
         EXPECT_EQ(st.wins2, c.wins2);
         st.wins1 = st.wins2 = 0;
@@ -282,15 +278,15 @@ TEST_F(TickTest, ASecondDeathBeforeTheEndMakesADraw) {
     place(1, 88, 88);
     setFlame(5, 5, 5);
     ticks(1);
-    match.TimerOgrTimer();
-    match.TimerOgrTimer();
+    match.clockSecond();
+    match.clockSecond();
     place(2, 120, 88);
     setFlame(5, 7, 5);
     ticks(1);
     EXPECT_EQ(st.clockSec, 2); // not raised again
     for (int i = 0; i < 3; ++i)
-        match.TimerOgrTimer();
-    EXPECT_EQ(output.events.back(), "banner2");
+        match.clockSecond();
+    EXPECT_EQ(output.calls.back(), "banner2");
     EXPECT_EQ(st.wins1 + st.wins2, 0);
 }
 

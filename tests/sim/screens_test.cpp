@@ -1,6 +1,7 @@
 // The five screens and the keyboard, driven through the main window's key handlers.
-#include "main.h"
 #include "random.h"
+#include "recording_ports.h"
+#include "screens.h"
 
 #include <gtest/gtest.h>
 
@@ -10,56 +11,37 @@
 namespace quorvane {
 namespace {
 
-class RecordingForm final : public FormOutput {
-  public:
-    void Plaing(int) override {}
-    void switchTimer(TimerId timer, bool on) override {
-        const char* names[] = {"Timer1", "TimerOgr", "Timer2", "TimerMenu"};
-        calls.push_back(std::string(on ? "on " : "off ") + names[static_cast<int>(timer)]);
-    }
-    void drawHeader() override { calls.emplace_back("drawHeader"); }
-    void composeFrame() override {}
-    void drawRoundBanner(int band) override { calls.push_back("banner" + std::to_string(band)); }
-    void Menuha() override { calls.emplace_back("Menuha"); }
-    void drawPauseBand() override { calls.emplace_back("drawPauseBand"); }
-    void closeWindow() override { calls.emplace_back("close"); }
-    void prepareSounds() override { calls.emplace_back("prepareSounds"); }
-    void ProvUpdate() override { calls.emplace_back("ProvUpdate"); }
-    std::vector<std::string> calls;
-};
-
 constexpr std::uint16_t T = 0x54, G = 0x47, F = 0x46, H = 0x48, Q = 0x51;
 
 class ScreensTest : public ::testing::Test {
   protected:
-    ScreensTest() { form.FormCreate(); }
-    void press(std::uint16_t key) { form.FormKeyDown(key); }
-    void release(std::uint16_t key) { form.FormKeyUp(key); }
+    ScreensTest() { screens.openMenu(); }
+    void press(std::uint16_t key) { screens.keyDown(key); }
+    void release(std::uint16_t key) { screens.keyUp(key); }
     void startBattle() {
         press(vk::enter);
         out.calls.clear();
     }
-    std::vector<std::string> take() {
-        std::vector<std::string> calls;
-        calls.swap(out.calls);
-        return calls;
-    }
+    std::vector<std::string> take() { return out.take(); }
 
     SystemRandom random{7};
-    RecordingForm out;
-    TForm1 form{random, out};
-    MatchState& st = form.st;
+    test::RecordingPorts out;
+    Screens screens{{random, out, out, out, out}};
+    MatchState& st = screens.st;
+    // What each player's keys give the next tick.
+    const PlayerCommand& input1 = screens.keyboard().command(1);
+    const PlayerCommand& input2 = screens.keyboard().command(2);
 };
 
 using Calls = std::vector<std::string>;
 
 TEST_F(ScreensTest, StartUpActivatesOnceAndPreparesAfterTheFirstMenu) {
-    EXPECT_EQ(st.screen, screenMenu);
+    EXPECT_EQ(st.screen, Screen::menu);
     EXPECT_EQ(st.menuItem, 1);
-    form.FormActivate();
-    form.FormActivate();
-    form.TimerMenuTimer();
-    EXPECT_EQ(take(), (Calls{"ProvUpdate", "off TimerMenu", "Menuha", "prepareSounds"}));
+    screens.windowActivated();
+    screens.windowActivated();
+    screens.timerFired(TimerId::startup);
+    EXPECT_EQ(take(), (Calls{"checkForUpdate", "off startup", "drawMenuOrHelp", "prepareSounds"}));
 }
 
 TEST_F(ScreensTest, TheMenuSelectionMovesWithoutWrapping) {
@@ -74,24 +56,24 @@ TEST_F(ScreensTest, TheMenuSelectionMovesWithoutWrapping) {
     for (const Step& s : steps) {
         press(s.key);
         EXPECT_EQ(st.menuItem, s.item);
-        EXPECT_EQ(take(), s.redrawn ? Calls{"Menuha"} : Calls{});
-        EXPECT_EQ(st.screen, screenMenu);
+        EXPECT_EQ(take(), s.redrawn ? Calls{"drawMenuOrHelp"} : Calls{});
+        EXPECT_EQ(st.screen, Screen::menu);
     }
 }
 
 TEST_F(ScreensTest, HelpAnswersOnlyToEscapeAndReturnsToEntryTwo) {
     press(vk::down);
     press(vk::enter);
-    EXPECT_EQ(st.screen, screenHelp);
+    EXPECT_EQ(st.screen, Screen::help);
     take();
     for (std::uint16_t key : {vk::enter, vk::up, vk::down, vk::f10, T})
         press(key);
-    EXPECT_EQ(st.screen, screenHelp);
+    EXPECT_EQ(st.screen, Screen::help);
     EXPECT_TRUE(take().empty());
     press(vk::escape);
-    EXPECT_EQ(st.screen, screenMenu);
+    EXPECT_EQ(st.screen, Screen::menu);
     EXPECT_EQ(st.menuItem, 2);
-    EXPECT_EQ(take(), Calls{"Menuha"});
+    EXPECT_EQ(take(), Calls{"drawMenuOrHelp"});
 }
 
 TEST_F(ScreensTest, EntryThreeClosesTheWindow) {
@@ -106,31 +88,31 @@ TEST_F(ScreensTest, EntryOneStartsAMatchFromNil) {
     st.wins1 = 4;
     st.wins2 = 2;
     press(vk::enter);
-    EXPECT_EQ(st.screen, screenBattle);
+    EXPECT_EQ(st.screen, Screen::battle);
     EXPECT_EQ(st.wins1, 0);
     EXPECT_EQ(st.wins2, 0);
-    EXPECT_EQ(take(), (Calls{"on TimerOgr", "on Timer1", "drawHeader"}));
+    EXPECT_EQ(take(), (Calls{"on roundClock", "on gameTick", "drawHeader"}));
 }
 
 TEST_F(ScreensTest, BattleKeysSetOnlyTheirOwnPlayersFlags) {
     startBattle();
     for (std::uint16_t key : {vk::enter, vk::f10})
         press(key);
-    EXPECT_EQ(st.screen, screenBattle);
+    EXPECT_EQ(st.screen, Screen::battle);
     EXPECT_TRUE(take().empty());
 
     press(vk::up); // player 2's up, not the menu
-    EXPECT_TRUE(st.player2.keyUp);
-    EXPECT_FALSE(st.player1.keyUp);
+    EXPECT_TRUE(input2.up);
+    EXPECT_FALSE(input1.up);
     EXPECT_EQ(st.menuItem, 1);
     press(T);
     press(Q);
     press(vk::add);
-    EXPECT_TRUE(st.player1.keyUp);
-    EXPECT_TRUE(st.player1.keyBomb);
-    EXPECT_TRUE(st.player2.keyBomb);
-    EXPECT_FALSE(st.player1.keyDown || st.player1.keyLeft || st.player1.keyRight);
-    EXPECT_FALSE(st.player2.keyDown || st.player2.keyLeft || st.player2.keyRight);
+    EXPECT_TRUE(input1.up);
+    EXPECT_TRUE(input1.bomb);
+    EXPECT_TRUE(input2.bomb);
+    EXPECT_FALSE(input1.down || input1.left || input1.right);
+    EXPECT_FALSE(input2.down || input2.left || input2.right);
 }
 
 TEST_F(ScreensTest, TheAxisPriorityFollowsTheLastDirectionEvent) {
@@ -151,9 +133,9 @@ TEST_F(ScreensTest, TheAxisPriorityFollowsTheLastDirectionEvent) {
             press(s.key);
         else
             release(s.key);
-        EXPECT_EQ(st.player1.verticalFirst, s.verticalFirst) << (s.down ? "down " : "up ") << s.key;
+        EXPECT_EQ(input1.verticalFirst, s.verticalFirst) << (s.down ? "down " : "up ") << s.key;
     }
-    EXPECT_FALSE(st.player2.verticalFirst);
+    EXPECT_FALSE(input2.verticalFirst);
 }
 
 TEST_F(ScreensTest, ADeadPlayersPressesAreIgnoredButReleasesCount) {
@@ -162,11 +144,11 @@ TEST_F(ScreensTest, ADeadPlayersPressesAreIgnoredButReleasesCount) {
     st.player1.alive = false;
     press(T);
     press(Q);
-    EXPECT_FALSE(st.player1.keyUp);
-    EXPECT_FALSE(st.player1.keyBomb);
+    EXPECT_FALSE(input1.up);
+    EXPECT_FALSE(input1.bomb);
     release(H);
-    EXPECT_FALSE(st.player1.keyRight);
-    EXPECT_TRUE(st.player1.verticalFirst);
+    EXPECT_FALSE(input1.right);
+    EXPECT_TRUE(input1.verticalFirst);
 }
 
 TEST_F(ScreensTest, PauseKeepsHeldKeysTakesReleasesAndIgnoresPresses) {
@@ -174,19 +156,19 @@ TEST_F(ScreensTest, PauseKeepsHeldKeysTakesReleasesAndIgnoresPresses) {
     press(H);
     press(vk::right);
     press(vk::escape);
-    EXPECT_EQ(st.screen, screenPaused);
-    EXPECT_EQ(take(), (Calls{"off Timer1", "off TimerOgr", "drawPauseBand"}));
+    EXPECT_EQ(st.screen, Screen::paused);
+    EXPECT_EQ(take(), (Calls{"off gameTick", "off roundClock", "drawPauseBand"}));
     release(vk::right);
     press(G);
     press(vk::escape); // a second Esc does not leave the pause
-    EXPECT_EQ(st.screen, screenPaused);
-    EXPECT_TRUE(st.player1.keyRight);
-    EXPECT_FALSE(st.player2.keyRight);
-    EXPECT_FALSE(st.player1.keyDown);
+    EXPECT_EQ(st.screen, Screen::paused);
+    EXPECT_TRUE(input1.right);
+    EXPECT_FALSE(input2.right);
+    EXPECT_FALSE(input1.down);
     EXPECT_TRUE(take().empty());
     press(vk::enter);
-    EXPECT_EQ(st.screen, screenBattle);
-    EXPECT_EQ(take(), (Calls{"on TimerOgr", "on Timer1"})); // nothing drawn at once
+    EXPECT_EQ(st.screen, Screen::battle);
+    EXPECT_EQ(take(), (Calls{"on roundClock", "on gameTick"})); // nothing drawn at once
 }
 
 TEST_F(ScreensTest, F10FromThePauseAbandonsTheRound) {
@@ -196,47 +178,47 @@ TEST_F(ScreensTest, F10FromThePauseAbandonsTheRound) {
     st.wins2 = 3;
     take();
     press(vk::f10);
-    EXPECT_EQ(st.screen, screenMenu);
+    EXPECT_EQ(st.screen, Screen::menu);
     EXPECT_EQ(st.menuItem, 1);
-    EXPECT_EQ(take(), Calls{"Menuha"});
+    EXPECT_EQ(take(), Calls{"drawMenuOrHelp"});
     EXPECT_EQ(st.wins2, 3); // until the next match starts
 }
 
 TEST_F(ScreensTest, RoundOverGoesOnUntilFiveWins) {
     struct Case {
         int wins1, wins2;
-        int screen;
+        Screen screen;
         Calls calls;
     };
     const Case cases[] = {
-        {4, 4, screenBattle, {"on TimerOgr", "on Timer1", "drawHeader"}},
-        {5, 0, screenMenu, {"Menuha"}},
-        {2, 5, screenMenu, {"Menuha"}},
+        {4, 4, Screen::battle, {"on roundClock", "on gameTick", "drawHeader"}},
+        {5, 0, Screen::menu, {"drawMenuOrHelp"}},
+        {2, 5, Screen::menu, {"drawMenuOrHelp"}},
     };
     for (const Case& c : cases) {
         startBattle();
-        st.screen = screenRoundOver;
+        st.screen = Screen::roundOver;
         st.wins1 = c.wins1;
         st.wins2 = c.wins2;
         press(vk::escape);
         press(T);
-        EXPECT_EQ(st.screen, screenRoundOver);
-        EXPECT_FALSE(st.player1.keyUp);
+        EXPECT_EQ(st.screen, Screen::roundOver);
+        EXPECT_FALSE(input1.up);
         press(vk::enter);
         EXPECT_EQ(st.screen, c.screen);
         EXPECT_EQ(take(), c.calls);
         EXPECT_EQ(st.wins1, c.wins1);
         EXPECT_EQ(st.wins2, c.wins2);
-        st.screen = screenMenu;
+        st.screen = Screen::menu;
     }
 }
 
 TEST_F(ScreensTest, AKeyHeldAcrossRoundsWalksAtOnce) {
     startBattle();
     press(H);
-    st.screen = screenRoundOver;
+    st.screen = Screen::roundOver;
     press(vk::enter); // the next round
-    form.Timer1Timer();
+    screens.timerFired(TimerId::gameTick);
     EXPECT_EQ(st.player1.x, 26);
 }
 
@@ -244,11 +226,11 @@ TEST_F(ScreensTest, ReleasesWorkOnEveryScreen) {
     startBattle();
     press(H);
     press(vk::add);
-    st.screen = screenMenu;
+    st.screen = Screen::menu;
     release(H);
     release(vk::add);
-    EXPECT_FALSE(st.player1.keyRight);
-    EXPECT_FALSE(st.player2.keyBomb);
+    EXPECT_FALSE(input1.right);
+    EXPECT_FALSE(input2.bomb);
 }
 
 } // namespace

@@ -66,7 +66,7 @@ struct LoopRun {
         events.handle = [&](const std::string& name) {
             handled.emplace_back(name, events.now);
             if (name == "Esc") // the pause switches the tick off
-                timers.setEnabled(TimerId::Timer1, false);
+                timers.setEnabled(TimerId::gameTick, false);
             if (name == "quit")
                 running = false;
         };
@@ -74,7 +74,7 @@ struct LoopRun {
         runEventLoop(
             timers, events, [&] { return running && !events.stuck && ticks < 1000; },
             [&](TimerId timer) {
-                ASSERT_EQ(timer, TimerId::Timer1);
+                ASSERT_EQ(timer, TimerId::gameTick);
                 ++ticks;
                 handled.emplace_back("tick", events.now);
                 events.now += tickWork;
@@ -91,7 +91,7 @@ struct LoopRun {
 TEST(EventLoop, TicksThatRunLateStillLetEveryEventThrough) {
     LoopRun run;
     const time_point t0 = run.events.now;
-    run.timers.setEnabled(TimerId::Timer1, true);
+    run.timers.setEnabled(TimerId::gameTick, true);
     run.events.queue = {{t0 + 100ms, "key"}, {t0 + 110ms, "Esc"}, {t0 + 400ms, "quit"}};
     run.go(50ms); // each tick's work outlasts its 35 ms: the next one is always due
 
@@ -110,7 +110,7 @@ TEST(EventLoop, TicksThatRunLateStillLetEveryEventThrough) {
 TEST(EventLoop, OnTimeTheLoopSleepsUntilTheNextTickOrTheNextEvent) {
     LoopRun run;
     const time_point t0 = run.events.now;
-    run.timers.setEnabled(TimerId::Timer1, true);
+    run.timers.setEnabled(TimerId::gameTick, true);
     run.events.queue = {{t0 + 50ms, "key"}, {t0 + 80ms, "quit"}};
     run.go(5ms);
 
@@ -140,7 +140,7 @@ TEST(EventLoop, WithEveryTimerOffTheLoopSleepsUntilAnEventComes) {
 TEST(EventLoop, TheEndStopsThePassAtOnce) {
     LoopRun run;
     const time_point t0 = run.events.now;
-    run.timers.setEnabled(TimerId::Timer1, true);
+    run.timers.setEnabled(TimerId::gameTick, true);
     // Late ticks again: the quit and a key wait together behind one.
     run.events.queue = {{t0 + 40ms, "quit"}, {t0 + 40ms, "key"}};
     run.go(50ms);

@@ -1,5 +1,5 @@
 #include "keymap.h"
-#include "main.h"
+#include "screens.h"
 
 #include <gtest/gtest.h>
 

@@ -185,7 +185,7 @@ void GameWindow::closeAll() {
 #if QUORVANE_HAVE_SOUND
     sound::shutdownSounds();
 #endif
-    form_.st.tempDir.clear();
+    tempDir_.clear();
     if (texture_)
         SDL_DestroyTexture(texture_);
     if (renderer_)
@@ -201,26 +201,26 @@ void GameWindow::closeAll() {
 }
 
 int GameWindow::run() {
-    // The four timers exist with the window; only the start-up timer is on at creation.
-    timers_.setEnabled(TimerId::TimerMenu, true);
+    // The timers exist with the window; only the start-up timer is on at creation.
+    timers_.setEnabled(TimerId::startup, true);
     if (!openWindow())
         return 1;
     log_.write("window");
 
-    // FormCreate: every picture, then the menu screen with entry 1 selected.
+    // Every picture, then the menu screen with entry 1 selected.
     try {
         painter_.loadPictures();
     } catch (const PictureError& e) {
         err_ << "quorvane: " << e.what() << std::endl;
         return 1;
     }
-    form_.FormCreate();
+    screens_.openMenu();
     log_.write("created");
 
     SDL_ShowWindow(window_);
     repaint(); // white until the first drawing
     running_ = true;
-    form_.FormActivate();
+    screens_.windowActivated();
     loop();
     closeAll();
     return 0;
@@ -261,22 +261,11 @@ void GameWindow::loop() {
 }
 
 void GameWindow::fire(TimerId timer) {
-    switch (timer) {
-    case TimerId::Timer1:
+    if (timer == TimerId::gameTick)
         log_.write("tick");
-        form_.Timer1Timer();
-        break;
-    case TimerId::TimerOgr:
+    else if (timer == TimerId::roundClock)
         log_.write("second");
-        form_.TimerOgrTimer();
-        break;
-    case TimerId::Timer2:
-        form_.Timer2Timer();
-        break;
-    case TimerId::TimerMenu:
-        form_.TimerMenuTimer();
-        break;
-    }
+    screens_.timerFired(timer);
     askWhenFree(); // the round result leaves the battle
 }
 
@@ -293,16 +282,16 @@ void GameWindow::handle(const SDL_Event& event) {
         if (questionOpen_)
             break;
         // Held keys repeat as further presses, which the screens want.
-        std::uint16_t key = virtualKeyOf(event.key.keysym.scancode);
+        const std::uint16_t key = virtualKeyOf(event.key.keysym.scancode);
         if (key != 0)
-            form_.FormKeyDown(key);
+            screens_.keyDown(key);
         askWhenFree(); // the key may have left the battle
         break;
     }
     case SDL_KEYUP: {
-        std::uint16_t key = virtualKeyOf(event.key.keysym.scancode);
+        const std::uint16_t key = virtualKeyOf(event.key.keysym.scancode);
         if (key != 0)
-            form_.FormKeyUp(key);
+            screens_.keyUp(key);
         break;
     }
     case SDL_WINDOWEVENT:
@@ -328,7 +317,7 @@ void GameWindow::present() {
 void GameWindow::repaint() {
     if (!renderer_ || !texture_)
         return;
-    const Picture& image = painter_.Image1;
+    const Picture& image = painter_.image;
     SDL_UpdateTexture(texture_, nullptr, image.row(0),
                       static_cast<int>(image.width() * sizeof(Pixel)));
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -337,8 +326,8 @@ void GameWindow::repaint() {
     SDL_RenderPresent(renderer_);
 }
 
-void GameWindow::Menuha() {
-    painter_.Menuha();
+void GameWindow::drawMenuOrHelp() {
+    painter_.drawMenuOrHelp();
     if (!menuShown_) {
         menuShown_ = true;
         log_.write("menu");
@@ -349,18 +338,18 @@ void GameWindow::switchTimer(TimerId timer, bool on) {
     timers_.setEnabled(timer, on);
 }
 
-void GameWindow::Plaing(int n) {
+void GameWindow::playCue(Cue cue) {
 #if QUORVANE_HAVE_SOUND
-    sound::Plaing(n);
+    sound::Plaing(static_cast<int>(cue));
 #else
-    (void)n;
+    (void)cue;
 #endif
 }
 
 void GameWindow::prepareSounds() {
 #if QUORVANE_HAVE_SOUND
     sound::setErrorHandler([this](const std::string& message) { soundFailed(message); });
-    sound::prepareSounds(form_.st.tempDir);
+    sound::prepareSounds(tempDir_);
 #endif
 }
 
@@ -384,7 +373,7 @@ void GameWindow::soundFailed(const std::string& message) {
     soundBox_->ask(soundBoxCaption, wrapForDisplay(message), {});
 }
 
-void GameWindow::ProvUpdate() {
+void GameWindow::checkForUpdate() {
     // Once per run, when the window is first shown. The request runs in the background: the
     // menu comes up and the game plays while it waits; its news is handed to this thread.
     updateCheck_.start(update::hostFromEnvironment(),
@@ -404,7 +393,7 @@ void GameWindow::askWhenFree() {
     // run on: nobody could move or pause. So a question that comes during a battle waits
     // until the battle is paused or over, or the players have left it. takeQuestion gives
     // it once per run.
-    if (!questionWaiting_ || form_.st.screen == screenBattle || !running_)
+    if (!questionWaiting_ || screens_.st.screen == Screen::battle || !running_)
         return;
     questionWaiting_ = false;
     if (!updateCheck_.takeQuestion())

@@ -1,15 +1,15 @@
-// The game's window on SDL2: it owns TForm1 and carries out everything the screens and the
+// The game's window on SDL2: it owns the screens and carries out everything the screens and the
 // rules ask of the platform: the picture surface shown in the window, the four timers, the
 // key events, the sounds, the update check's place at activation and the end of the program.
 #pragma once
 
 #include "desktop.h"
-#include "main.h"
 #include "main_thread.h"
 #include "options.h"
 #include "painter.h"
 #include "question_process.h"
 #include "random.h"
+#include "screens.h"
 #include "timers.h"
 #include "update/update_check.h"
 
@@ -36,7 +36,10 @@ class TickLog {
     std::FILE* file_ = nullptr;
 };
 
-class GameWindow final : public FormOutput {
+class GameWindow final : public SoundCues,
+                         public TimerSwitches,
+                         public ScreenDrawing,
+                         public AppRequests {
   public:
     GameWindow(const Options& options, std::ostream& err);
     ~GameWindow() override;
@@ -47,16 +50,16 @@ class GameWindow final : public FormOutput {
     int run();
 
     // What the rules and the screens ask of the window.
-    void Plaing(int n) override;
+    void playCue(Cue cue) override;
     void switchTimer(TimerId timer, bool on) override;
     void drawHeader() override { painter_.drawHeader(); }
     void composeFrame() override { painter_.composeFrame(); }
-    void drawRoundBanner(int band) override { painter_.drawRoundBanner(band); }
-    void Menuha() override;
+    void drawRoundBanner(Banner banner) override { painter_.drawRoundBanner(banner); }
+    void drawMenuOrHelp() override;
     void drawPauseBand() override { painter_.drawPauseBand(); }
     void closeWindow() override { running_ = false; }
     void prepareSounds() override;
-    void ProvUpdate() override;
+    void checkForUpdate() override;
 
   private:
     bool openWindow();
@@ -78,8 +81,9 @@ class GameWindow final : public FormOutput {
     TickLog log_;
 
     SystemRandom random_; // seeded from the clock: every run deals new arenas
-    TForm1 form_{random_, *this};
-    Painter painter_{form_.st};
+    Screens screens_{{random_, *this, *this, *this, *this}};
+    Painter painter_{screens_.st};
+    std::string tempDir_; // where the sounds were written
     TimerSchedule timers_;
     MainThreadQueue mainThread_;
 

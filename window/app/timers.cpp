@@ -67,10 +67,9 @@ int TimerSchedule::dispatchDue(const std::function<void(TimerId)>& fire) {
 
 TimerSchedule windowTimers(TimerSchedule::Clock now) {
     TimerSchedule timers(std::move(now));
-    timers.setInterval(TimerId::Timer1, timer1Interval);
-    timers.setInterval(TimerId::TimerOgr, timerOgrInterval);
-    timers.setInterval(TimerId::Timer2, timer2Interval);
-    timers.setInterval(TimerId::TimerMenu, timerMenuInterval);
+    timers.setInterval(TimerId::gameTick, gameTickInterval);
+    timers.setInterval(TimerId::roundClock, roundClockInterval);
+    timers.setInterval(TimerId::startup, startupInterval);
     return timers;
 }
 

@@ -1,4 +1,4 @@
-// The main window's four timers as a schedule, free of any toolkit: the event loop asks it
+// The game's timers as a schedule, free of any toolkit: the event loop asks it
 // when the next timer falls due, sleeps until then, and lets it run the handlers that are due.
 //
 // The rules of a window timer:
@@ -49,7 +49,7 @@ class TimerSchedule {
         bool on = false;
         time_point due{};
     };
-    static constexpr std::size_t count = 4;
+    static constexpr std::size_t count = 3;
     static std::size_t index(TimerId timer) { return static_cast<std::size_t>(timer); }
 
     Clock now_;
@@ -57,12 +57,11 @@ class TimerSchedule {
 };
 
 // The intervals of the window's timers, in milliseconds.
-constexpr std::chrono::milliseconds timer1Interval{35};
-constexpr std::chrono::milliseconds timerOgrInterval{1000};
-constexpr std::chrono::milliseconds timer2Interval{4000};
-constexpr std::chrono::milliseconds timerMenuInterval{30};
+constexpr std::chrono::milliseconds gameTickInterval{35};
+constexpr std::chrono::milliseconds roundClockInterval{1000};
+constexpr std::chrono::milliseconds startupInterval{30};
 
-// A schedule with the four intervals set and every timer off.
+// A schedule with the three intervals set and every timer off.
 TimerSchedule windowTimers(TimerSchedule::Clock now);
 
 } // namespace quorvane::app

@@ -1,0 +1,116 @@
+#include "screens.h"
+
+namespace quorvane {
+
+void Screens::openMenu() {
+    st.screen = Screen::menu;
+    st.menuItem = 1;
+}
+
+void Screens::windowActivated() {
+    // Activation comes again when the focus returns; the check runs once per run.
+    if (activated_)
+        return;
+    activated_ = true;
+    app_.checkForUpdate();
+}
+
+void Screens::finishStartup() {
+    timers_.switchTimer(TimerId::startup, false);
+    drawing_.drawMenuOrHelp();
+    app_.prepareSounds();
+}
+
+void Screens::gameTick() {
+    match.tick(keyboard_.command(1), keyboard_.command(2));
+}
+
+void Screens::timerFired(TimerId timer) {
+    switch (timer) {
+    case TimerId::gameTick:
+        gameTick();
+        break;
+    case TimerId::roundClock:
+        match.clockSecond();
+        break;
+    case TimerId::startup:
+        finishStartup();
+        break;
+    }
+}
+
+void Screens::keyDown(std::uint16_t key) {
+    switch (st.screen) {
+    case Screen::help:
+        if (key == vk::escape) {
+            st.screen = Screen::menu;
+            drawing_.drawMenuOrHelp();
+        }
+        break;
+    case Screen::menu:
+        if (key == vk::down && (st.menuItem == 1 || st.menuItem == 2)) {
+            ++st.menuItem;
+            drawing_.drawMenuOrHelp();
+        }
+        if (key == vk::up && st.menuItem > 1) {
+            --st.menuItem;
+            drawing_.drawMenuOrHelp();
+        }
+        if (key == vk::enter) {
+            if (st.menuItem == 1) {
+                st.screen = Screen::battle;
+                st.wins1 = 0;
+                st.wins2 = 0;
+                keyboard_.bindDefaultKeys();
+                match.startRound();
+            } else if (st.menuItem == 2) {
+                st.screen = Screen::help;
+                drawing_.drawMenuOrHelp();
+            } else if (st.menuItem == 3) {
+                app_.closeWindow();
+            }
+        }
+        break;
+    case Screen::battle:
+        keyboard_.press(key, st.player1.alive, st.player2.alive);
+        if (key == vk::escape) {
+            st.screen = Screen::paused;
+            timers_.switchTimer(TimerId::gameTick, false);
+            timers_.switchTimer(TimerId::roundClock, false);
+            drawing_.drawPauseBand();
+        }
+        break;
+    case Screen::roundOver:
+        if (key == vk::enter) {
+            if (st.wins1 == 5 || st.wins2 == 5) {
+                st.screen = Screen::menu;
+                drawing_.drawMenuOrHelp();
+            } else {
+                st.screen = Screen::battle;
+                match.startRound();
+            }
+        }
+        break;
+    case Screen::paused:
+        if (key == vk::enter) {
+            // Nothing is drawn now: the next tick, a full interval later, draws the battle.
+            st.screen = Screen::battle;
+            timers_.switchTimer(TimerId::roundClock, true);
+            timers_.switchTimer(TimerId::gameTick, true);
+        }
+        if (key == vk::f10) {
+            st.screen = Screen::menu;
+            st.menuItem = 1;
+            drawing_.drawMenuOrHelp();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void Screens::keyUp(std::uint16_t key) {
+    keyboard_.release(key);
+}
+
+} // namespace quorvane

@@ -1,0 +1,79 @@
+// The game's screens on top of the rules: the menu, help, battle, pause and round-over
+// screens, the keyboard, and the dispatch of the game's timers. Platform-free: keys are
+// virtual-key codes, and everything the screens ask of the platform (drawing, timers, sound,
+// closing) goes out through small interfaces.
+#pragma once
+
+#include "keyboard.h"
+#include "rules.h"
+
+#include <cstdint>
+
+namespace quorvane {
+
+// Drawing requests of the screens, on top of the battle's.
+class ScreenDrawing : public ArenaDrawing {
+  public:
+    // The menu (on the menu screen) or the help picture (on any other screen).
+    virtual void drawMenuOrHelp() = 0;
+    // The pause band over the frozen arena.
+    virtual void drawPauseBand() = 0;
+};
+
+// What the screens ask of the program around them.
+class AppRequests {
+  public:
+    virtual ~AppRequests() = default;
+    // Close the main window: the program ends.
+    virtual void closeWindow() = 0;
+    // Open the three sounds (start-up, after the first menu picture).
+    virtual void prepareSounds() {}
+    // Ask the update page which version is current (start-up, once).
+    virtual void checkForUpdate() {}
+};
+
+// Everything the screens and the rules are connected to.
+struct ScreenPorts {
+    RandomSource& random;
+    SoundCues& sound;
+    TimerSwitches& timers;
+    ScreenDrawing& drawing;
+    AppRequests& app;
+};
+
+class Screens {
+  public:
+    explicit Screens(const ScreenPorts& ports)
+        : match(ports.random, ports.sound, ports.timers, ports.drawing), drawing_(ports.drawing),
+          timers_(ports.timers), app_(ports.app) {}
+
+    Match match;
+    MatchState& st = match.st;
+
+    // The window's creation: the menu screen with entry 1 selected. (The pictures are the
+    // platform's to load before this.)
+    void openMenu();
+    // The window's activation: the first one starts the update check.
+    void windowActivated();
+
+    void keyDown(std::uint16_t key);
+    void keyUp(std::uint16_t key);
+
+    // Runs what a timer's event does: the tick, a second of the round clock, or the end
+    // of start-up (the first menu picture, then the sounds).
+    void timerFired(TimerId timer);
+
+    const Keyboard& keyboard() const { return keyboard_; }
+
+  private:
+    void finishStartup();
+    void gameTick();
+
+    ScreenDrawing& drawing_;
+    TimerSwitches& timers_;
+    AppRequests& app_;
+    Keyboard keyboard_;
+    bool activated_ = false;
+};
+
+} // namespace quorvane
