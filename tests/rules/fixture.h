@@ -64,6 +64,7 @@ class MatchTest : public ::testing::Test {
   protected:
     MatchTest() : match(random, output), st(match.st) {}
 
+    // Deals the round; nobody holds a key (a new round keeps the keys held before it).
     void openRound() {
         random.pushRepeated(1, 260);
         match.StartBattle();
@@ -72,6 +73,8 @@ class MatchTest : public ::testing::Test {
                 if (st.arena[r][c] == cellBrick)
                     st.arena[r][c] = cellEmpty;
         output.events.clear();
+        release(1);
+        release(2);
     }
 
     // Places a bomb of the given owner by hand, as a placement would.
@@ -85,6 +88,28 @@ class MatchTest : public ::testing::Test {
         match.player(n).x = x;
         match.player(n).y = y;
     }
+
+    // The keys one player holds, as the window reports them between ticks.
+    struct Keys {
+        bool up = false;
+        bool down = false;
+        bool left = false;
+        bool right = false;
+        bool bomb = false;
+        bool verticalFirst = false; // up/down was pressed after left/right
+    };
+    // From now on player n holds exactly these keys; every key not named is released.
+    // The only place the tests write a player's input.
+    void press(int n, Keys keys) {
+        PlayerState& p = match.player(n);
+        p.keyUp = keys.up;
+        p.keyDown = keys.down;
+        p.keyLeft = keys.left;
+        p.keyRight = keys.right;
+        p.keyBomb = keys.bomb;
+        p.verticalFirst = keys.verticalFirst;
+    }
+    void release(int n) { press(n, {}); }
 
     // Runs ticks with the players idle; returns after the last one.
     void ticks(int n) {

@@ -128,7 +128,7 @@ TEST_F(MovementTest, FrameAdvancesOnEverySecondMove) {
 TEST_F(MovementTest, PlayerLeavesItsBombAndCannotComeBack) {
     openRound();
     place(1, 56, 56);
-    st.player1.keyBomb = true;
+    press(1, {.bomb = true});
     match.bombPut1();
     ASSERT_EQ(st.arena[3][3], cellBomb);
     // Off the bomb and back to its centre while still inside its cell.
