@@ -63,12 +63,16 @@ TEST_F(BlastTest, ReachTwoInTheOpenLaysAFullCross) {
 }
 
 TEST_F(BlastTest, WallsStopArmsAndTakeTheLastPieceAway) {
-    putBomb(5, 4, 1, 2, 0); // pillars right above and below
-    putBomb(3, 1, 2, 3, 0); // the ring two cells above
+    putBomb(5, 4, 1, 2, 0);     // pillars right above and below
+    putBomb(3, 1, 2, 3, 0);     // the ring two cells above
+    st.arena[7][4] = cellBrick; // behind the pillar below: out of reach, so no draw
+    const int before = random.calls;
     ticks(1);
     EXPECT_EQ(st.arena[4][4], cellWall);
     EXPECT_EQ(st.arena[6][4], cellWall);
     EXPECT_EQ(st.fires[4][4].timer, -1);
+    EXPECT_EQ(st.arena[7][4], cellBrick);
+    EXPECT_EQ(random.calls, before);
     expectFlames({{5, 6, FirePiece::endRight}, {5, 2, FirePiece::endLeft}}, 13);
     // Reach 3 toward a wall at distance 3: inner pieces only.
     expectFlames({{2, 1, FirePiece::vertical}, {1, 1, FirePiece::vertical}}, 13);
@@ -107,11 +111,57 @@ TEST_F(BlastTest, ABurningBrickOpensItsBonusAndStopsLaterArms) {
     EXPECT_EQ(st.arena[5][7], cellBonusBomb);
 }
 
-TEST_F(BlastTest, AnOpenBonusInAnArmIsDestroyed) {
-    st.arena[5][6] = cellBonusFire;
-    putBomb(5, 5, 1, 2, 0);
-    ticks(15);
+TEST_F(BlastTest, ABurningBrickStopsALaterArmWithOpenFloorBehindIt) {
+    st.arena[5][7] = cellBrick;
+    putBomb(3, 7, 1, 2, 0); // sets the brick on fire from above
+    random.push({3});       // the roll: nothing hidden
+    ticks(1);
+    ASSERT_EQ(st.fires[5][7].piece, FirePiece::brick);
+    putBomb(5, 9, 2, 3, 0); // its left arm meets the burning brick
+    ticks(1);
+    expectFlames({{5, 8, FirePiece::horizontal}}, 13);
+    EXPECT_EQ(st.fires[5][7].piece, FirePiece::brick);
+    EXPECT_EQ(st.fires[5][7].timer, 12);
     EXPECT_EQ(st.arena[5][6], cellEmpty);
+    EXPECT_EQ(st.arena[5][5], cellEmpty);
+}
+
+TEST_F(BlastTest, AnOpenBonusInAnArmIsDestroyed) {
+    for (int bonus : {cellBonusBomb, cellBonusFire}) {
+        SetUp();
+        st.arena[5][6] = bonus;
+        putBomb(5, 5, 1, 2, 0);
+        ticks(1);
+        expectFlames({{5, 6, FirePiece::horizontal}, {5, 7, FirePiece::endRight}}, 13);
+        ticks(14);
+        EXPECT_EQ(st.arena[5][6], cellEmpty) << "bonus " << bonus;
+    }
+}
+
+TEST_F(BlastTest, ABombKeepsTheReachItsOwnerHadWhenPlacingIt) {
+    st.player1.maxBombs = 2;
+    place(1, 88, 88); // (5, 5): a bomb of reach 2
+    press(1, {.bomb = true});
+    ticks(1);
+    place(1, 184, 184); // (11, 11): an extra reach, picked up just before the bomb goes down
+    st.arena[11][11] = cellBonusFire;
+    ticks(1);
+    ASSERT_EQ(st.player1.power, 3);
+    ASSERT_EQ(st.bombs[11][11].fuse, fuseStart);
+    release(1);
+    place(1, 280, 24); // (1, 17), out of the way
+    ticks(86);         // the first bomb burst a tick ago, the second in this one
+    expectFlames(
+        {{7, 5, FirePiece::endDown}, {3, 5, FirePiece::endUp}, {5, 7, FirePiece::endRight}}, 12);
+    EXPECT_EQ(st.arena[8][5], cellEmpty);
+    expectFlames({{13, 11, FirePiece::vertical},
+                  {14, 11, FirePiece::endDown},
+                  {8, 11, FirePiece::endUp},
+                  {11, 14, FirePiece::endRight},
+                  {11, 8, FirePiece::endLeft}},
+                 13);
+    EXPECT_EQ(st.arena[15][11], cellEmpty);
+    EXPECT_EQ(st.arena[11][15], cellEmpty);
 }
 
 TEST_F(BlastTest, AnArmPassesOverAnEarlierFlameWithoutRenewingIt) {
@@ -180,6 +230,41 @@ TEST_F(BlastTest, TheSecondBurstLaysTheArmBeyondAThirdBomb) {
     EXPECT_EQ(st.arena[5][10], cellEmpty);
     EXPECT_EQ(st.player1.bombsOut, 0);
     EXPECT_EQ(st.player2.bombsOut, 0);
+}
+
+TEST_F(BlastTest, TheFusePassGoesColumnByColumn) {
+    // Two bombs due in one tick whose flames meet at (5, 5). The one in the earlier column
+    // but the later row bursts first; the later arm passes over the flame it finds.
+    putBomb(3, 5, 1, 2, 0); // down arm ends at (5, 5)
+    putBomb(5, 3, 2, 2, 0); // right arm ends at (5, 5)
+    ticks(1);
+    expectFlames(
+        {{5, 5, FirePiece::endRight}, {4, 5, FirePiece::vertical}, {5, 4, FirePiece::horizontal}},
+        13);
+}
+
+TEST_F(BlastTest, ArmsAreLaidDownUpRightLeftAndTakeTheDrawsInThatOrder) {
+    struct Case {
+        std::initializer_list<int> draws;
+        int down, up, right, left; // the bonus each brick hides
+    };
+    // Two deals so that no other order of the arms gives the same four bonuses.
+    for (const Case& c : {Case{{0, 0, 3, 0, 1, 1}, bonusBomb, bonusNone, bonusFire, bonusNone},
+                          Case{{2, 0, 0, 4, 0, 1}, bonusNone, bonusBomb, bonusNone, bonusFire}}) {
+        SetUp();
+        st.arena[7][5] = cellBrick;
+        st.arena[3][5] = cellBrick;
+        st.arena[5][7] = cellBrick;
+        st.arena[5][3] = cellBrick;
+        putBomb(5, 5, 1, 2, 0);
+        random.push(c.draws);
+        ticks(1);
+        EXPECT_TRUE(random.queue.empty());
+        EXPECT_EQ(st.fires[7][5].bonus, c.down);
+        EXPECT_EQ(st.fires[3][5].bonus, c.up);
+        EXPECT_EQ(st.fires[5][7].bonus, c.right);
+        EXPECT_EQ(st.fires[5][3].bonus, c.left);
+    }
 }
 
 TEST_F(BlastTest, BurstsWhileTheRoundStartsAreSilent) {

@@ -38,6 +38,7 @@ class MatchTest : public ::testing::Test {
   protected:
     MatchTest() : match(random, output, output, output), st(match.st) {}
 
+    // Deals the round; nobody holds a key.
     void openRound() {
         random.pushRepeated(1, 260);
         match.startRound();
@@ -46,6 +47,8 @@ class MatchTest : public ::testing::Test {
                 if (st.arena[r][c] == cellBrick)
                     st.arena[r][c] = cellEmpty;
         output.calls.clear();
+        release(1);
+        release(2);
     }
 
     // Places a bomb of the given owner by hand, as a placement would.
@@ -59,6 +62,11 @@ class MatchTest : public ::testing::Test {
         match.player(n).x = x;
         match.player(n).y = y;
     }
+
+    // From now on player n holds exactly these keys; every key not named is released.
+    // The only place the tests write a player's input.
+    void press(int n, PlayerCommand keys) { (n == 1 ? input1 : input2) = keys; }
+    void release(int n) { press(n, {}); }
 
     // One tick with the players' records as they are held now.
     void tick() { match.tick(input1, input2); }

@@ -132,7 +132,7 @@ TEST_F(MovementTest, FrameAdvancesOnEverySecondMove) {
 TEST_F(MovementTest, PlayerLeavesItsBombAndCannotComeBack) {
     openRound();
     place(1, 56, 56);
-    input1.bomb = true;
+    press(1, {.bomb = true});
     match.placeBomb(1);
     ASSERT_EQ(st.arena[3][3], cellBomb);
     // Off the bomb and back to its centre while still inside its cell.

@@ -1,9 +1,13 @@
 // Many seeded rounds with random key input; the state's invariants are checked after every
 // tick and every clock second. A failure names the seed that reproduces it.
+// Seeds 1 to 200 within 4 seconds by default; QUORVANE_SOAK_SEEDS and QUORVANE_SOAK_SECONDS
+// widen both for a long run outside CI.
 #include "fixture.h"
 #include "random.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <sstream>
 
@@ -64,15 +68,31 @@ std::string checkInvariants(const MatchState& st) {
     return fault.str();
 }
 
+// A positive whole number from the environment, or the fallback when the variable is unset.
+long long fromEnvironment(const char* name, long long fallback, long long most) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0')
+        return fallback;
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 10);
+    if (*end != '\0' || value < 1 || value > most) {
+        ADD_FAILURE() << name << "=" << text << " is not a whole number from 1 to " << most;
+        return fallback;
+    }
+    return value;
+}
+
 TEST(Soak, RandomRoundsKeepEveryInvariant) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
-    int rounds = 0;
-    for (std::uint32_t seed = 1; seed <= 200 && std::chrono::steady_clock::now() < deadline;
+    const long long seeds = fromEnvironment("QUORVANE_SOAK_SEEDS", 200, 4294967295LL);
+    const long long seconds = fromEnvironment("QUORVANE_SOAK_SECONDS", 4, 366LL * 24 * 3600);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    long long rounds = 0;
+    for (long long seed = 1; seed <= seeds && std::chrono::steady_clock::now() < deadline;
          ++seed, ++rounds) {
-        SystemRandom source(seed);
+        SystemRandom source(static_cast<std::uint32_t>(seed));
         RecordingPorts output;
         Match match(source, output, output, output);
-        std::mt19937 keys(seed * 7919u);
+        std::mt19937 keys(static_cast<std::uint32_t>(seed) * 7919u);
         MatchState& st = match.st;
         match.startRound();
         std::string fault = checkInvariants(st);
@@ -103,6 +123,8 @@ TEST(Soak, RandomRoundsKeepEveryInvariant) {
         ASSERT_EQ(st.screen, Screen::roundOver) << "seed " << seed << ": the round did not end";
     }
     EXPECT_GT(rounds, 10);
+    if (std::getenv("QUORVANE_SOAK_SEEDS") || std::getenv("QUORVANE_SOAK_SECONDS"))
+        std::printf("soak: seeds 1 to %lld kept every invariant\n", rounds);
 }
 
 } // namespace

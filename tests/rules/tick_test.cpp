@@ -29,7 +29,7 @@ TEST_F(TickTest, WalkingIntoAFlameKillsUnlessTheFlameEndsInThatTick) {
                           Case{0, bonusFire, false, cellEmpty}}) {
         SetUp();
         place(1, 62, 56); // offset 14 in (3, 3): one step into (3, 4)
-        input1.right = true;
+        press(1, {.right = true});
         setFlame(3, 4, c.timer, c.bonus);
         ticks(1);
         EXPECT_EQ(st.player1.x, 64);
@@ -55,9 +55,9 @@ TEST_F(TickTest, AFreshFlameKillsInTheTickOfTheBurst) {
 
 TEST_F(TickTest, APlayerOnItsOwnBombDiesWhenItBursts) {
     place(1, 88, 88);
-    input1.bomb = true;
+    press(1, {.bomb = true});
     ticks(1);
-    input1.bomb = false;
+    release(1);
     ASSERT_EQ(st.arena[5][5], cellBomb);
     ticks(85);
     EXPECT_TRUE(st.player1.alive);
@@ -72,8 +72,8 @@ TEST_F(TickTest, PlayerOneComesFirstForBonusesAndBombs) {
     place(1, 88, 88);
     place(2, 88, 88);
     st.arena[5][5] = cellBonusBomb;
-    input1.bomb = true;
-    input2.bomb = true;
+    press(1, {.bomb = true});
+    press(2, {.bomb = true});
     ticks(1);
     EXPECT_EQ(st.player1.maxBombs, 2);
     EXPECT_EQ(st.player2.maxBombs, 1);
@@ -116,6 +116,7 @@ struct InputCase {
     bool verticalFirst, up, down, left, right;
     int blocked; // bit 0 up, 1 down, 2 left, 3 right: that neighbour of (5, 5) is a brick
     int wantX, wantY;
+    int x = 88, y = 88; // start; the centre of (5, 5) unless given
 };
 
 void PrintTo(const InputCase& c, std::ostream* os) {
@@ -126,7 +127,6 @@ class InputTable : public TickTest, public ::testing::WithParamInterface<InputCa
 
 TEST_P(InputTable, ResolvesTheAxesByPriority) {
     const InputCase& c = GetParam();
-    place(1, 88, 88);
     if (c.blocked & 1)
         st.arena[4][5] = cellBrick;
     if (c.blocked & 2)
@@ -135,11 +135,15 @@ TEST_P(InputTable, ResolvesTheAxesByPriority) {
         st.arena[5][4] = cellBrick;
     if (c.blocked & 8)
         st.arena[5][6] = cellBrick;
-    const PlayerState& p = st.player1;
-    input1 = PlayerCommand{c.up, c.down, c.left, c.right, false, c.verticalFirst};
+    place(1, c.x, c.y);
+    press(1, {.up = c.up,
+              .down = c.down,
+              .left = c.left,
+              .right = c.right,
+              .verticalFirst = c.verticalFirst});
     ticks(1);
-    EXPECT_EQ(p.x, c.wantX);
-    EXPECT_EQ(p.y, c.wantY);
+    EXPECT_EQ(st.player1.x, c.wantX);
+    EXPECT_EQ(st.player1.y, c.wantY);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -154,7 +158,17 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"HorizontalFirst", false, true, false, false, true, 0, 90, 88},
         InputCase{"RightBlockedTriesUp", false, true, false, false, true, 8, 88, 86},
         InputCase{"LeftAndRightBothRun", false, false, false, true, true, 0, 88, 88},
-        InputCase{"HorizontalBlockedTriesDown", false, false, true, true, true, 12, 88, 90}),
+        InputCase{"HorizontalBlockedTriesDown", false, false, true, true, true, 12, 88, 90},
+        // Off the centre. Up steps in the free zone, then blocked down's report replaces
+        // it, so right runs and its assist pulls the player back onto the centre line.
+        InputCase{"UpStepsDownBlockedStillTriesRight", true, true, true, false, true, 2, 88, 88, 88,
+                  92},
+        InputCase{"LeftStepsRightBlockedStillTriesDown", false, false, true, true, true, 8, 88, 88,
+                  92, 88},
+        // An assist slide is a move: the second axis is not tried.
+        InputCase{"UpAssistCountsAsAMove", true, true, false, false, true, 0, 90, 88, 92, 88},
+        InputCase{"UpTooFarForTheAssistTriesRight", true, true, false, false, true, 0, 96, 88, 94,
+                  88}),
     [](const ::testing::TestParamInfo<InputCase>& info) { return info.param.name; });
 
 TEST_F(TickTest, TheClockIsCutAfterADeathOnlyWhenItShowsMoreThanSixSeconds) {
@@ -176,22 +190,45 @@ TEST_F(TickTest, TheClockIsCutAfterADeathOnlyWhenItShowsMoreThanSixSeconds) {
 }
 
 TEST_F(TickTest, AfterADeathTheSurvivorMovesButNobodyPlacesBombs) {
-    st.player1.alive = false;
-    place(2, 88, 88);
-    input2.bomb = true;
-    input2.left = true;
-    input1.bomb = true;
-    ticks(1);
-    EXPECT_EQ(st.player2.x, 86);
-    EXPECT_EQ(st.bombs[5][5].fuse, -1);
-    EXPECT_EQ(st.player2.bombsOut, 0);
+    for (int dead : {1, 2}) {
+        SetUp();
+        const int living = 3 - dead;
+        match.player(dead).alive = false;
+        place(dead, 56, 56);   // (3, 3), open to the left
+        place(living, 88, 88); // (5, 5), open to the left
+        press(dead, {.left = true, .bomb = true});
+        press(living, {.left = true, .bomb = true});
+        ticks(1);
+        EXPECT_EQ(match.player(dead).x, 56) << "player " << dead << " dead";
+        EXPECT_EQ(match.player(dead).facing, Facing::down) << "player " << dead << " dead";
+        EXPECT_EQ(match.player(living).x, 86) << "player " << dead << " dead";
+        EXPECT_EQ(st.bombs[3][3].fuse, -1);
+        EXPECT_EQ(st.bombs[5][5].fuse, -1);
+        EXPECT_EQ(st.player1.bombsOut + st.player2.bombsOut, 0);
+    }
+}
+
+TEST_F(TickTest, EveryPickupAddsOneMore) {
+    // Two of each bonus in a row: both counts climb past the value of the first pickup.
+    place(1, 40, 88); // (5, 2)
+    st.arena[5][3] = cellBonusBomb;
+    st.arena[5][4] = cellBonusFire;
+    st.arena[5][5] = cellBonusBomb;
+    st.arena[5][6] = cellBonusFire;
+    press(1, {.right = true});
+    ticks(32); // to the centre of (5, 6)
+    EXPECT_EQ(st.player1.x, 104);
+    EXPECT_EQ(st.player1.maxBombs, 3);
+    EXPECT_EQ(st.player1.power, 4);
+    EXPECT_EQ(output.cues, (std::vector<int>{2, 2, 2, 2}));
+    for (int c = 3; c <= 6; ++c)
+        EXPECT_EQ(st.arena[5][c], cellEmpty) << c;
 }
 
 TEST_F(TickTest, HoldingTheBombKeyWhileWalkingDropsOneBombPerCell) {
     st.player1.maxBombs = 3;
     place(1, 40, 88); // (5, 2)
-    input1.right = true;
-    input1.bomb = true;
+    press(1, {.right = true, .bomb = true});
     ticks(40); // five cells to the right
     EXPECT_EQ(st.player1.bombsOut, 3);
     EXPECT_EQ(st.arena[5][2], cellBomb);
@@ -200,36 +237,42 @@ TEST_F(TickTest, HoldingTheBombKeyWhileWalkingDropsOneBombPerCell) {
     EXPECT_EQ(st.arena[5][5], cellEmpty);
 }
 
-TEST_F(TickTest, AnimationCountersAndTheDeathCountdown) {
+TEST_F(TickTest, TheAnimationTickCountsToNineAndWraps) {
     for (int want : {2, 3, 4, 5, 6, 7, 8, 9, 0, 1}) { // one tick already ran
         ticks(1);
         EXPECT_EQ(st.animTick, want);
     }
     EXPECT_EQ(output.frames, 10);
+}
 
-    // A living player whose frame reaches 4 is drawn with 0.
-    place(1, 88, 88);
-    st.player1.frame = 3;
-    st.player1.stepToggle = true;
-    input1.right = true;
-    ticks(1);
-    EXPECT_EQ(st.player1.frame, 0);
+TEST_F(TickTest, WalkFrameFourIsDrawnAsZeroAndTheDeathCountdownRuns) {
+    for (int n : {1, 2}) {
+        SetUp();
+        PlayerState& p = match.player(n);
+        // A living player whose frame reaches 4 is drawn with 0.
+        place(n, 88, 88);
+        p.frame = 3;
+        p.stepToggle = true;
+        press(n, {.right = true});
+        ticks(1);
+        EXPECT_EQ(p.frame, 0) << "player " << n;
 
-    // One that dies in that tick keeps 4; its countdown runs 13 ticks and then rests.
-    st.player1.frame = 3;
-    st.player1.stepToggle = true;
-    setFlame(5, 6, 10);
-    place(1, 94, 88); // one step from (5, 6)
-    ticks(1);
-    ASSERT_FALSE(st.player1.alive);
-    EXPECT_EQ(st.player1.frame, 4);
-    EXPECT_EQ(st.player1.deathTimer, 11);
-    ticks(11);
-    EXPECT_EQ(st.player1.deathTimer, 0);
-    ticks(1);
-    EXPECT_EQ(st.player1.deathTimer, -1);
-    ticks(3);
-    EXPECT_EQ(st.player1.deathTimer, -1);
+        // One that dies in that tick keeps 4; its countdown runs 13 ticks and then rests.
+        p.frame = 3;
+        p.stepToggle = true;
+        setFlame(5, 6, 10);
+        place(n, 94, 88); // one step from (5, 6)
+        ticks(1);
+        ASSERT_FALSE(p.alive) << "player " << n;
+        EXPECT_EQ(p.frame, 4) << "player " << n;
+        EXPECT_EQ(p.deathTimer, 11) << "player " << n;
+        ticks(11);
+        EXPECT_EQ(p.deathTimer, 0) << "player " << n;
+        ticks(1);
+        EXPECT_EQ(p.deathTimer, -1) << "player " << n;
+        ticks(3);
+        EXPECT_EQ(p.deathTimer, -1) << "player " << n;
+    }
 }
 
 TEST_F(TickTest, TheRoundClockRunsFiveMinutesAndOneSecond) {
