@@ -17,7 +17,7 @@ sim=${QUORVANE_SIM:-}
 if [ -z "$sim" ]; then
     cmake -S "$root" -B "$root/build/release" -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build "$root/build/release" --target quorvane-sim -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
-    sim="$root/build/release/window/quorvane-sim"
+    sim="$root/build/release/sim/quorvane-sim"
 fi
 case "$sim" in
 /*) ;;
