@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -22,6 +23,7 @@ namespace quorvane::sound {
 namespace {
 
 constexpr int cueCount = 3;
+constexpr int fullScale = 32767; // the largest 16-bit sample
 
 ErrorHandler errorHandler;
 std::array<Mix_Chunk*, cueCount> chunks{};
@@ -195,6 +197,36 @@ Mix_Chunk* loadChunkAt(int dirFd, const std::string& dirPath, const std::string&
     return chunk;
 }
 
+// The loudest sample of a loaded chunk, in the mixer's format: 16-bit samples, as
+// prepareSounds opens it (any other format counts as full scale).
+int peakOf(const Mix_Chunk& chunk) {
+    Uint16 format = 0;
+    if (Mix_QuerySpec(nullptr, &format, nullptr) == 0 || format != AUDIO_S16SYS)
+        return fullScale;
+    int peak = 0;
+    for (Uint32 i = 0; i + 1 < chunk.alen; i += 2) {
+        Sint16 v = 0;
+        std::memcpy(&v, chunk.abuf + i, sizeof v);
+        peak = std::max(peak, std::abs(static_cast<int>(v)));
+    }
+    return peak;
+}
+
+// One volume for every cue, the largest at which all of them sounding at once stay below full
+// scale. The mixer scales a sample by volume / MIX_MAX_VOLUME, rounding towards zero, and adds
+// the channels up, clipping only the sum: so the sum of the scaled peaks bounds every sample.
+// One volume for all keeps the balance the cues were made with.
+int headroomVolume(const std::array<Mix_Chunk*, cueCount>& loaded) {
+    long long peaks = 0;
+    for (const Mix_Chunk* chunk : loaded)
+        if (chunk != nullptr)
+            peaks += peakOf(*chunk);
+    if (peaks == 0)
+        return MIX_MAX_VOLUME;
+    const long long limit = static_cast<long long>(fullScale - 1) * MIX_MAX_VOLUME;
+    return static_cast<int>(std::min<long long>(MIX_MAX_VOLUME, limit / peaks));
+}
+
 } // namespace
 
 void setErrorHandler(ErrorHandler handler) {
@@ -248,9 +280,13 @@ void prepareSounds(std::string& tempDir) {
         if (chunks[n - 1] == nullptr) {
             // The cues loaded so far stay playable; the rest stay silent.
             report(message);
-            return;
+            break;
         }
     }
+    const int volume = headroomVolume(chunks);
+    for (Mix_Chunk* chunk : chunks)
+        if (chunk != nullptr)
+            Mix_VolumeChunk(chunk, volume);
 }
 
 void Plaing(int n) noexcept {

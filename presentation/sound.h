@@ -6,6 +6,12 @@
 // from its beginning on a mixer channel of its own, so the three can sound together and a cue
 // raised again cuts off only itself.
 //
+// The cues are made loud, each on its own near full scale, and at every death the burst and
+// the death sound start together. So prepareSounds gives every loaded chunk one volume
+// (Mix_VolumeChunk), worked out from the loaded cues' loudest samples, at which all three
+// sounding at once stay below full scale and never clip. A volume setting is to scale that
+// down (the mixer multiplies a channel's or the master volume with the chunk's), never up.
+//
 // The temporary directory is shared between the users of the machine, so the files go into a
 // folder of our own below it, "quorvane-<uid>", mode 0700, checked to be a real folder that
 // belongs to us; the files are opened relative to it and never through a symbolic link.

@@ -326,3 +326,43 @@ TEST_F(Sound, DiskDriverHearsCueOneAndNothingForOtherNumbers) {
     ASSERT_GT(loud.size(), quiet.size() + 176400 / 3);
     EXPECT_GT(peakOf(loud, quiet.size()), 8000);
 }
+
+// Samples at full scale, the clipped ones, among 16-bit little-endian samples from byte `from`
+// on.
+int fullScaleSamples(const std::vector<unsigned char>& raw, std::size_t from) {
+    int count = 0;
+    for (std::size_t i = from; i + 1 < raw.size(); i += 2) {
+        const auto v = static_cast<std::int16_t>(raw[i] | raw[i + 1] << 8);
+        if (v == 32767 || v == -32768)
+            ++count;
+    }
+    return count;
+}
+
+TEST_F(Sound, AllThreeCuesAtOnceNeverReachFullScale) {
+    // At every death the burst and the death sound start together, a pickup may join them:
+    // their sum must keep its headroom, or it crackles.
+    const fs::path out = base / "out.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+    sound::prepareSounds(tempDir);
+    ASSERT_TRUE(messages.empty()) << messages.front();
+
+    const auto written = [&out] {
+        std::error_code ec;
+        const auto size = fs::file_size(out, ec);
+        return ec ? std::uintmax_t{0} : size;
+    };
+    const std::uintmax_t before = written();
+    sound::Plaing(1);
+    sound::Plaing(2);
+    sound::Plaing(3);
+    // The longest cue lasts 0.9 s: wait for a whole second of output (longer when the machine
+    // is busy).
+    for (int i = 0; i < 200 && written() < before + 176400; ++i)
+        sleepFor(0.05);
+    const auto mix = readFile(out);
+    ASSERT_GE(mix.size(), before + 176400) << "the driver did not run";
+    EXPECT_EQ(fullScaleSamples(mix, before), 0);
+    EXPECT_GT(peakOf(mix, before), 16384) << "the three together are still loud";
+}
