@@ -25,7 +25,6 @@ namespace {
 constexpr int cueCount = 3;
 constexpr int fullScale = 32767; // the largest 16-bit sample
 
-ErrorHandler errorHandler;
 std::array<Mix_Chunk*, cueCount> chunks{};
 bool audioStarted = false; // our SDL_InitSubSystem(SDL_INIT_AUDIO) succeeded
 bool mixerOpen = false;    // our Mix_OpenAudio succeeded
@@ -47,7 +46,7 @@ class Fd {
     int fd_;
 };
 
-void report(const std::string& message) {
+void report(const ErrorHandler& errorHandler, const std::string& message) {
     // The audio system's own texts come without a full stop.
     std::string text = message;
     if (!text.empty() && text.back() != '.')
@@ -229,15 +228,11 @@ int headroomVolume(const std::array<Mix_Chunk*, cueCount>& loaded) {
 
 } // namespace
 
-void setErrorHandler(ErrorHandler handler) {
-    errorHandler = std::move(handler);
-}
-
 std::string readTempPath() {
     return tempBase() + folderName() + "/";
 }
 
-void prepareSounds(std::string& tempDir) {
+void prepareSounds(std::string& tempDir, const ErrorHandler& onError) {
     shutdownSounds();
     tempDir = readTempPath();
     std::string message;
@@ -245,31 +240,31 @@ void prepareSounds(std::string& tempDir) {
     // The files first, as they always were: written anew at every start.
     Fd dirFd(openPrivateFolder(tempBase(), message));
     if (dirFd.get() < 0) {
-        report(message);
+        report(onError, message);
         return;
     }
     for (int n = 1; n <= cueCount; ++n) {
         const std::string resource = "sound" + std::to_string(n);
         const auto bytes = assets::find(resource);
         if (bytes.empty()) {
-            report("The sound " + resource + " is missing from the program.");
+            report(onError, "The sound " + resource + " is missing from the program.");
             return;
         }
         if (!writeFileAt(dirFd.get(), tempDir, std::to_string(n) + ".wav", bytes, message)) {
-            report(message);
+            report(onError, message);
             return;
         }
     }
 
     // Then the players: the audio device, and one chunk per cue from its file.
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        report(std::string("No sound device could be used: ") + SDL_GetError());
+        report(onError, std::string("No sound device could be used: ") + SDL_GetError());
         return;
     }
     audioStarted = true;
     // 1024 frames (23 ms) per buffer: a cue starts within the game's 35 ms tick.
     if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-        report(std::string("Cannot open the sound device: ") + Mix_GetError());
+        report(onError, std::string("Cannot open the sound device: ") + Mix_GetError());
         shutdownSounds();
         return;
     }
@@ -279,7 +274,7 @@ void prepareSounds(std::string& tempDir) {
         chunks[n - 1] = loadChunkAt(dirFd.get(), tempDir, std::to_string(n) + ".wav", message);
         if (chunks[n - 1] == nullptr) {
             // The cues loaded so far stay playable; the rest stay silent.
-            report(message);
+            report(onError, message);
             break;
         }
     }

@@ -359,8 +359,8 @@ void GameWindow::Plaing(int n) {
 
 void GameWindow::prepareSounds() {
 #if QUORVANE_HAVE_SOUND
-    sound::setErrorHandler([this](const std::string& message) { soundFailed(message); });
-    sound::prepareSounds(form_.st.tempDir);
+    sound::prepareSounds(form_.st.tempDir,
+                         [this](const std::string& message) { soundFailed(message); });
 #endif
 }
 
