@@ -226,36 +226,8 @@ int GameWindow::run() {
     return 0;
 }
 
-namespace {
-
-// The loop's events from SDL's queue. Polling pumps the window system, and a stop signal
-// arrives as SDL_QUIT there.
-class SdlEvents final : public EventSource {
-  public:
-    explicit SdlEvents(std::function<void(const SDL_Event&)> handle) : handle_(std::move(handle)) {}
-    bool handlePending() override {
-        SDL_Event event;
-        if (!SDL_PollEvent(&event))
-            return false;
-        handle_(event);
-        return true;
-    }
-    void waitAndHandle(std::optional<std::chrono::milliseconds> timeout) override {
-        SDL_Event event;
-        const int got = timeout ? SDL_WaitEventTimeout(&event, static_cast<int>(timeout->count()))
-                                : SDL_WaitEvent(&event);
-        if (got)
-            handle_(event);
-    }
-
-  private:
-    std::function<void(const SDL_Event&)> handle_;
-};
-
-} // namespace
-
 void GameWindow::loop() {
-    SdlEvents events([this](const SDL_Event& event) { handle(event); });
+    SdlEventSource events(mainThread_, [this](const SDL_Event& event) { handle(event); });
     runEventLoop(
         timers_, events, [this] { return running_; }, [this](TimerId timer) { fire(timer); });
 }
@@ -304,8 +276,6 @@ void GameWindow::handle(const SDL_Event& event) {
         repaint();
         break;
     default:
-        if (mainThread_.isWakeup(event.type))
-            mainThread_.runPending();
         break;
     }
 }
@@ -348,8 +318,7 @@ void GameWindow::playCue(Cue cue) {
 
 void GameWindow::prepareSounds() {
 #if QUORVANE_HAVE_SOUND
-    sound::setErrorHandler([this](const std::string& message) { soundFailed(message); });
-    sound::prepareSounds(tempDir_);
+    sound::prepareSounds(tempDir_, [this](const std::string& message) { soundFailed(message); });
 #endif
 }
 

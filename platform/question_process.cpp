@@ -211,10 +211,12 @@ struct QuestionProcess::Shared {
     std::mutex mutex;
     std::condition_variable finishedChanged;
     bool stopped = false;
-    bool finished = false; // the helper is done
-    pid_t pid = -1;        // the box process, once started
-    bool ended = false;    // it has ended; until it is reaped its pid stays ours to signal
+    bool answering = false; // done runs, outside the lock
+    bool finished = false;  // the helper is done
+    pid_t pid = -1;         // the box process, once started
+    bool ended = false;     // it has ended; until it is reaped its pid stays ours to signal
     std::thread helper;
+    std::thread::id helperId; // stays known once the helper is detached
 };
 
 namespace {
@@ -328,16 +330,26 @@ void QuestionProcess::ask(std::string_view caption, std::string_view text, Done 
         return;
     asked_ = true;
     std::optional<std::string> payload = encodeQuestion(caption, text);
+    // Under the lock: the helper takes it before it reads or changes anything shared, so it
+    // finds itself in helper and helperId.
+    std::lock_guard started(shared_->mutex);
     shared_->helper = std::thread([shared = shared_, program = program_, args = args_,
                                    payload = std::move(payload), done = std::move(done)] {
         const QuestionAnswer answer = runBox(shared->mutex, shared->stopped, shared->pid,
                                              shared->ended, program, args, payload);
-        std::lock_guard lock(shared->mutex);
-        if (!shared->stopped && done)
+        std::unique_lock lock(shared->mutex);
+        if (!shared->stopped && done) {
+            // Outside the lock: done may stop its own question, or end it.
+            shared->answering = true;
+            lock.unlock();
             done(answer);
+            lock.lock();
+            shared->answering = false;
+        }
         shared->finished = true;
         shared->finishedChanged.notify_all();
     });
+    shared_->helperId = shared_->helper.get_id();
 }
 
 void QuestionProcess::stop(std::chrono::milliseconds grace) {
@@ -347,6 +359,16 @@ void QuestionProcess::stop(std::chrono::milliseconds grace) {
     // until the helper reaps it.
     if (shared_->pid > 0 && !shared_->ended)
         ::kill(-shared_->pid, SIGKILL);
+    if (std::this_thread::get_id() == shared_->helperId) {
+        // Called from done, on the helper: it cannot wait for itself, and ends once done
+        // returns, owning its share of the state.
+        if (shared_->helper.joinable())
+            shared_->helper.detach();
+        return;
+    }
+    // An answer already being given is waited for whole, whatever the grace: done never runs
+    // once stop() has returned.
+    shared_->finishedChanged.wait(lock, [this] { return !shared_->answering; });
     if (!shared_->helper.joinable())
         return;
     const bool finished =

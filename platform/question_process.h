@@ -97,12 +97,14 @@ class QuestionProcess {
     // Starts the process on a helper thread, the encoded question on its standard input,
     // and waits for it there. done runs once, on the helper thread, with the answer; a
     // question that cannot be encoded or a process that cannot be started answers
-    // unavailable. Only the first call counts.
+    // unavailable. Only the first call counts. done runs with no lock held: it may call
+    // stop(), or destroy this object.
     void ask(std::string_view caption, std::string_view text, Done done);
 
     // Ends the question: kills the process if it still runs and waits for the helper at
     // most grace (a helper that takes longer is left to finish on its own). done never runs
-    // once stop() has returned.
+    // once stop() has returned; a done already running is waited for to its end, unless
+    // stop() is called from done itself.
     void stop(std::chrono::milliseconds grace = std::chrono::milliseconds(500));
 
   private:

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -22,8 +23,8 @@ namespace quorvane::sound {
 namespace {
 
 constexpr int cueCount = 3;
+constexpr int fullScale = 32767; // the largest 16-bit sample
 
-ErrorHandler errorHandler;
 std::array<Mix_Chunk*, cueCount> chunks{};
 bool audioStarted = false; // our SDL_InitSubSystem(SDL_INIT_AUDIO) succeeded
 bool mixerOpen = false;    // our Mix_OpenAudio succeeded
@@ -45,7 +46,7 @@ class Fd {
     int fd_;
 };
 
-void report(const std::string& message) {
+void report(const ErrorHandler& errorHandler, const std::string& message) {
     // The audio system's own texts come without a full stop.
     std::string text = message;
     if (!text.empty() && text.back() != '.')
@@ -195,17 +196,43 @@ Mix_Chunk* loadChunkAt(int dirFd, const std::string& dirPath, const std::string&
     return chunk;
 }
 
-} // namespace
-
-void setErrorHandler(ErrorHandler handler) {
-    errorHandler = std::move(handler);
+// The loudest sample of a loaded chunk, in the mixer's format: 16-bit samples, as
+// prepareSounds opens it (any other format counts as full scale).
+int peakOf(const Mix_Chunk& chunk) {
+    Uint16 format = 0;
+    if (Mix_QuerySpec(nullptr, &format, nullptr) == 0 || format != AUDIO_S16SYS)
+        return fullScale;
+    int peak = 0;
+    for (Uint32 i = 0; i + 1 < chunk.alen; i += 2) {
+        Sint16 v = 0;
+        std::memcpy(&v, chunk.abuf + i, sizeof v);
+        peak = std::max(peak, std::abs(static_cast<int>(v)));
+    }
+    return peak;
 }
+
+// One volume for every cue, the largest at which all of them sounding at once stay below full
+// scale. The mixer scales a sample by volume / MIX_MAX_VOLUME, rounding towards zero, and adds
+// the channels up, clipping only the sum: so the sum of the scaled peaks bounds every sample.
+// One volume for all keeps the balance the cues were made with.
+int headroomVolume(const std::array<Mix_Chunk*, cueCount>& loaded) {
+    long long peaks = 0;
+    for (const Mix_Chunk* chunk : loaded)
+        if (chunk != nullptr)
+            peaks += peakOf(*chunk);
+    if (peaks == 0)
+        return MIX_MAX_VOLUME;
+    const long long limit = static_cast<long long>(fullScale - 1) * MIX_MAX_VOLUME;
+    return static_cast<int>(std::min<long long>(MIX_MAX_VOLUME, limit / peaks));
+}
+
+} // namespace
 
 std::string readTempPath() {
     return tempBase() + folderName() + "/";
 }
 
-void prepareSounds(std::string& tempDir) {
+void prepareSounds(std::string& tempDir, const ErrorHandler& onError) {
     shutdownSounds();
     tempDir = readTempPath();
     std::string message;
@@ -213,31 +240,31 @@ void prepareSounds(std::string& tempDir) {
     // The files first, as they always were: written anew at every start.
     Fd dirFd(openPrivateFolder(tempBase(), message));
     if (dirFd.get() < 0) {
-        report(message);
+        report(onError, message);
         return;
     }
     for (int n = 1; n <= cueCount; ++n) {
         const std::string resource = "sound" + std::to_string(n);
         const auto bytes = assets::find(resource);
         if (bytes.empty()) {
-            report("The sound " + resource + " is missing from the program.");
+            report(onError, "The sound " + resource + " is missing from the program.");
             return;
         }
         if (!writeFileAt(dirFd.get(), tempDir, std::to_string(n) + ".wav", bytes, message)) {
-            report(message);
+            report(onError, message);
             return;
         }
     }
 
     // Then the players: the audio device, and one chunk per cue from its file.
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        report(std::string("No sound device could be used: ") + SDL_GetError());
+        report(onError, std::string("No sound device could be used: ") + SDL_GetError());
         return;
     }
     audioStarted = true;
     // 1024 frames (23 ms) per buffer: a cue starts within the game's 35 ms tick.
     if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-        report(std::string("Cannot open the sound device: ") + Mix_GetError());
+        report(onError, std::string("Cannot open the sound device: ") + Mix_GetError());
         shutdownSounds();
         return;
     }
@@ -247,10 +274,14 @@ void prepareSounds(std::string& tempDir) {
         chunks[n - 1] = loadChunkAt(dirFd.get(), tempDir, std::to_string(n) + ".wav", message);
         if (chunks[n - 1] == nullptr) {
             // The cues loaded so far stay playable; the rest stay silent.
-            report(message);
-            return;
+            report(onError, message);
+            break;
         }
     }
+    const int volume = headroomVolume(chunks);
+    for (Mix_Chunk* chunk : chunks)
+        if (chunk != nullptr)
+            Mix_VolumeChunk(chunk, volume);
 }
 
 void Plaing(int n) noexcept {

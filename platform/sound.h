@@ -6,13 +6,19 @@
 // from its beginning on a mixer channel of its own, so the three can sound together and a cue
 // raised again cuts off only itself.
 //
+// The cues are made loud, each on its own near full scale, and at every death the burst and
+// the death sound start together. So prepareSounds gives every loaded chunk one volume
+// (Mix_VolumeChunk), worked out from the loaded cues' loudest samples, at which all three
+// sounding at once stay below full scale and never clip. A volume setting is to scale that
+// down (the mixer multiplies a channel's or the master volume with the chunk's), never up.
+//
 // The temporary directory is shared between the users of the machine, so the files go into a
 // folder of our own below it, "quorvane-<uid>", mode 0700, checked to be a real folder that
 // belongs to us; the files are opened relative to it and never through a symbolic link.
 //
 // Nothing here throws or blocks the game. When the files cannot be written or there is no
-// audio device, the error handler is told once, the rest of the preparation is skipped and
-// every cue stays silent.
+// audio device, the caller's error handler is told once, the rest of the preparation is
+// skipped and every cue stays silent.
 #pragma once
 
 #include <functional>
@@ -21,10 +27,10 @@
 namespace quorvane::sound {
 
 // Receives the one message of a failed preparation: an English sentence naming the file and
-// the system's reason, or the audio system's own error text. The window sets it before
-// prepareSounds to show a message box; without one the message goes to standard error.
+// the system's reason, or the audio system's own error text. The window passes one to
+// prepareSounds to show a message box; it is called, if at all, before prepareSounds returns
+// and is kept no longer. Without one the message goes to standard error.
 using ErrorHandler = std::function<void(const std::string& message)>;
-void setErrorHandler(ErrorHandler handler);
 
 // Our folder for the sound files, with its trailing '/': "quorvane-<uid>/" under $TMPDIR when
 // that is an absolute path, else under /tmp. Only names the folder; creates nothing.
@@ -33,9 +39,9 @@ std::string readTempPath();
 // Start-up, once, right after the first menu picture: tempDir := readTempPath(); the folder is
 // made private (created 0700, or checked); the three files are written anew; the SDL audio
 // subsystem and the mixer are opened (44,100 Hz, 16-bit, stereo); one chunk per cue is loaded.
-// On the first failure the error handler gets its message and the rest is skipped. Calling it
-// again starts over (the mixer is shut first).
-void prepareSounds(std::string& tempDir);
+// On the first failure onError gets its message and the rest is skipped. Calling it again
+// starts over (the mixer is shut first).
+void prepareSounds(std::string& tempDir, const ErrorHandler& onError = {});
 
 // Restart cue n (1, 2 or 3) from its beginning without waiting for it. Any other n, or a cue
 // whose sound was not loaded, does nothing.

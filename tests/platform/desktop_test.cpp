@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 namespace quorvane::app {
 namespace {
@@ -55,10 +56,54 @@ TEST(MainThreadQueue, WorkPostedFromAnotherThreadWakesTheLoopAndRunsOnIt) {
             woken = true;
     ASSERT_TRUE(woken);
     EXPECT_EQ(runs, 0) << "nothing runs before the loop asks";
-    queue.runPending();
-    queue.runPending();
+    EXPECT_TRUE(queue.runPending());
+    EXPECT_FALSE(queue.runPending());
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(ranOn, std::this_thread::get_id());
+    SDL_Quit();
+}
+
+// The loop's event source over SDL's queue: what it handed on, and the work it ran.
+struct LoopEvents {
+    MainThreadQueue queue;
+    std::vector<Uint32> handled;
+    SdlEventSource source{queue, [this](const SDL_Event& e) { handled.push_back(e.type); }};
+    // One pass's events: everything that has come in.
+    void pass() {
+        while (source.handlePending()) {
+        }
+    }
+};
+
+TEST(MainThreadQueue, NoPostIsLostForWantOfAWakeUp) {
+    ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    int runs = 0;
+    {
+        // Posted before the wake-up is registered: run when the loop starts.
+        LoopEvents loop;
+        loop.queue.post([&] { ++runs; });
+        ASSERT_TRUE(loop.queue.init());
+        loop.pass();
+        EXPECT_EQ(runs, 1);
+        EXPECT_TRUE(loop.handled.empty()) << "no stray event was queued for it";
+    }
+    {
+        // Posted while SDL's queue is full, so that its wake-up cannot be queued: run at the
+        // loop's next pass all the same.
+        LoopEvents loop;
+        ASSERT_TRUE(loop.queue.init());
+        SDL_Event filler{};
+        filler.type = SDL_USEREVENT;
+        int queued = 0;
+        while (SDL_PushEvent(&filler) == 1 && queued < 1'000'000)
+            ++queued;
+        ASSERT_GT(queued, 0);
+        ASSERT_LT(queued, 1'000'000) << "SDL's queue never filled";
+        loop.queue.post([&] { ++runs; });
+        loop.pass();
+        EXPECT_EQ(runs, 2);
+        EXPECT_EQ(loop.handled.size(), static_cast<std::size_t>(queued));
+    }
     SDL_Quit();
 }
 

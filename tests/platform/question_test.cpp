@@ -255,6 +255,29 @@ TEST_F(QuestionProcessFiles, StopEndsTheBoxAndWhatItStartedAtOnce) {
     question.stop(); // again: nothing more to do
 }
 
+TEST(QuestionProcess, TheAnswerMayStopOrEndItsOwnQuestion) {
+    // done runs on the helper thread; stopping the question there, or letting it go, must
+    // neither hang nor wait for the helper itself.
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed in done" : "stopped in done");
+        auto question = std::make_unique<QuestionProcess>(
+            "/bin/sh", std::vector<std::string>{"sh", "-c", "exit 0"});
+        std::promise<QuestionAnswer> answered;
+        std::future<QuestionAnswer> answer = answered.get_future();
+        question->ask("Confirm", "Text", [&](QuestionAnswer a) {
+            if (destroy)
+                question.reset();
+            else
+                question->stop();
+            answered.set_value(a);
+        });
+        ASSERT_EQ(answer.wait_for(10s), std::future_status::ready) << "done did not come back";
+        EXPECT_EQ(answer.get(), QuestionAnswer::yes);
+        if (question)
+            question->stop(); // and again from this thread: nothing more to do
+    }
+}
+
 TEST(QuestionProcess, StoppingBeforeOrWithoutAQuestionIsHarmless) {
     QuestionProcess unused("/bin/sh", {"sh", "-c", "exit 0"});
     unused.stop();

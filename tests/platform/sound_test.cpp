@@ -133,14 +133,17 @@ class Sound : public ::testing::Test {
         setenv("TMPDIR", base.c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         own = base / ("quorvane-" + std::to_string(geteuid()));
-        sound::setErrorHandler([this](const std::string& m) { messages.push_back(m); });
     }
     void TearDown() override {
         sound::shutdownSounds();
         SDL_Quit();
-        sound::setErrorHandler(nullptr);
         std::error_code ec;
         fs::remove_all(base, ec);
+    }
+
+    // The preparation, with the messages collected as the window would show them.
+    void prepare() {
+        sound::prepareSounds(tempDir, [this](const std::string& m) { messages.push_back(m); });
     }
 
     // The three written files are the embedded sounds byte for byte.
@@ -172,7 +175,7 @@ class Sound : public ::testing::Test {
 };
 
 TEST_F(Sound, FirstStartCreatesAPrivateFolderAndWritesTheThreeFiles) {
-    sound::prepareSounds(tempDir);
+    prepare();
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_EQ(tempDir, own.string() + "/");
 
@@ -201,9 +204,9 @@ TEST_F(Sound, EveryStartRewritesTheFilesWithIdenticalContents) {
     // A longer leftover must be cut, a shorter one grown.
     writeText(own / "1.wav", std::string(400000, 'x'));
     writeText(own / "2.wav", "old");
-    sound::prepareSounds(tempDir);
+    prepare();
     expectFilesWritten();
-    sound::prepareSounds(tempDir);
+    prepare();
     expectFilesWritten();
     EXPECT_TRUE(messages.empty());
 }
@@ -211,7 +214,7 @@ TEST_F(Sound, EveryStartRewritesTheFilesWithIdenticalContents) {
 TEST_F(Sound, FolderWithGroupOrOtherRightsIsMadePrivate) {
     ASSERT_TRUE(fs::create_directory(own));
     ASSERT_EQ(chmod(own.c_str(), 0777), 0);
-    sound::prepareSounds(tempDir);
+    prepare();
     EXPECT_TRUE(messages.empty());
     struct stat st {};
     ASSERT_EQ(lstat(own.c_str(), &st), 0);
@@ -223,7 +226,7 @@ TEST_F(Sound, SymbolicLinkInPlaceOfTheFolderIsRefused) {
     const fs::path elsewhere = base / "elsewhere";
     ASSERT_TRUE(fs::create_directory(elsewhere));
     fs::create_directory_symlink(elsewhere, own);
-    sound::prepareSounds(tempDir);
+    prepare();
     expectRefused(own.string());
     EXPECT_TRUE(fs::is_empty(elsewhere));
     EXPECT_TRUE(fs::is_symlink(own));
@@ -235,7 +238,7 @@ TEST_F(Sound, FolderOfAnotherUserIsRefused) {
     ASSERT_TRUE(fs::create_directory(own));
     ASSERT_EQ(chmod(own.c_str(), 0700), 0);
     ASSERT_EQ(chown(own.c_str(), 65534, 65534), 0);
-    sound::prepareSounds(tempDir);
+    prepare();
     expectRefused("another user");
     EXPECT_TRUE(fs::is_empty(own));
 }
@@ -246,7 +249,7 @@ TEST_F(Sound, SymbolicLinkPlantedAtAFileIsNotFollowed) {
     const fs::path target = base / "precious.txt";
     writeText(target, "keep me");
     fs::create_symlink(target, own / "1.wav");
-    sound::prepareSounds(tempDir);
+    prepare();
     expectRefused((own / "1.wav").string());
     EXPECT_EQ(readFile(target), std::vector<unsigned char>({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
     EXPECT_TRUE(fs::is_symlink(own / "1.wav"));
@@ -259,7 +262,7 @@ TEST_F(Sound, TemporaryDirectoryThatCannotBeUsedIsReportedOnce) {
         SCOPED_TRACE(tmp.string());
         messages.clear();
         setenv("TMPDIR", tmp.c_str(), 1);
-        sound::prepareSounds(tempDir);
+        prepare();
         EXPECT_EQ(tempDir, tmp.string() + "/quorvane-" + std::to_string(geteuid()) + "/");
         expectRefused(tmp.string());
     }
@@ -267,7 +270,7 @@ TEST_F(Sound, TemporaryDirectoryThatCannotBeUsedIsReportedOnce) {
 
 TEST_F(Sound, NoAudioDeviceIsReportedOnceAndTheCuesStaySilent) {
     setenv("SDL_AUDIODRIVER", "none", 1);
-    sound::prepareSounds(tempDir);
+    prepare();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("sound device"), std::string::npos) << messages[0];
     expectFilesWritten(); // the files come first, as always
@@ -277,8 +280,21 @@ TEST_F(Sound, NoAudioDeviceIsReportedOnceAndTheCuesStaySilent) {
     EXPECT_EQ(messages.size(), 1u);
 }
 
-TEST_F(Sound, EachCueHasItsOwnChannelAndRestartsOnlyItself) {
+TEST_F(Sound, TheErrorHandlerServesOnlyThePreparationItIsGivenTo) {
+    // The window's handler must not outlive the window: a later preparation without one
+    // writes to standard error and calls nothing it was once given.
+    setenv("SDL_AUDIODRIVER", "none", 1);
+    prepare();
+    ASSERT_EQ(messages.size(), 1u);
+    ::testing::internal::CaptureStderr();
     sound::prepareSounds(tempDir);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(err.rfind("quorvane: No sound device could be used: ", 0), 0u) << err;
+}
+
+TEST_F(Sound, EachCueHasItsOwnChannelAndRestartsOnlyItself) {
+    prepare();
     ASSERT_TRUE(messages.empty());
     EXPECT_EQ(Mix_Playing(-1), 0);
     // Raised twice, as in a chain of bursts in one tick: still one sound.
@@ -299,7 +315,7 @@ TEST_F(Sound, DiskDriverHearsCueOneAndNothingForOtherNumbers) {
     const fs::path out = base / "out.raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
-    sound::prepareSounds(tempDir);
+    prepare();
     ASSERT_TRUE(messages.empty()) << messages.front();
 
     // The disk driver writes in real time, 16-bit stereo as the mixer opened it. Wait for a
@@ -325,4 +341,44 @@ TEST_F(Sound, DiskDriverHearsCueOneAndNothingForOtherNumbers) {
     const auto loud = waitForMore(quiet.size());
     ASSERT_GT(loud.size(), quiet.size() + 176400 / 3);
     EXPECT_GT(peakOf(loud, quiet.size()), 8000);
+}
+
+// Samples at full scale, the clipped ones, among 16-bit little-endian samples from byte `from`
+// on.
+int fullScaleSamples(const std::vector<unsigned char>& raw, std::size_t from) {
+    int count = 0;
+    for (std::size_t i = from; i + 1 < raw.size(); i += 2) {
+        const auto v = static_cast<std::int16_t>(raw[i] | raw[i + 1] << 8);
+        if (v == 32767 || v == -32768)
+            ++count;
+    }
+    return count;
+}
+
+TEST_F(Sound, AllThreeCuesAtOnceNeverReachFullScale) {
+    // At every death the burst and the death sound start together, a pickup may join them:
+    // their sum must keep its headroom, or it crackles.
+    const fs::path out = base / "out.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+    prepare();
+    ASSERT_TRUE(messages.empty()) << messages.front();
+
+    const auto written = [&out] {
+        std::error_code ec;
+        const auto size = fs::file_size(out, ec);
+        return ec ? std::uintmax_t{0} : size;
+    };
+    const std::uintmax_t before = written();
+    sound::Plaing(1);
+    sound::Plaing(2);
+    sound::Plaing(3);
+    // The longest cue lasts 0.9 s: wait for a whole second of output (longer when the machine
+    // is busy).
+    for (int i = 0; i < 200 && written() < before + 176400; ++i)
+        sleepFor(0.05);
+    const auto mix = readFile(out);
+    ASSERT_GE(mix.size(), before + 176400) << "the driver did not run";
+    EXPECT_EQ(fullScaleSamples(mix, before), 0);
+    EXPECT_GT(peakOf(mix, before), 16384) << "the three together are still loud";
 }
