@@ -7,9 +7,7 @@
 #include "update/host.h"
 #include "x_errors.h"
 
-#if QUORVANE_HAVE_SOUND
 #include "sound.h"
-#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -182,10 +180,7 @@ void GameWindow::closeAll() {
     stopUpdate();
     if (soundBox_)
         soundBox_->stop();
-#if QUORVANE_HAVE_SOUND
     sound::shutdownSounds();
-#endif
-    tempDir_.clear();
     if (texture_)
         SDL_DestroyTexture(texture_);
     if (renderer_)
@@ -309,17 +304,11 @@ void GameWindow::switchTimer(TimerId timer, bool on) {
 }
 
 void GameWindow::playCue(Cue cue) {
-#if QUORVANE_HAVE_SOUND
-    sound::Plaing(static_cast<int>(cue));
-#else
-    (void)cue;
-#endif
+    sound::playCue(static_cast<int>(cue));
 }
 
 void GameWindow::prepareSounds() {
-#if QUORVANE_HAVE_SOUND
-    sound::prepareSounds(tempDir_, [this](const std::string& message) { soundFailed(message); });
-#endif
+    sound::prepareSounds([this](const std::string& message) { soundFailed(message); });
 }
 
 void GameWindow::soundFailed(const std::string& message) {

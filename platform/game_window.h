@@ -83,7 +83,6 @@ class GameWindow final : public SoundCues,
     SystemRandom random_; // seeded from the clock: every run deals new arenas
     Screens screens_{{random_, *this, *this, *this, *this}};
     Painter painter_{screens_.st};
-    std::string tempDir_; // where the sounds were written
     TimerSchedule timers_;
     MainThreadQueue mainThread_;
 

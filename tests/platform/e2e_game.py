@@ -505,20 +505,20 @@ def test_quiet(exe, workdir):
             status = game.wait_exit()
             check(status == 0, "entry 3 ends the program with status 0 (%d)" % status)
 
-        # A temporary folder that is not there, under a long path: a long message, shown in
+        # A sound driver that is not there, under a long name: a long message, shown in
         # lines that fit the screen; ending the game ends its box too.
-        missing = os.path.join(workdir, "a-temporary-folder-that-is-not-there-" * 4)
-        game = Game(exe, xvfb.display, workdir, env={"TMPDIR": missing})
+        missing = "a-sound-driver-that-is-not-there-" * 4
+        game = Game(exe, xvfb.display, workdir, env={"SDL_AUDIODRIVER": missing})
         with game:
             game.open()
             box = game.find_box("sound")
             boxes = box_processes(game.proc.pid, "--tell")
-            check(len(boxes) == 1, "a folder that cannot be written: the box")
+            check(len(boxes) == 1, "a sound driver that cannot be used: the box")
             out = game.xdotool("getwindowgeometry", "--shell", box) or ""
             width = int(dict(l.split("=", 1) for l in out.splitlines() if "=" in l).get("WIDTH", 0))
             check(0 < width < 640, "the message is wrapped: the box is %d pixels wide" % width)
             lines = [l for l in game.stderr().splitlines() if "sound" in l.lower()]
-            check(len(lines) == 1 and missing in lines[0], "the whole path on standard error")
+            check(len(lines) == 1 and missing in lines[0], "the whole name on standard error")
             game.xdotool("windowmove", "--sync", box, "0", "600")
             wait_entry(game, 1, "the menu is up")
             t0 = time.monotonic()

@@ -1,5 +1,5 @@
-// The sound cues: the embedded recordings, our private folder for the written files, and the
-// mixer with SDL's dummy, disk and missing audio drivers.
+// The sound cues: the embedded recordings, loaded from memory into the mixer, with SDL's
+// dummy, disk and missing audio drivers.
 #include "assets.h"
 #include "sound.h"
 
@@ -38,15 +38,6 @@ std::string tag(std::span<const unsigned char> b, std::size_t at) {
 std::vector<unsigned char> readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeText(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::vector<unsigned char> embedded(int n) {
-    const auto bytes = assets::find("sound" + std::to_string(n));
-    return {bytes.begin(), bytes.end()};
 }
 
 // Largest absolute value among 16-bit little-endian samples from byte offset `from` on.
@@ -100,30 +91,8 @@ TEST(EmbeddedSounds, AreCompleteWavFilesInTheGameFormat) {
     }
 }
 
-TEST(ReadTempPath, OurFolderUnderTmpdirWhenAbsoluteElseUnderTmp) {
-    const std::string own = "quorvane-" + std::to_string(geteuid()) + "/";
-    const struct {
-        const char* tmpdir; // nullptr: unset
-        std::string expected;
-    } cases[] = {
-        {nullptr, "/tmp/" + own},
-        {"", "/tmp/" + own},
-        {"/var/scratch", "/var/scratch/" + own},
-        {"/var/scratch/", "/var/scratch/" + own},
-        {"relative/dir", "/tmp/" + own},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.tmpdir == nullptr ? "unset" : c.tmpdir);
-        if (c.tmpdir == nullptr)
-            unsetenv("TMPDIR");
-        else
-            setenv("TMPDIR", c.tmpdir, 1);
-        EXPECT_EQ(sound::readTempPath(), c.expected);
-    }
-}
-
-// Each test gets a temporary directory of its own as $TMPDIR, and collects the messages the
-// window would show.
+// Each test gets a temporary directory of its own as $TMPDIR (the preparation must leave it
+// empty), and collects the messages the window would show.
 class Sound : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -132,7 +101,6 @@ class Sound : public ::testing::Test {
         base = templ;
         setenv("TMPDIR", base.c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        own = base / ("quorvane-" + std::to_string(geteuid()));
     }
     void TearDown() override {
         sound::shutdownSounds();
@@ -143,52 +111,19 @@ class Sound : public ::testing::Test {
 
     // The preparation, with the messages collected as the window would show them.
     void prepare() {
-        sound::prepareSounds(tempDir, [this](const std::string& m) { messages.push_back(m); });
-    }
-
-    // The three written files are the embedded sounds byte for byte.
-    void expectFilesWritten() {
-        for (int n = 1; n <= 3; ++n) {
-            const fs::path file = own / (std::to_string(n) + ".wav");
-            SCOPED_TRACE(file.string());
-            struct stat st {};
-            ASSERT_EQ(lstat(file.c_str(), &st), 0);
-            EXPECT_TRUE(S_ISREG(st.st_mode));
-            EXPECT_EQ(readFile(file), embedded(n));
-        }
-    }
-
-    // A refused preparation: one message naming what was refused, and no sound at all.
-    void expectRefused(const std::string& mentioned) {
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_NE(messages[0].find(mentioned), std::string::npos) << messages[0];
-        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "the rest of the preparation must be skipped";
-        for (int n = 0; n <= 4; ++n)
-            sound::Plaing(n); // silent, and no crash
-        EXPECT_EQ(messages.size(), 1u) << "cues after a failed start are not reported again";
+        sound::prepareSounds([this](const std::string& m) { messages.push_back(m); });
     }
 
     fs::path base;
-    fs::path own;
-    std::string tempDir;
     std::vector<std::string> messages;
 };
 
-TEST_F(Sound, FirstStartCreatesAPrivateFolderAndWritesTheThreeFiles) {
+TEST_F(Sound, TheCuesLoadFromMemoryAndNothingIsWritten) {
     prepare();
     EXPECT_TRUE(messages.empty()) << messages.front();
-    EXPECT_EQ(tempDir, own.string() + "/");
+    EXPECT_TRUE(fs::is_empty(base)) << "the sounds are loaded from the program's own bytes";
 
-    struct stat st {};
-    ASSERT_EQ(lstat(own.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(st.st_mode & 07777, 0700u);
-    EXPECT_EQ(st.st_uid, geteuid());
-    expectFilesWritten();
-    ASSERT_EQ(lstat((own / "1.wav").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-
-    // The mixer runs in the format of the files, one channel per cue.
+    // The mixer runs in the format of the recordings, one channel per cue, each loaded.
     int freq = 0, channels = 0;
     Uint16 format = 0;
     ASSERT_EQ(Mix_QuerySpec(&freq, &format, &channels), 1);
@@ -196,76 +131,9 @@ TEST_F(Sound, FirstStartCreatesAPrivateFolderAndWritesTheThreeFiles) {
     EXPECT_EQ(format, AUDIO_S16SYS);
     EXPECT_EQ(channels, 2);
     EXPECT_EQ(Mix_AllocateChannels(-1), 3);
-}
-
-TEST_F(Sound, EveryStartRewritesTheFilesWithIdenticalContents) {
-    ASSERT_TRUE(fs::create_directory(own));
-    fs::permissions(own, fs::perms::owner_all);
-    // A longer leftover must be cut, a shorter one grown.
-    writeText(own / "1.wav", std::string(400000, 'x'));
-    writeText(own / "2.wav", "old");
-    prepare();
-    expectFilesWritten();
-    prepare();
-    expectFilesWritten();
-    EXPECT_TRUE(messages.empty());
-}
-
-TEST_F(Sound, FolderWithGroupOrOtherRightsIsMadePrivate) {
-    ASSERT_TRUE(fs::create_directory(own));
-    ASSERT_EQ(chmod(own.c_str(), 0777), 0);
-    prepare();
-    EXPECT_TRUE(messages.empty());
-    struct stat st {};
-    ASSERT_EQ(lstat(own.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0700u);
-    expectFilesWritten();
-}
-
-TEST_F(Sound, SymbolicLinkInPlaceOfTheFolderIsRefused) {
-    const fs::path elsewhere = base / "elsewhere";
-    ASSERT_TRUE(fs::create_directory(elsewhere));
-    fs::create_directory_symlink(elsewhere, own);
-    prepare();
-    expectRefused(own.string());
-    EXPECT_TRUE(fs::is_empty(elsewhere));
-    EXPECT_TRUE(fs::is_symlink(own));
-}
-
-TEST_F(Sound, FolderOfAnotherUserIsRefused) {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "only root can give a folder to another user";
-    ASSERT_TRUE(fs::create_directory(own));
-    ASSERT_EQ(chmod(own.c_str(), 0700), 0);
-    ASSERT_EQ(chown(own.c_str(), 65534, 65534), 0);
-    prepare();
-    expectRefused("another user");
-    EXPECT_TRUE(fs::is_empty(own));
-}
-
-TEST_F(Sound, SymbolicLinkPlantedAtAFileIsNotFollowed) {
-    ASSERT_TRUE(fs::create_directory(own));
-    fs::permissions(own, fs::perms::owner_all);
-    const fs::path target = base / "precious.txt";
-    writeText(target, "keep me");
-    fs::create_symlink(target, own / "1.wav");
-    prepare();
-    expectRefused((own / "1.wav").string());
-    EXPECT_EQ(readFile(target), std::vector<unsigned char>({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
-    EXPECT_TRUE(fs::is_symlink(own / "1.wav"));
-}
-
-TEST_F(Sound, TemporaryDirectoryThatCannotBeUsedIsReportedOnce) {
-    // A plain file where the temporary directory should be, and one that does not exist.
-    writeText(base / "plain", "");
-    for (const fs::path& tmp : {base / "plain", base / "missing"}) {
-        SCOPED_TRACE(tmp.string());
-        messages.clear();
-        setenv("TMPDIR", tmp.c_str(), 1);
-        prepare();
-        EXPECT_EQ(tempDir, tmp.string() + "/quorvane-" + std::to_string(geteuid()) + "/");
-        expectRefused(tmp.string());
-    }
+    for (int n = 1; n <= 3; ++n)
+        sound::playCue(n);
+    EXPECT_EQ(Mix_Playing(-1), 3);
 }
 
 TEST_F(Sound, NoAudioDeviceIsReportedOnceAndTheCuesStaySilent) {
@@ -273,10 +141,10 @@ TEST_F(Sound, NoAudioDeviceIsReportedOnceAndTheCuesStaySilent) {
     prepare();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("sound device"), std::string::npos) << messages[0];
-    expectFilesWritten(); // the files come first, as always
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
     for (int round = 0; round < 2; ++round)
         for (int n = 1; n <= 3; ++n)
-            sound::Plaing(n);
+            sound::playCue(n);
     EXPECT_EQ(messages.size(), 1u);
 }
 
@@ -287,7 +155,7 @@ TEST_F(Sound, TheErrorHandlerServesOnlyThePreparationItIsGivenTo) {
     prepare();
     ASSERT_EQ(messages.size(), 1u);
     ::testing::internal::CaptureStderr();
-    sound::prepareSounds(tempDir);
+    sound::prepareSounds();
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(messages.size(), 1u);
     EXPECT_EQ(err.rfind("quorvane: No sound device could be used: ", 0), 0u) << err;
@@ -298,16 +166,16 @@ TEST_F(Sound, EachCueHasItsOwnChannelAndRestartsOnlyItself) {
     ASSERT_TRUE(messages.empty());
     EXPECT_EQ(Mix_Playing(-1), 0);
     // Raised twice, as in a chain of bursts in one tick: still one sound.
-    sound::Plaing(1);
-    sound::Plaing(1);
+    sound::playCue(1);
+    sound::playCue(1);
     EXPECT_EQ(Mix_Playing(-1), 1);
     EXPECT_EQ(Mix_Playing(0), 1);
     // A pickup and a death with it: all three at once.
-    sound::Plaing(2);
-    sound::Plaing(3);
+    sound::playCue(2);
+    sound::playCue(3);
     EXPECT_EQ(Mix_Playing(-1), 3);
     for (int other : {0, 4, -1, 100})
-        sound::Plaing(other);
+        sound::playCue(other);
     EXPECT_EQ(Mix_Playing(-1), 3);
 }
 
@@ -331,13 +199,13 @@ TEST_F(Sound, DiskDriverHearsCueOneAndNothingForOtherNumbers) {
         return readFile(out);
     };
 
-    sound::Plaing(0);
-    sound::Plaing(4);
+    sound::playCue(0);
+    sound::playCue(4);
     const auto quiet = waitForMore(written());
     ASSERT_GT(quiet.size(), 176400u / 3) << "the driver did not run";
     EXPECT_EQ(peakOf(quiet, 0), 0);
 
-    sound::Plaing(1);
+    sound::playCue(1);
     const auto loud = waitForMore(quiet.size());
     ASSERT_GT(loud.size(), quiet.size() + 176400 / 3);
     EXPECT_GT(peakOf(loud, quiet.size()), 8000);
@@ -370,9 +238,9 @@ TEST_F(Sound, AllThreeCuesAtOnceNeverReachFullScale) {
         return ec ? std::uintmax_t{0} : size;
     };
     const std::uintmax_t before = written();
-    sound::Plaing(1);
-    sound::Plaing(2);
-    sound::Plaing(3);
+    sound::playCue(1);
+    sound::playCue(2);
+    sound::playCue(3);
     // The longest cue lasts 0.9 s: wait for a whole second of output (longer when the machine
     // is busy).
     for (int i = 0; i < 200 && written() < before + 176400; ++i)
