@@ -3,6 +3,7 @@
 // key events, the sounds, the update check's place at activation and the end of the program.
 #pragma once
 
+#include "bitmap.h"
 #include "desktop.h"
 #include "main_thread.h"
 #include "options.h"
@@ -82,7 +83,7 @@ class GameWindow final : public SoundCues,
 
     SystemRandom random_; // seeded from the clock: every run deals new arenas
     Screens screens_{{random_, *this, *this, *this, *this}};
-    Painter painter_{screens_.st};
+    Painter painter_{screens_.st, decodeBitmap};
     TimerSchedule timers_;
     MainThreadQueue mainThread_;
 

@@ -4,9 +4,9 @@
 
 namespace quorvane {
 
-ClockFont loadClockFont(const PictureFinder& find) {
+ClockFont loadClockFont(const PictureFinder& find, const BitmapDecoder& decode) {
     ClockFont font;
-    font.strip = loadPicture(find, "clockfont");
+    font.strip = loadPicture(find, decode, "clockfont");
     for (int i = 0; i < clockGlyphCount; ++i) {
         const assets::clockfont::Glyph* g = assets::clockfont::find(clockCharacters[i]);
         if (g == nullptr)

@@ -37,6 +37,6 @@ inline constexpr int clockTextCapacity = 32;
 int clockText(int minutes, int seconds, char (&text)[clockTextCapacity]);
 
 // The game's clock font: the embedded strip `clockfont` and its glyph table.
-ClockFont loadClockFont(const PictureFinder& find);
+ClockFont loadClockFont(const PictureFinder& find, const BitmapDecoder& decode);
 
 } // namespace quorvane

@@ -20,8 +20,8 @@ constexpr int bannerY = 130;        // back-buffer rows of a banner
 
 } // namespace
 
-Painter::Painter(const MatchState& state, PictureFinder find)
-    : st_(state), find_(std::move(find)) {}
+Painter::Painter(const MatchState& state, BitmapDecoder decode, PictureFinder find)
+    : st_(state), decode_(std::move(decode)), find_(std::move(find)) {}
 
 PictureFinder Painter::defaultFinder() {
     return [](std::string_view name) { return assets::find(name); };
@@ -29,12 +29,12 @@ PictureFinder Painter::defaultFinder() {
 
 void Painter::loadPictures() {
     for (int i = 0; i < 7; ++i)
-        pics.*pictureCatalogue[i].slot = loadPicture(find_, pictureCatalogue[i].name);
+        pics.*pictureCatalogue[i].slot = loadPicture(find_, decode_, pictureCatalogue[i].name);
     pics.overlay = Picture{};
     for (int i = 7; i < 23; ++i)
-        pics.*pictureCatalogue[i].slot = loadPicture(find_, pictureCatalogue[i].name);
+        pics.*pictureCatalogue[i].slot = loadPicture(find_, decode_, pictureCatalogue[i].name);
     pics.backBuffer = Picture(400, 400, white);
-    clockFont = loadClockFont(find_);
+    clockFont = loadClockFont(find_, decode_);
     // The two overlay pictures are decoded only when shown; make sure now that they are there.
     for (const char* name : {"pausa", "winRaund"})
         if (find_(name).empty())
@@ -42,7 +42,7 @@ void Painter::loadPictures() {
 }
 
 void Painter::loadOverlay(std::string_view name) {
-    pics.overlay = loadPicture(find_, name);
+    pics.overlay = loadPicture(find_, decode_, name);
 }
 
 void Painter::show() {

@@ -27,8 +27,9 @@ class Painter {
     static constexpr int clockX = 143;  // top-left corner of the clock text
     static constexpr int clockY = 6;
 
-    // `find` looks up the embedded bitmaps by name; the game's own pictures by default.
-    explicit Painter(const MatchState& state, PictureFinder find = defaultFinder());
+    // `decode` turns bitmap files into pictures; `find` looks up the embedded bitmaps by name,
+    // the game's own pictures by default.
+    Painter(const MatchState& state, BitmapDecoder decode, PictureFinder find = defaultFinder());
 
     // Window creation: the 23 pictures of the catalogue in order, the empty overlay, the
     // 400 x 400 back buffer and the clock's font. Throws PictureError when a picture is
@@ -62,6 +63,7 @@ class Painter {
     void show();
 
     const MatchState& st_;
+    BitmapDecoder decode_;
     PictureFinder find_;
     // How far right the clock's box reaches since the header was last cleared: a narrower
     // text widens its trailing blank up to there, so no old digit is left standing.

@@ -1,4 +1,4 @@
-// The game's picture set: decoding the embedded bitmaps and the catalogue that
+// The game's picture set: finding the embedded bitmaps and the catalogue that
 // `Painter::loadPictures` fills.
 #pragma once
 
@@ -21,11 +21,12 @@ class PictureError : public std::runtime_error {
 // Finds the bytes of a named bitmap without regard to case; an empty span when there is none.
 using PictureFinder = std::function<std::span<const unsigned char>(std::string_view name)>;
 
-// Decodes a Windows bitmap (8-bit palette or 24-bit) held in memory. Throws PictureError.
-Picture decodeBitmap(std::span<const unsigned char> bytes);
+// Turns the bytes of a bitmap file into a picture; throws PictureError. The platform's decoder
+// does it for the game.
+using BitmapDecoder = std::function<Picture(std::span<const unsigned char> bytes)>;
 
 // Finds and decodes one named picture. Throws PictureError naming the picture.
-Picture loadPicture(const PictureFinder& find, std::string_view name);
+Picture loadPicture(const PictureFinder& find, const BitmapDecoder& decode, std::string_view name);
 
 // The pictures, named as the drawing steps use them. Catalogue pictures never change once
 // loaded; `overlay` is reloaded with `pausa` or `winRaund` whenever one of them is shown,

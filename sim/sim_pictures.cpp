@@ -1,5 +1,7 @@
 #include "sim_pictures.h"
 
+#include "bitmap.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -22,7 +24,7 @@ void savePng(const Picture& picture, const std::string& path) {
 }
 
 SimPictures::SimPictures(Simulator& sim, PictureFinder find)
-    : painter(sim.screens.st, std::move(find)), sim_(sim) {
+    : painter(sim.screens.st, decodeBitmap, std::move(find)), sim_(sim) {
     try {
         painter.loadPictures();
         loaded = true;

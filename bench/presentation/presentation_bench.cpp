@@ -1,6 +1,7 @@
 // The cost of one tick's picture: composeFrame on a busy arena, beside the plain 304 x 304
 // copy of the finished frame onto the window that every tick needs anyway (the floor).
 #include "assets.h"
+#include "bitmap.h"
 #include "painter.h"
 
 #include <benchmark/benchmark.h>
@@ -87,7 +88,7 @@ void busyArena(MatchState& st) {
 void BM_composeFrame(benchmark::State& state) {
     MatchState st{};
     busyArena(st);
-    Painter painter(st);
+    Painter painter(st, decodeBitmap);
     loadOrStandIn(painter);
     for (auto _ : state) {
         painter.composeFrame();

@@ -1,4 +1,5 @@
 // The drawing steps: what each one puts where on the window, and in which order.
+#include "bitmap.h"
 #include "fixture.h"
 #include "painter.h"
 
@@ -56,7 +57,7 @@ class Drawing : public ::testing::Test {
     }
 
     MatchState st{};
-    Painter painter{st, art().finder()};
+    Painter painter{st, decodeBitmap, art().finder()};
     int presents = 0;
 };
 
@@ -149,7 +150,7 @@ TEST(DrawingWithASmallBackground, CellsBeyondTheBackgroundKeepWhatWasThere) {
     st.arena[8][1] = cellBomb;  // past its lower edge
     st.arena[1][9] = cellWall;  // past its right edge
     st.arena[3][2] = cellBrick; // across its lower edge
-    Painter painter(st, art.finder());
+    Painter painter(st, decodeBitmap, art.finder());
     painter.loadPictures();
     painter.composeFrame();
 

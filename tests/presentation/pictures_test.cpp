@@ -1,5 +1,6 @@
 // Decoding the embedded bitmaps and loading the picture set.
 #include "assets.h"
+#include "bitmap.h"
 #include "fixture.h"
 #include "painter.h"
 #include "pictures.h"
@@ -47,7 +48,7 @@ TEST(DecodeBitmap, RefusesBytesThatAreNoBitmap) {
 TEST(LoadPicture, NamesTheMissingPicture) {
     test::FixtureArt art;
     try {
-        loadPicture(art.finder(), "nosuch");
+        loadPicture(art.finder(), decodeBitmap, "nosuch");
         FAIL() << "no error";
     } catch (const PictureError& e) {
         EXPECT_NE(std::string(e.what()).find("nosuch"), std::string::npos);
@@ -57,7 +58,7 @@ TEST(LoadPicture, NamesTheMissingPicture) {
 TEST(LoadPictures, FillsEveryPictureAndLeavesTheWindowWhite) {
     test::FixtureArt art;
     MatchState st{};
-    Painter painter(st, art.finder());
+    Painter painter(st, decodeBitmap, art.finder());
     const Picture whiteWindow(304, 364, white);
     EXPECT_EQ(painter.image, whiteWindow);
 
@@ -76,7 +77,7 @@ TEST(LoadPictures, AMissingPictureStopsTheLoadWithItsName) {
         test::FixtureArt art;
         art.files.erase(test::FixtureArt::lowerCase(name));
         MatchState st{};
-        Painter painter(st, art.finder());
+        Painter painter(st, decodeBitmap, art.finder());
         try {
             painter.loadPictures();
             ADD_FAILURE() << name << ": no error";
@@ -90,7 +91,7 @@ TEST(LoadOverlay, ReloadsThePictureEveryTimeItIsShown) {
     test::FixtureArt art;
     MatchState st{};
     st.arenaLast = 18;
-    Painter painter(st, art.finder());
+    Painter painter(st, decodeBitmap, art.finder());
     painter.loadPictures();
     const int pausaBefore = art.lookups["pausa"];
     const int bannerBefore = art.lookups["winraund"];
@@ -123,7 +124,7 @@ TEST(GamePictures, LoadWithTheCatalogueSizesAndDrawEveryScreen) {
         {"b2boom", 240, 22},    {"b2boomMask", 240, 22},
     };
     MatchState st{};
-    Painter painter(st);
+    Painter painter(st, decodeBitmap);
     painter.loadPictures();
     for (const Size& s : sizes) {
         const CatalogueEntry* entry = nullptr;
