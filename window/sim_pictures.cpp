@@ -1,7 +1,8 @@
 #include "sim_pictures.h"
 
+#include "png_file.h"
+
 #include <SDL.h>
-#include <SDL_image.h>
 
 namespace quorvane {
 
@@ -15,10 +16,11 @@ void savePng(const Picture& picture, const std::string& path) {
         picture.width() * static_cast<int>(sizeof(Pixel)), SDL_PIXELFORMAT_RGB888);
     if (surface == nullptr)
         throw SimError(std::string("cannot write ") + path + ": " + SDL_GetError());
-    const int status = IMG_SavePNG(surface, path.c_str());
+    std::string error;
+    const bool saved = savePngFile(surface, path, error);
     SDL_FreeSurface(surface);
-    if (status != 0)
-        throw SimError(std::string("cannot write ") + path + ": " + IMG_GetError());
+    if (!saved)
+        throw SimError("cannot write " + path + ": " + error);
 }
 
 SimPictures::SimPictures(Simulator& sim, PictureFinder find)
