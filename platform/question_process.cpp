@@ -140,7 +140,7 @@ std::string questionForDisplay(std::string_view message) {
     if (version.size() > maxShownVersion)
         shown.push_back(ellipsis1251);
     shown.append(tail);
-    return update::cp1251ToUtf8(shown);
+    return wrapForDisplay(update::cp1251ToUtf8(shown));
 }
 
 std::string wrapForDisplay(std::string_view text, std::size_t width, std::size_t maxLines) {

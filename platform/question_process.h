@@ -63,15 +63,15 @@ std::optional<std::string> encodeQuestion(std::string_view caption, std::string_
 std::optional<Question> decodeQuestion(std::string_view bytes);
 
 // The longest stretch of the page's version shown in the question, in characters (bytes
-// of the page).
-inline constexpr std::size_t maxShownVersion = 200;
+// of the page): far more than any real version, little enough to read.
+inline constexpr std::size_t maxShownVersion = 40;
 
 // The question for display, as UTF-8, from the message as the check holds it (Windows-1251
 // bytes: the first text, the version, ".", a carriage return, the second text). The page
 // decides the version, so it is kept to one line (control characters become spaces) and
-// to maxShownVersion characters, an ellipsis marking a cut: a page cannot make the box
-// larger than the screen. The rest is shown as it stands, the carriage return as a line
-// break.
+// to maxShownVersion characters, an ellipsis marking a cut. The whole is then wrapped as
+// wrapForDisplay does, into lines of at most 60 characters, the carriage return a line
+// break: whatever the page holds, the box stays narrower than the screen.
 std::string questionForDisplay(std::string_view message);
 
 // A message for its box: lines of at most width characters (UTF-8 characters, not bytes),

@@ -1,26 +1,16 @@
 #include "sim_pictures.h"
 
 #include "bitmap.h"
-
-#include <SDL.h>
-#include <SDL_image.h>
+#include "png_file.h"
 
 namespace quorvane {
 
 void savePng(const Picture& picture, const std::string& path) {
     if (picture.empty())
         throw SimError("nothing to write to " + path);
-    // The picture's 0x00RRGGBB words are exactly SDL's RGB888 layout; the surface only borrows
-    // them.
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<Pixel*>(picture.row(0)), picture.width(), picture.height(), 32,
-        picture.width() * static_cast<int>(sizeof(Pixel)), SDL_PIXELFORMAT_RGB888);
-    if (surface == nullptr)
-        throw SimError(std::string("cannot write ") + path + ": " + SDL_GetError());
-    const int status = IMG_SavePNG(surface, path.c_str());
-    SDL_FreeSurface(surface);
-    if (status != 0)
-        throw SimError(std::string("cannot write ") + path + ": " + IMG_GetError());
+    std::string error;
+    if (!savePictureAsPng(picture, path, error))
+        throw SimError("cannot write " + path + ": " + error);
 }
 
 SimPictures::SimPictures(Simulator& sim, PictureFinder find)

@@ -11,7 +11,8 @@
 
 namespace quorvane {
 
-// Writes a picture as a PNG file. Throws SimError when the file cannot be written.
+// Writes a picture as a PNG file (savePngFile). Throws SimError when the file cannot be
+// written whole; no partial file is left.
 void savePng(const Picture& picture, const std::string& path);
 
 // Attaches itself to a simulator as its drawing sink and its `shot` command. When the game's

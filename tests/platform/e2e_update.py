@@ -12,6 +12,8 @@
                            up neither the menu nor the end of the game
   e2e_update.py battle EXE the page comes during a battle: the question waits until the
                            battle is paused, or the round is over, and the game goes on
+  e2e_update.py long EXE   a page whose version is as long as the check takes: the box still
+                           fits the screen
 
 The browser is a stand-in xdg-open early on PATH that writes down what it was given (SDL
 hands a web address to the desktop by running xdg-open from PATH). Every wait polls with a
@@ -477,9 +479,31 @@ def test_battle(exe, workdir):
         xvfb.close()
 
 
+def test_long(exe, workdir):
+    # 200 of the widest letters, the most the check takes for a version.
+    page = b"<html><body>[tv]v.1.2" + b"W" * 195 + b"[tvk] [silk]" + LINK.encode() + b"[ksilk]</body></html>"
+    xvfb = Xvfb()  # 1024 pixels wide
+    server = UpdateServer(page)
+    browser = FakeBrowser(workdir)
+    game = start_game(exe, xvfb, workdir, server.host, browser)
+    try:
+        with game:
+            game.open()
+            box = game.find_box("Confirm")
+            out = game.xdotool("getwindowgeometry", "--shell", box) or ""
+            width = int(dict(l.split("=", 1) for l in out.splitlines() if "=" in l).get("WIDTH", 0))
+            check(0 < width < 640, "a long version: the box is %d pixels wide" % width)
+            box_answer(game, box, "Escape")
+            quit_from_menu(game, "entry 3 ends the program with status 0")
+            check(browser.opened() is None, "No opens nothing")
+    finally:
+        server.close()
+        xvfb.close()
+
+
 def main():
     modes = {"box": test_box, "yes": test_yes, "no": test_no, "same": test_same,
-             "battle": test_battle}
+             "battle": test_battle, "long": test_long}
     return run_mode(__doc__, modes, ("xdotool", "xwininfo", "import"), "quorvane-e2e-update-")
 
 

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace quorvane::app {
 namespace {
@@ -31,32 +32,6 @@ std::string shown(const std::string& version) {
     return head + version + ".\n" + tail;
 }
 
-TEST(QuestionText, ThePageDecidesOnlyOneBoundedLine) {
-    const std::string ellipsis = "…";
-    const std::string x200(200, 'x');
-    const std::pair<std::string, std::string> cases[] = {
-        {"v.1.2", shown("v.1.2")},
-        {"", shown("")},
-        {" v.1.1", shown(" v.1.1")},
-        {"\xE2.2", shown("в.2")},                 // Windows-1251 on the page
-        {"1\r\n2\t3\x01\x7F", shown("1  2 3  ")}, // one line, whatever the page holds
-        {x200, shown(x200)},                      // up to the bound, whole
-        {x200 + "y", shown(x200 + ellipsis)},     // beyond it, cut and marked
-        {std::string(1 << 20, 'z'), shown(std::string(200, 'z') + ellipsis)},
-    };
-    for (const auto& [version, expected] : cases)
-        EXPECT_EQ(questionForDisplay(update::buildMessage(version)), expected)
-            << version.substr(0, 40);
-    EXPECT_EQ(questionForDisplay("plain\rtext"), "plain text") << "not a message of the check";
-}
-
-TEST(QuestionText, TheLongestQuestionStillTravelsToTheBox) {
-    // 200 characters that each take three bytes in UTF-8, and the ellipsis.
-    const std::string text = questionForDisplay(update::buildMessage(std::string(300, '\x88')));
-    EXPECT_LT(text.size(), 1000u);
-    EXPECT_TRUE(encodeQuestion(confirmCaption, text).has_value());
-}
-
 // The characters of a UTF-8 line.
 std::size_t characters(const std::string& line) {
     std::size_t n = 0;
@@ -64,6 +39,58 @@ std::size_t characters(const std::string& line) {
         if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
             ++n;
     return n;
+}
+
+// The lines of a text.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(QuestionText, ThePageDecidesOnlyOneBoundedStretch) {
+    const std::string ellipsis = "…";
+    const std::string x40(40, 'x');
+    const std::pair<std::string, std::string> cases[] = {
+        {"v.1.2", shown("v.1.2")},
+        {"", shown("")},
+        {" v.1.1", shown("v.1.1")},
+        {"\xE2.2", shown("в.2")},               // Windows-1251 on the page
+        {"1\r\n2\t3\x01\x7F", shown("1 2 3 ")}, // one line, whatever the page holds
+        // Up to the bound whole, on a line of its own once the line is full.
+        {x40, head.substr(0, head.size() - 1) + "\n" + x40 + ".\n" + tail},
+        // Beyond it, cut and marked.
+        {x40 + "y", head.substr(0, head.size() - 1) + "\n" + x40 + ellipsis + ".\n" + tail},
+        {std::string(1 << 20, 'z'),
+         head.substr(0, head.size() - 1) + "\n" + std::string(40, 'z') + ellipsis + ".\n" + tail},
+    };
+    for (const auto& [version, expected] : cases)
+        EXPECT_EQ(questionForDisplay(update::buildMessage(version)), expected)
+            << version.substr(0, 40);
+    EXPECT_EQ(questionForDisplay("plain\rtext"), "plain text") << "not a message of the check";
+}
+
+TEST(QuestionText, AnyPageMakesABoxThatFitsTheScreenAndTravels) {
+    // The widest the page can make it: the longest version of the widest letters, three
+    // bytes each in UTF-8, with and without blanks to break at.
+    const std::string versions[] = {
+        std::string(200, 'W'),
+        std::string(300, '\x88'),
+        std::string(1 << 16, '\xC6'),
+        "v.1.2 " + std::string(150, 'M') + " " + std::string(40, '\t'),
+    };
+    for (const std::string& version : versions) {
+        const std::string text = questionForDisplay(update::buildMessage(version));
+        SCOPED_TRACE(text);
+        const std::vector<std::string> lines = linesOf(text);
+        EXPECT_LE(lines.size(), 4u);
+        for (const std::string& line : lines)
+            EXPECT_LE(characters(line), 60u);
+        EXPECT_TRUE(encodeQuestion(confirmCaption, text).has_value());
+    }
 }
 
 TEST(MessageText, WrappedAtBlanksIntoLinesOfAtMostSixtyCharacters) {

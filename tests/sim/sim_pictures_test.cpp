@@ -7,10 +7,14 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 
 namespace quorvane {
 namespace {
@@ -133,6 +137,44 @@ TEST_F(SimPicturesTest, ShotNeedsOneWritableFile) {
         EXPECT_NE(run.err.find("quorvane-sim: line 1: "), std::string::npos) << run.err;
     }
     EXPECT_EQ(runScript(sim, "nosuch\n").err, "quorvane-sim: line 1: unknown command 'nosuch'\n");
+}
+
+// A shot that cannot be written whole: the run fails with the reason, and no partial file is
+// left where there was none (a device at the path stays).
+TEST_F(SimPicturesTest, AShotThatCannotBeWrittenWholeFailsAndLeavesNoPartialFile) {
+    Simulator sim;
+    SimPictures pictures(sim, art.finder());
+    ASSERT_TRUE(pictures.loaded);
+
+    const ScriptRun full = runScript(sim, "down 40\nshot /dev/full\n");
+    EXPECT_EQ(full.status, 2);
+    EXPECT_EQ(full.err, "quorvane-sim: line 2: cannot write /dev/full: " +
+                            std::string(std::strerror(ENOSPC)) + "\n");
+    EXPECT_TRUE(fs::is_character_file("/dev/full")) << "a device is not removed";
+
+    // A disk that fills up part-way: the file size limit stops the writing after 1 KiB.
+    const fs::path shot = dir / "shot.png";
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct sigaction ignore {};
+    struct sigaction before {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &before), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const ScriptRun cut = runScript(sim, "shot " + shot.string() + "\n");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &before, nullptr);
+    EXPECT_EQ(cut.status, 2);
+    EXPECT_EQ(cut.err, "quorvane-sim: line 1: cannot write " + shot.string() + ": " +
+                           std::strerror(EFBIG) + "\n");
+    EXPECT_FALSE(fs::exists(shot)) << "the partial file is removed";
+
+    // The same picture with room for it: whole and readable.
+    EXPECT_EQ(runScript(sim, "shot " + shot.string() + "\n").status, 0);
+    EXPECT_GT(fs::file_size(shot), 1024u);
+    EXPECT_EQ(readPng(shot), pictures.painter.image);
 }
 
 } // namespace
