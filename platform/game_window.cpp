@@ -26,7 +26,7 @@ TimerSchedule::time_point steadyNow() {
     return TimerSchedule::clock::now();
 }
 
-constexpr const char* soundBoxCaption = "Quorvane v.1.1: sound";
+constexpr const char* soundBoxCaption = "Quorvane " QUORVANE_VERSION ": sound";
 
 // The game's own executable, started again to show a box.
 constexpr const char* ownExecutable = "/proc/self/exe";

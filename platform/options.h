@@ -2,15 +2,17 @@
 // turn the executable into a message box of the game's own, question_process.h).
 #pragma once
 
+#include "version.h"
+
 #include <string>
 #include <vector>
 
 namespace quorvane::app {
 
-constexpr const char* windowCaption = "Quorvane v.1.1";
+using quorvane::windowCaption;
 // The application's name wherever the desktop shows one: the caption with a full stop.
-constexpr const char* applicationName = "Quorvane v.1.1.";
-constexpr const char* versionText = "quorvane v.1.1";
+constexpr const char* applicationName = "Quorvane " QUORVANE_VERSION ".";
+constexpr const char* versionText = "quorvane " QUORVANE_VERSION;
 
 constexpr int minScale = 1;
 constexpr int maxScale = 8;

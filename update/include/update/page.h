@@ -4,13 +4,15 @@
 // library, so it can be checked and fuzzed on its own.
 #pragma once
 
+#include "version.h"
+
 #include <string>
 #include <string_view>
 
 namespace quorvane::update {
 
 // The game's own version, compared byte for byte with the page's.
-inline constexpr std::string_view ownVersion = "v.1.1";
+inline constexpr std::string_view ownVersion = quorvane::version;
 
 // The two marker pairs of the page.
 inline constexpr std::string_view versionOpen = "[tv]";
