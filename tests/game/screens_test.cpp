@@ -233,5 +233,37 @@ TEST_F(ScreensTest, ReleasesWorkOnEveryScreen) {
     EXPECT_FALSE(input2.bomb);
 }
 
+TEST_F(ScreensTest, ATapBetweenTwoTicksPlacesNothing) {
+    // The tick sees only what is held when it comes: a bomb key pressed and released in
+    // between is lost, as is a step.
+    startBattle();
+    screens.timerFired(TimerId::gameTick);
+    press(Q);
+    release(Q);
+    press(H);
+    release(H);
+    screens.timerFired(TimerId::gameTick);
+    EXPECT_EQ(st.player1.bombsOut, 0);
+    EXPECT_EQ(st.arena[1][1], cellEmpty);
+    EXPECT_EQ(st.player1.x, 24);
+    press(Q);
+    screens.timerFired(TimerId::gameTick);
+    EXPECT_EQ(st.player1.bombsOut, 1) << "held over a tick, it places";
+}
+
+TEST_F(ScreensTest, NoPlayerKeyIsBoundBeforeTheFirstBattle) {
+    // Until the first battle every binding is code 0, so a release of code 0 (no real key)
+    // matches every direction of both players and leaves the horizontal axis last.
+    release(0);
+    EXPECT_TRUE(input1.verticalFirst);
+    EXPECT_TRUE(input2.verticalFirst);
+    EXPECT_EQ(screens.keyboard().keys(1).up, 0);
+    startBattle();
+    EXPECT_EQ(screens.keyboard().keys(1).up, 0x54);
+    EXPECT_EQ(screens.keyboard().keys(1).bomb, 0x51);
+    EXPECT_EQ(screens.keyboard().keys(2).left, vk::left);
+    EXPECT_EQ(screens.keyboard().keys(2).bomb, vk::add);
+}
+
 } // namespace
 } // namespace quorvane
