@@ -452,6 +452,22 @@ def alive(pid):
         return False
 
 
+def group_members(pgid):
+    """The live processes (not zombies) of a process group."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except (OSError, IndexError):
+            continue
+        if fields[0] != "Z" and int(fields[2]) == pgid:
+            found.append(int(entry))
+    return found
+
+
 def box_processes(parent_pid, argument):
     """The game's box processes: its children started with the hidden argument."""
     found = []
@@ -506,27 +522,31 @@ def test_quiet(exe, workdir):
             check(status == 0, "entry 3 ends the program with status 0 (%d)" % status)
 
         # A temporary folder that is not there, under a long path: a long message, shown in
-        # lines that fit the screen; ending the game ends its box too.
+        # lines that fit the screen; ending the game ends its box too, however it ends.
         missing = os.path.join(workdir, "a-temporary-folder-that-is-not-there-" * 4)
-        game = Game(exe, xvfb.display, workdir, env={"TMPDIR": missing})
-        with game:
-            game.open()
-            box = game.find_box("sound")
-            boxes = box_processes(game.proc.pid, "--tell")
-            check(len(boxes) == 1, "a folder that cannot be written: the box")
-            out = game.xdotool("getwindowgeometry", "--shell", box) or ""
-            width = int(dict(l.split("=", 1) for l in out.splitlines() if "=" in l).get("WIDTH", 0))
-            check(0 < width < 640, "the message is wrapped: the box is %d pixels wide" % width)
-            lines = [l for l in game.stderr().splitlines() if "sound" in l.lower()]
-            check(len(lines) == 1 and missing in lines[0], "the whole path on standard error")
-            game.xdotool("windowmove", "--sync", box, "0", "600")
-            wait_entry(game, 1, "the menu is up")
-            t0 = time.monotonic()
-            game.proc.send_signal(signal.SIGTERM)
-            check(game.wait_exit(5) == 0 and time.monotonic() - t0 < 3,
-                  "SIGTERM with the box open ends the program at once, status 0")
-            wait_for("the box to go", lambda: box not in game.top_windows(), timeout=5)
-            check(not any(alive(p) for p in boxes), "and its box process with it")
+        for sig, status in ((signal.SIGTERM, 0), (signal.SIGKILL, -signal.SIGKILL)):
+            game = Game(exe, xvfb.display, workdir, env={"TMPDIR": missing})
+            with game:
+                game.open()
+                box = game.find_box("sound")
+                boxes = box_processes(game.proc.pid, "--tell")
+                check(len(boxes) == 1, "a folder that cannot be written: the box")
+                group = group_members(boxes[0])
+                check(len(group) >= 2, "the box is shown by a process of the box's own (%r)" % group)
+                out = game.xdotool("getwindowgeometry", "--shell", box) or ""
+                width = int(dict(l.split("=", 1) for l in out.splitlines() if "=" in l).get("WIDTH", 0))
+                check(0 < width < 640, "the message is wrapped: the box is %d pixels wide" % width)
+                lines = [l for l in game.stderr().splitlines() if "sound" in l.lower()]
+                check(len(lines) == 1 and missing in lines[0], "the whole path on standard error")
+                game.xdotool("windowmove", "--sync", box, "0", "600")
+                wait_entry(game, 1, "the menu is up")
+                t0 = time.monotonic()
+                game.proc.send_signal(sig)
+                check(game.wait_exit(5) == status and time.monotonic() - t0 < 3,
+                      "%s with the box open ends the program at once, status %d"
+                      % (sig.name, status))
+                wait_for("the box to go", lambda: box not in game.top_windows(), timeout=5)
+                check(not any(alive(p) for p in group), "and the box's processes with it")
     finally:
         xvfb.close()
 
