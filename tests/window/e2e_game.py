@@ -4,8 +4,10 @@
   e2e_game.py cli   EXE   the command line and a missing display (no X server needed)
   e2e_game.py play  EXE   a whole visit: menu, help, a battle, a bomb, pause, menu, exit
   e2e_game.py quiet EXE   no sound device, or no folder for the sounds: the user is told
-                          once, in a box the game goes on behind
-  e2e_game.py stop  EXE   SIGTERM and SIGINT end the program like the menu's exit; --scale 2
+                          once, in a box the game goes on behind, also when standard error
+                          is a pipe nobody reads; the box ends with the game
+  e2e_game.py stop  EXE   SIGTERM, SIGINT and SIGHUP end the program like the menu's exit;
+                          --scale 2
   e2e_game.py late  EXE   ticks that run late (--scale 8, software renderer) still let Esc
                           and SIGTERM through at once
 
@@ -94,7 +96,9 @@ class Xvfb:
 class Game:
     """One run of quorvane on a display."""
 
-    def __init__(self, exe, display, workdir, args=(), env=None):
+    def __init__(self, exe, display, workdir, args=(), env=None, output=None):
+        """output: a descriptor for the game's standard output and error, in place of
+        /dev/null and a file."""
         self.display = display
         self.stderr_path = os.path.join(workdir, "stderr-%d.txt" % time.monotonic_ns())
         full_env = dict(os.environ)
@@ -105,7 +109,8 @@ class Game:
         full_env.update(env or {})
         self.stderr_file = open(self.stderr_path, "w")
         self.proc = subprocess.Popen([exe, *args], env=full_env, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=self.stderr_file)
+                                     stdout=subprocess.DEVNULL if output is None else output,
+                                     stderr=self.stderr_file if output is None else output)
         self.window = None
 
     def stderr(self):
@@ -521,10 +526,29 @@ def test_quiet(exe, workdir):
             status = game.wait_exit()
             check(status == 0, "entry 3 ends the program with status 0 (%d)" % status)
 
+        # Standard output and error into a pipe nobody reads any more (`quorvane 2>&1 | true`):
+        # the message cannot be written there, and the game plays on all the same.
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        game = Game(exe, xvfb.display, workdir, env={"SDL_AUDIODRIVER": "none"}, output=write_end)
+        os.close(write_end)
+        with game:
+            game.open()
+            box = game.find_box("sound")
+            check(True, "standard error closed at its reading end: the box all the same")
+            game.xdotool("windowmove", "--sync", box, "0", "600")
+            game.xdotool("windowfocus", game.window)
+            game.key("Down")
+            wait_entry(game, 2, "the game takes keys")
+            game.key("Down", "Return")
+            status = game.wait_exit()
+            check(status == 0, "entry 3 ends the program with status 0 (%d)" % status)
+
         # A temporary folder that is not there, under a long path: a long message, shown in
         # lines that fit the screen; ending the game ends its box too, however it ends.
         missing = os.path.join(workdir, "a-temporary-folder-that-is-not-there-" * 4)
-        for sig, status in ((signal.SIGTERM, 0), (signal.SIGKILL, -signal.SIGKILL)):
+        for sig, status in ((signal.SIGTERM, 0), (signal.SIGHUP, 0),
+                            (signal.SIGKILL, -signal.SIGKILL)):
             game = Game(exe, xvfb.display, workdir, env={"TMPDIR": missing})
             with game:
                 game.open()
@@ -554,7 +578,7 @@ def test_quiet(exe, workdir):
 def test_stop(exe, workdir):
     xvfb = Xvfb()
     try:
-        for sig in (signal.SIGTERM, signal.SIGINT):
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             game = Game(exe, xvfb.display, workdir)
             try:
                 game.open()
