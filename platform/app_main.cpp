@@ -4,6 +4,7 @@
 #include "options.h"
 #include "question_box.h"
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -13,6 +14,10 @@
 
 int main(int argc, char** argv) {
     using namespace quorvane::app;
+    // A write to a closed pipe (standard error read by `| true`, say) fails with EPIPE and is
+    // never fatal. Programs the game starts get every signal at its default again
+    // (child_process.h).
+    std::signal(SIGPIPE, SIG_IGN);
     const std::string program = argc > 0 && argv[0] ? argv[0] : "quorvane";
     const Options options =
         parseOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));

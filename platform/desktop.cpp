@@ -1,5 +1,7 @@
 #include "desktop.h"
 
+#include "child_process.h"
+
 #include <SDL.h>
 
 namespace quorvane::app {
@@ -69,7 +71,9 @@ bool SdlDesktop::askYesNo(const std::string& caption, const std::string& text) {
 bool SdlDesktop::openUrl(const std::string& url) {
     if (!isWebAddress(url))
         return false;
-    return SDL_OpenURL(url.c_str()) == 0;
+    // The desktop's opener, as SDL_OpenURL runs it, but started here so that nothing of the
+    // game's but standard input, output and error passes to the browser (child_process.h).
+    return startDetached("xdg-open", {"xdg-open", url});
 }
 
 } // namespace quorvane::app

@@ -25,7 +25,8 @@ class Desktop {
 // local file or another kind of address.
 bool isWebAddress(std::string_view url);
 
-// The desktop through SDL: SDL_ShowMessageBox and SDL_OpenURL.
+// The desktop through SDL's message box, and the browser through the desktop's opener,
+// xdg-open, found along PATH and started detached with nothing of the game's open in it.
 class SdlDesktop final : public Desktop {
   public:
     // parent: the window the boxes belong to (may be null).

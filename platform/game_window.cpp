@@ -9,12 +9,15 @@
 
 #include "sound.h"
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -56,6 +59,14 @@ SDL_Renderer* createRenderer(SDL_Window* window, int scale) {
         SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
     }
     return SDL_CreateRenderer(window, -1, 0);
+}
+
+// SIGHUP (the terminal the game was started from went away) ends the game as SIGTERM does:
+// SDL turns SIGTERM into SDL_QUIT, so the hang-up is passed on as one.
+void hangUp(int) {
+    const int saved = errno;
+    ::kill(::getpid(), SIGTERM);
+    errno = saved;
 }
 
 constexpr int imageWidth = Painter::imageWidth;
@@ -120,6 +131,16 @@ bool GameWindow::openWindow() {
         return false;
     }
     log_.write("video");
+    // After SDL_Init, which set up SIGTERM; left alone when SIGHUP was ignored at start, as
+    // under nohup.
+    struct sigaction hangUpNow {};
+    if (::sigaction(SIGHUP, nullptr, &hangUpNow) == 0 && hangUpNow.sa_handler == SIG_DFL) {
+        struct sigaction passOn {};
+        passOn.sa_handler = hangUp;
+        sigemptyset(&passOn.sa_mask);
+        passOn.sa_flags = SA_RESTART;
+        hangUpHandled_ = ::sigaction(SIGHUP, &passOn, nullptr) == 0;
+    }
     // SDL falls back to drawing into memory when no display answers; a window nobody can
     // see would leave the program running blind, so only take that when it was asked for.
     const std::string current = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
@@ -191,6 +212,10 @@ void GameWindow::closeAll() {
     renderer_ = nullptr;
     window_ = nullptr;
     desktop_.reset();
+    if (hangUpHandled_) {
+        std::signal(SIGHUP, SIG_DFL); // SDL_Quit gives SIGTERM back too
+        hangUpHandled_ = false;
+    }
     if (SDL_WasInit(0) != 0)
         SDL_Quit();
 }

@@ -104,6 +104,7 @@ class GameWindow final : public SoundCues,
     bool running_ = false;
     bool soundReported_ = false;
     bool menuShown_ = false;
+    bool hangUpHandled_ = false; // SIGHUP is passed on as SIGTERM while the window is open
 };
 
 } // namespace quorvane::app

@@ -5,8 +5,11 @@
 #include <SDL.h>
 
 #include <cerrno>
+#include <csignal>
 #include <optional>
+#include <pthread.h>
 #include <string>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace quorvane::app {
@@ -32,10 +35,27 @@ std::optional<std::string> readQuestion(int fd) {
     }
 }
 
+// This box process, for its children to know it by.
+pid_t boxProcess = -1;
+
+// SDL shows its X11 box from a process it forks. The game ties the box process to itself
+// (child_process.h); this ties whatever the box process forks to the box process the same
+// way, so that the box leaves the screen when the game ends, however it ends.
+void tieForksToThisProcess() {
+    if (boxProcess > 0)
+        return;
+    boxProcess = ::getpid();
+    ::pthread_atfork(nullptr, nullptr, [] {
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != boxProcess)
+            ::_exit(exitUnavailable);
+    });
+}
+
 constexpr int buttonYes = 1;
 constexpr int buttonNo = 0;
 
 std::optional<Question> readAndDecode(int fd) {
+    tieForksToThisProcess();
     const std::optional<std::string> bytes = readQuestion(fd);
     return bytes ? decodeQuestion(*bytes) : std::nullopt;
 }

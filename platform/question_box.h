@@ -4,6 +4,9 @@
 
 namespace quorvane::app {
 
+// Both tie whatever the box process forks (SDL draws its X11 box in a child) to the box
+// process, as the game ties the box process to itself: the box goes when the game ends.
+//
 // Reads the encoded question from the descriptor (to its end), shows it in a box with the
 // buttons Yes (Enter) and No (Esc; closing the box answers No too) and returns the exit
 // status: exitYes, exitNo, or exitUnavailable when the question is garbled or no box can be

@@ -1,5 +1,6 @@
 #include "question_process.h"
 
+#include "child_process.h"
 #include "update/page.h"
 
 #include <algorithm>
@@ -8,14 +9,11 @@
 #include <csignal>
 #include <fcntl.h>
 #include <mutex>
-#include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
-
-extern char** environ;
 
 namespace quorvane::app {
 
@@ -230,71 +228,40 @@ QuestionAnswer runBox(std::mutex& mutex, const bool& stopped, pid_t& boxPid, boo
         return QuestionAnswer::unavailable;
 
     // Close-on-exec, so that no other process started meanwhile (the browser, say) holds a
-    // copy of the write end.
+    // copy of the write end; the write end never blocks (writeAll).
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)
         return QuestionAnswer::unavailable;
     Fd readEnd(ends[0]);
     Fd writeEnd(ends[1]);
-    ::fcntl(writeEnd.get(), F_SETFL, O_NONBLOCK);
+    const int flags = ::fcntl(writeEnd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(writeEnd.get(), F_SETFL, flags | O_NONBLOCK) != 0)
+        return QuestionAnswer::unavailable;
     if (!writeAll(writeEnd.get(), *payload))
         return QuestionAnswer::unavailable;
     writeEnd.close();
 
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    if (posix_spawn_file_actions_init(&actions) != 0)
-        return QuestionAnswer::unavailable;
-    if (posix_spawnattr_init(&attributes) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return QuestionAnswer::unavailable;
-    }
-    // The question on standard input; nothing else of ours open in the box process.
-    int setUp = posix_spawn_file_actions_adddup2(&actions, readEnd.get(), STDIN_FILENO);
-#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 34)
-    if (setUp == 0)
-        setUp = posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-#endif
-    // Every signal at its default and none blocked, whatever this process has set up.
-    sigset_t all;
-    sigset_t none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    if (setUp == 0)
-        setUp = posix_spawnattr_setsigdefault(&attributes, &all);
-    if (setUp == 0)
-        setUp = posix_spawnattr_setsigmask(&attributes, &none);
-    // A process group of its own: the toolkit may show the box from a process it forks,
-    // and stop() ends the whole group.
-    if (setUp == 0)
-        setUp = posix_spawnattr_setpgroup(&attributes, 0);
-    if (setUp == 0)
-        setUp = posix_spawnattr_setflags(
-            &attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
-
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-
+    // The question on standard input, nothing else of ours (child_process.h). A process group
+    // of its own: the toolkit may show the box from a process it forks, and stop() ends the
+    // whole group. Tied to this thread, which waits for it: when the game ends, however it
+    // ends, the box goes too.
+    ChildOptions options;
+    options.stdinFd = readEnd.get();
+    options.ownGroup = true;
+    options.endWithParent = true;
     pid_t pid = -1;
-    int spawned = setUp;
-    if (spawned == 0) {
+    {
         // Under the lock, so that stop() either comes first and nothing starts, or comes
         // after and finds the pid to kill.
         std::lock_guard lock(mutex);
         if (stopped)
-            spawned = ECANCELED;
-        else
-            spawned =
-                posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
-        if (spawned == 0)
+            return QuestionAnswer::unavailable;
+        pid = startChild(program, args, options);
+        if (pid > 0)
             boxPid = pid;
     }
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
     readEnd.close();
-    if (spawned != 0)
+    if (pid <= 0)
         return QuestionAnswer::unavailable;
 
     // Wait for its end without reaping it: until it is reaped its pid cannot pass to

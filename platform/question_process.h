@@ -7,7 +7,9 @@
 // freezing the window. The game therefore starts its own executable again with a hidden
 // argument: that process reads the caption and the text on its standard input, shows the
 // box and exits with the answer. A helper thread here waits for it and hands the answer on,
-// while the window goes on drawing, ticking and repainting.
+// while the window goes on drawing, ticking and repainting. The box process gets nothing of
+// the game's but the question and its standard output and error, and ends with the game
+// however the game ends (child_process.h).
 //
 // Everything in this header is free of the toolkit; the boxes themselves are question_box.h.
 #pragma once

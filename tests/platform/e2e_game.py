@@ -4,8 +4,10 @@
   e2e_game.py cli   EXE   the command line and a missing display (no X server needed)
   e2e_game.py play  EXE   a whole visit: menu, help, a battle, a bomb, pause, menu, exit
   e2e_game.py quiet EXE   no sound device, or no folder for the sounds: the user is told
-                          once, in a box the game goes on behind
-  e2e_game.py stop  EXE   SIGTERM and SIGINT end the program like the menu's exit; --scale 2
+                          once, in a box the game goes on behind, also when standard error
+                          is a pipe nobody reads; the box ends with the game
+  e2e_game.py stop  EXE   SIGTERM, SIGINT and SIGHUP end the program like the menu's exit;
+                          --scale 2
   e2e_game.py late  EXE   ticks that run late (--scale 8, software renderer) still let Esc
                           and SIGTERM through at once
 
@@ -94,7 +96,9 @@ class Xvfb:
 class Game:
     """One run of quorvane on a display."""
 
-    def __init__(self, exe, display, workdir, args=(), env=None):
+    def __init__(self, exe, display, workdir, args=(), env=None, output=None):
+        """output: a descriptor for the game's standard output and error, in place of
+        /dev/null and a file."""
         self.display = display
         self.stderr_path = os.path.join(workdir, "stderr-%d.txt" % time.monotonic_ns())
         full_env = dict(os.environ)
@@ -105,7 +109,8 @@ class Game:
         full_env.update(env or {})
         self.stderr_file = open(self.stderr_path, "w")
         self.proc = subprocess.Popen([exe, *args], env=full_env, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=self.stderr_file)
+                                     stdout=subprocess.DEVNULL if output is None else output,
+                                     stderr=self.stderr_file if output is None else output)
         self.window = None
 
     def stderr(self):
@@ -452,6 +457,22 @@ def alive(pid):
         return False
 
 
+def group_members(pgid):
+    """The live processes (not zombies) of a process group."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except (OSError, IndexError):
+            continue
+        if fields[0] != "Z" and int(fields[2]) == pgid:
+            found.append(int(entry))
+    return found
+
+
 def box_processes(parent_pid, argument):
     """The game's box processes: its children started with the hidden argument."""
     found = []
@@ -505,28 +526,51 @@ def test_quiet(exe, workdir):
             status = game.wait_exit()
             check(status == 0, "entry 3 ends the program with status 0 (%d)" % status)
 
-        # A sound driver that is not there, under a long name: a long message, shown in
-        # lines that fit the screen; ending the game ends its box too.
-        missing = "a-sound-driver-that-is-not-there-" * 4
-        game = Game(exe, xvfb.display, workdir, env={"SDL_AUDIODRIVER": missing})
+        # Standard output and error into a pipe nobody reads any more (`quorvane 2>&1 | true`):
+        # the message cannot be written there, and the game plays on all the same.
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        game = Game(exe, xvfb.display, workdir, env={"SDL_AUDIODRIVER": "none"}, output=write_end)
+        os.close(write_end)
         with game:
             game.open()
             box = game.find_box("sound")
-            boxes = box_processes(game.proc.pid, "--tell")
-            check(len(boxes) == 1, "a sound driver that cannot be used: the box")
-            out = game.xdotool("getwindowgeometry", "--shell", box) or ""
-            width = int(dict(l.split("=", 1) for l in out.splitlines() if "=" in l).get("WIDTH", 0))
-            check(0 < width < 640, "the message is wrapped: the box is %d pixels wide" % width)
-            lines = [l for l in game.stderr().splitlines() if "sound" in l.lower()]
-            check(len(lines) == 1 and missing in lines[0], "the whole name on standard error")
+            check(True, "standard error closed at its reading end: the box all the same")
             game.xdotool("windowmove", "--sync", box, "0", "600")
-            wait_entry(game, 1, "the menu is up")
-            t0 = time.monotonic()
-            game.proc.send_signal(signal.SIGTERM)
-            check(game.wait_exit(5) == 0 and time.monotonic() - t0 < 3,
-                  "SIGTERM with the box open ends the program at once, status 0")
-            wait_for("the box to go", lambda: box not in game.top_windows(), timeout=5)
-            check(not any(alive(p) for p in boxes), "and its box process with it")
+            game.xdotool("windowfocus", game.window)
+            game.key("Down")
+            wait_entry(game, 2, "the game takes keys")
+            game.key("Down", "Return")
+            status = game.wait_exit()
+            check(status == 0, "entry 3 ends the program with status 0 (%d)" % status)
+
+        # A sound driver that is not there, under a long name: a long message, shown in
+        # lines that fit the screen; ending the game ends its box too, however it ends.
+        missing = "a-sound-driver-that-is-not-there-" * 4
+        for sig, status in ((signal.SIGTERM, 0), (signal.SIGHUP, 0),
+                            (signal.SIGKILL, -signal.SIGKILL)):
+            game = Game(exe, xvfb.display, workdir, env={"SDL_AUDIODRIVER": missing})
+            with game:
+                game.open()
+                box = game.find_box("sound")
+                boxes = box_processes(game.proc.pid, "--tell")
+                check(len(boxes) == 1, "a sound driver that cannot be used: the box")
+                group = group_members(boxes[0])
+                check(len(group) >= 2, "the box is shown by a process of the box's own (%r)" % group)
+                out = game.xdotool("getwindowgeometry", "--shell", box) or ""
+                width = int(dict(l.split("=", 1) for l in out.splitlines() if "=" in l).get("WIDTH", 0))
+                check(0 < width < 640, "the message is wrapped: the box is %d pixels wide" % width)
+                lines = [l for l in game.stderr().splitlines() if "sound" in l.lower()]
+                check(len(lines) == 1 and missing in lines[0], "the whole name on standard error")
+                game.xdotool("windowmove", "--sync", box, "0", "600")
+                wait_entry(game, 1, "the menu is up")
+                t0 = time.monotonic()
+                game.proc.send_signal(sig)
+                check(game.wait_exit(5) == status and time.monotonic() - t0 < 3,
+                      "%s with the box open ends the program at once, status %d"
+                      % (sig.name, status))
+                wait_for("the box to go", lambda: box not in game.top_windows(), timeout=5)
+                check(not any(alive(p) for p in group), "and the box's processes with it")
     finally:
         xvfb.close()
 
@@ -534,7 +578,7 @@ def test_quiet(exe, workdir):
 def test_stop(exe, workdir):
     xvfb = Xvfb()
     try:
-        for sig in (signal.SIGTERM, signal.SIGINT):
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             game = Game(exe, xvfb.display, workdir)
             try:
                 game.open()

@@ -126,17 +126,25 @@ class SilentServer:
 
 
 class FakeBrowser:
-    """A directory holding an xdg-open that writes its argument count and arguments to a
-    file, one per line."""
+    """A directory holding an xdg-open that writes what its descriptors refer to to a file,
+    then its argument count and arguments to another, one per line."""
 
     def __init__(self, workdir):
         self.dir = os.path.join(workdir, "bin")
         os.makedirs(self.dir, exist_ok=True)
         self.record = os.path.join(workdir, "opened.txt")
+        self.fds = os.path.join(workdir, "browser-fds.txt")
         script = os.path.join(self.dir, "xdg-open")
         with open(script, "w") as f:
-            f.write("#!/bin/sh\nprintf '%%s\\n' \"$#\" \"$@\" >> '%s'\n" % self.record)
+            f.write("#!/bin/sh\n"
+                    "for fd in /proc/$$/fd/*; do readlink \"$fd\"; done > '%s'\n"
+                    "printf '%%s\\n' \"$#\" \"$@\" >> '%s'\n" % (self.fds, self.record))
         os.chmod(script, 0o755)
+
+    def descriptors(self):
+        """What the browser's descriptors referred to."""
+        with open(self.fds) as f:
+            return f.read().splitlines()
 
     def env(self):
         return {"PATH": self.dir + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")}
@@ -148,8 +156,8 @@ class FakeBrowser:
             return f.read()
 
 
-def start_game(exe, xvfb, workdir, host, browser):
-    env = {"QUORVANE_UPDATE_HOST": host, "SDL_AUDIODRIVER": "dummy"}
+def start_game(exe, xvfb, workdir, host, browser, env=None):
+    env = {"QUORVANE_UPDATE_HOST": host, "SDL_AUDIODRIVER": "dummy", **(env or {})}
     env.update(browser.env())
     return Game(exe, xvfb.display, workdir, env=env)
 
@@ -250,7 +258,9 @@ def test_yes(exe, workdir):
     xvfb = Xvfb()
     server = UpdateServer(NEWER)
     browser = FakeBrowser(workdir)
-    game = start_game(exe, xvfb, workdir, server.host, browser)
+    # A file the game holds open the whole run, which the browser must not get.
+    ticks = os.path.join(workdir, "ticks.txt")
+    game = start_game(exe, xvfb, workdir, server.host, browser, env={"QUORVANE_TICK_LOG": ticks})
     try:
         with game:
             game.open()
@@ -279,6 +289,9 @@ def test_yes(exe, workdir):
             check(browser.opened() == "1\n%s\n" % LINK, "Return answers Yes: xdg-open gets exactly %s (%r)"
                   % (LINK, browser.opened()))
             check(opened is not None, "the link was opened once")
+            held = browser.descriptors()
+            check(ticks not in held and not any(t.startswith(("socket:", "pipe:")) for t in held),
+                  "nothing of the game's is open in the browser (%r)" % held)
 
             game.xdotool("windowfocus", game.window)
             game.key("Down")

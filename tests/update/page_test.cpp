@@ -197,10 +197,46 @@ TEST(IsWebLink, Table) {
         {"httpx://d.example", false},
         {"https//d.example", false},
         {"\xC8ttp://d.example", false},
+        // Letters of any script, as UTF-8, the browser's reading.
+        {"https://\xD0\xBF\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80.example/", true},
+        {"https://d.example/\xC3\xBC\xE2\x82\xAC\xF0\x9F\x8E\xAE", true},
+        {"https://d.example/\xC2\xA1", true}, // U+00A1, just past the C1 controls
+        // Control characters: C0, DEL, C1 (U+0080 to U+009F).
+        {"https://d.example/\n", false},
+        {"https://d.example/\t", false},
+        {std::string("https://d.example/\0", 19), false},
+        {"https://d.example/\x7F", false},
+        {"https://d.example/\xC2\x80", false},
+        {"https://d.example/\xC2\x85", false},
+        {"https://d.example/\xC2\x9B[2J", false},
+        {"https://d.example/\xC2\x9F", false},
+        // Format characters: bidirectional overrides and isolates, marks, invisibles.
+        {"https://d.example/\xE2\x80\xAA", false}, // U+202A
+        {"https://d.example/\xE2\x80\xAE"
+         "exe.pdf",
+         false},                                       // U+202E
+        {"https://d.example/\xE2\x81\xA6", false},     // U+2066
+        {"https://d.example/\xE2\x81\xA9", false},     // U+2069
+        {"https://d.example/\xE2\x80\x8E", false},     // U+200E
+        {"https://d.example/\xE2\x80\x8F", false},     // U+200F
+        {"https://d.example/\xD8\x9C", false},         // U+061C
+        {"https://d.example/\xE2\x80\x8B", false},     // U+200B
+        {"https://d.example/\xC2\xAD", false},         // U+00AD
+        {"https://d.example/\xEF\xBB\xBF", false},     // U+FEFF
+        {"https://d.example/\xF3\xA0\x80\x81", false}, // U+E0001
+        // Not UTF-8: a lone byte, overlong forms of 'E' and of U+0085, a surrogate, a cut
+        // sequence.
+        {"https://d.example/\x85", false},
+        {"https://d.example/\xC1\x85", false},
+        {"https://d.example/\xE0\x82\x85", false},
+        {"https://d.example/\xED\xA0\x80", false},
+        {"https://d.example/\xE2\x80", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
         EXPECT_EQ(isWebLink(c.link), c.web);
+        // The link the check would hand to the browser after Yes.
+        EXPECT_EQ(linkToOpen("[silk]" + c.link + "[ksilk]").has_value(), c.web);
     }
 }
 

@@ -1,7 +1,11 @@
 #include "update/page.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include <array>
 #include <cstdint>
+#include <limits>
 
 namespace quorvane::update {
 
@@ -128,7 +132,25 @@ std::string cp1251ToUtf8(std::string_view bytes) {
 }
 
 bool isWebLink(std::string_view link) {
-    return startsWithNoCase(link, "http://") || startsWithNoCase(link, "https://");
+    if (!startsWithNoCase(link, "http://") && !startsWithNoCase(link, "https://")) {
+        return false;
+    }
+    if (link.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        return false;
+    }
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(link.data());
+    const auto length = static_cast<std::int32_t>(link.size());
+    for (std::int32_t i = 0; i < length;) {
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0) {
+            return false; // not UTF-8: nothing to tell what the browser would make of it
+        }
+        if ((U_MASK(u_charType(c)) & (U_GC_CC_MASK | U_GC_CF_MASK)) != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace quorvane::update

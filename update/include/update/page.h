@@ -1,7 +1,8 @@
 // The update page: taking the version and the download link out of it, the
 // question built from the version, and the few tests the check makes on them.
 // Everything here works on plain bytes and needs nothing but the standard
-// library, so it can be checked and fuzzed on its own.
+// library and ICU's character properties, so it can be checked and fuzzed on
+// its own.
 #pragma once
 
 #include "version.h"
@@ -52,7 +53,12 @@ extern const std::string_view messageTail;
 std::string cp1251ToUtf8(std::string_view bytes);
 
 // True when the link is a web address: it begins with "http://" or
-// "https://", the scheme's letters in either case. Only such a link is opened.
+// "https://", the scheme's letters in either case, and is well-formed UTF-8
+// (as the browser reads it) without any control or format character (the
+// Unicode categories Cc and Cf: C0 and C1 controls, bidirectional overrides
+// and isolates, the marks U+200E, U+200F and U+061C, zero-width characters and
+// the like), which could hide from the user what the browser opens. Only such
+// a link is opened.
 bool isWebLink(std::string_view link);
 
 } // namespace quorvane::update
