@@ -4,23 +4,33 @@
 
 #include <SDL.h>
 
+#include <climits>
+
 namespace quorvane {
+
+namespace {
+
+// A file name in an error is shown whole up to the longest path the system takes (and
+// escaped like every word of the script).
+constexpr std::size_t maxPathBytes = PATH_MAX;
+
+} // namespace
 
 void savePng(const Picture& picture, const std::string& path) {
     if (picture.empty())
-        throw SimError("nothing to write to " + path);
+        throw SimError("nothing to write to " + shownWord(path, maxPathBytes));
     // The picture's 0x00RRGGBB words are exactly SDL's RGB888 layout; the surface only borrows
     // them.
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<Pixel*>(picture.row(0)), picture.width(), picture.height(), 32,
         picture.width() * static_cast<int>(sizeof(Pixel)), SDL_PIXELFORMAT_RGB888);
     if (surface == nullptr)
-        throw SimError(std::string("cannot write ") + path + ": " + SDL_GetError());
+        throw SimError("cannot write " + shownWord(path, maxPathBytes) + ": " + SDL_GetError());
     std::string error;
     const bool saved = savePngFile(surface, path, error);
     SDL_FreeSurface(surface);
     if (!saved)
-        throw SimError("cannot write " + path + ": " + error);
+        throw SimError("cannot write " + shownWord(path, maxPathBytes) + ": " + error);
 }
 
 SimPictures::SimPictures(Simulator& sim, PictureFinder find)
