@@ -86,7 +86,7 @@ long long parseNumber(const std::string& word, bool allowSign) {
         pos += 2;
     }
     if (pos >= word.size())
-        throw SimError("malformed number '" + word + "'");
+        throw SimError("malformed number '" + shownWord(word) + "'");
     long long value = 0;
     for (; pos < word.size(); ++pos) {
         const char ch = word[pos];
@@ -98,12 +98,30 @@ long long parseNumber(const std::string& word, bool allowSign) {
         else if (base == 16 && ch >= 'A' && ch <= 'F')
             digit = ch - 'A' + 10;
         else
-            throw SimError("malformed number '" + word + "'");
+            throw SimError("malformed number '" + shownWord(word) + "'");
         if (value > (1LL << 40))
-            throw SimError("number out of range '" + word + "'");
+            throw SimError("number out of range '" + shownWord(word) + "'");
         value = value * base + digit;
     }
     return negative ? -value : value;
+}
+
+std::string shownWord(std::string_view word, std::size_t maxBytes) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string shown;
+    for (const char c : word.substr(0, maxBytes)) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F) {
+            shown.push_back(c);
+        } else {
+            shown += "\\x";
+            shown.push_back(hex[b >> 4]);
+            shown.push_back(hex[b & 0xF]);
+        }
+    }
+    if (word.size() > maxBytes)
+        shown += "\xE2\x80\xA6"; // the ellipsis
+    return shown;
 }
 
 namespace {
@@ -123,16 +141,16 @@ std::vector<std::string> splitWords(const std::string& line) {
 
 std::uint16_t keyCode(const std::vector<std::string>& words) {
     if (words.size() != 2)
-        throw SimError("'" + words[0] + "' takes one key code");
+        throw SimError("'" + shownWord(words[0]) + "' takes one key code");
     const long long code = parseNumber(words[1], false);
     if (code > 0xFFFF)
-        throw SimError("key code '" + words[1] + "' is not a 16-bit value");
+        throw SimError("key code '" + shownWord(words[1]) + "' is not a 16-bit value");
     return static_cast<std::uint16_t>(code);
 }
 
 long long repeatCount(const std::vector<std::string>& words) {
     if (words.size() > 2)
-        throw SimError("'" + words[0] + "' takes at most one count");
+        throw SimError("'" + shownWord(words[0]) + "' takes at most one count");
     return words.size() == 2 ? parseNumber(words[1], false) : 1;
 }
 
@@ -186,7 +204,7 @@ void Simulator::execute(const std::string& line, std::ostream& out) {
         dump(out);
     } else if (!extraCommand ||
                !extraCommand(command, std::vector<std::string>(words.begin() + 1, words.end()))) {
-        throw SimError("unknown command '" + command + "'");
+        throw SimError("unknown command '" + shownWord(command) + "'");
     }
 }
 
@@ -227,12 +245,27 @@ void Simulator::dump(std::ostream& out) {
 }
 
 int Simulator::run(std::istream& script, std::ostream& out, std::ostream& err) {
-    std::string line;
+    // One line at a time into a buffer of the bound's size: a line that does not end within
+    // it is refused before it can take more memory.
+    std::string buffer(maxLineBytes + 1, '\0');
     long long number = 0;
-    while (std::getline(script, line)) {
+    for (;;) {
+        script.getline(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const auto got = static_cast<std::size_t>(script.gcount());
+        if (script.bad() || (script.fail() && got == 0))
+            break; // a read error, or the end of the script
         ++number;
+        if (script.fail()) {
+            // The buffer is full and the line goes on.
+            out.flush();
+            err << "quorvane-sim: line " << number << ": line longer than " << maxLineBytes
+                << " bytes\n";
+            return 2;
+        }
+        // The line break, when there was one, is counted but not stored.
+        const std::size_t length = script.eof() ? got : got - 1;
         try {
-            execute(line, out);
+            execute(std::string(buffer.data(), length), out);
         } catch (const SimError& e) {
             out.flush();
             err << "quorvane-sim: line " << number << ": " << e.what() << '\n';
@@ -242,6 +275,8 @@ int Simulator::run(std::istream& script, std::ostream& out, std::ostream& err) {
             err << "quorvane-sim: line " << number << ": cannot write the output\n";
             return 2;
         }
+        if (script.eof())
+            break;
     }
     // A script cut short by a read error has not run to its end, and output that could not
     // be written is not a replay: neither counts as success.

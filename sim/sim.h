@@ -6,7 +6,10 @@
 //   tick [N]         N events of Timer1, each delivered only while Timer1 is on
 //   second [N]       N events of TimerOgr, likewise
 //   dump             print the state
-// Errors print "quorvane-sim: line L: ..." to the error stream and end the run with 2.
+// Errors print "quorvane-sim: line L: ..." to the error stream and end the run with 2. A
+// line longer than maxLineBytes is an error; a word of the script shown in an error is cut
+// and escaped (shownWord), so a hostile script cannot flood the error stream or reach the
+// terminal with control sequences.
 #pragma once
 
 #include "screens.h"
@@ -17,6 +20,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvane {
@@ -85,5 +89,14 @@ class Simulator {
 
 // Parses a number as the simulator does: decimal, or hexadecimal after 0x.
 long long parseNumber(const std::string& word, bool allowSign);
+
+// The longest line a script may have, in bytes without its line break: far above any real
+// script (a `draws` line of 260 numbers is about 1 KiB).
+inline constexpr std::size_t maxLineBytes = 64 * 1024;
+
+// A word of the script as an error shows it: its first maxBytes bytes, an ellipsis marking a
+// cut, every byte outside printable ASCII (control bytes, DEL, bytes of UTF-8 sequences)
+// written as \xNN.
+std::string shownWord(std::string_view word, std::size_t maxBytes = 40);
 
 } // namespace quorvane

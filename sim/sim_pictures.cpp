@@ -3,14 +3,24 @@
 #include "bitmap.h"
 #include "png_file.h"
 
+#include <climits>
+
 namespace quorvane {
+
+namespace {
+
+// A file name in an error is shown whole up to the longest path the system takes (and
+// escaped like every word of the script).
+constexpr std::size_t maxPathBytes = PATH_MAX;
+
+} // namespace
 
 void savePng(const Picture& picture, const std::string& path) {
     if (picture.empty())
-        throw SimError("nothing to write to " + path);
+        throw SimError("nothing to write to " + shownWord(path, maxPathBytes));
     std::string error;
     if (!savePictureAsPng(picture, path, error))
-        throw SimError("cannot write " + path + ": " + error);
+        throw SimError("cannot write " + shownWord(path, maxPathBytes) + ": " + error);
 }
 
 SimPictures::SimPictures(Simulator& sim, PictureFinder find)

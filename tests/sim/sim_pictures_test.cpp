@@ -137,6 +137,11 @@ TEST_F(SimPicturesTest, ShotNeedsOneWritableFile) {
         EXPECT_NE(run.err.find("quorvane-sim: line 1: "), std::string::npos) << run.err;
     }
     EXPECT_EQ(runScript(sim, "nosuch\n").err, "quorvane-sim: line 1: unknown command 'nosuch'\n");
+    // The file name is shown whole, its control bytes escaped.
+    const std::string hostile = (dir / "no-such-dir" / "\x1B[31mred.png").string();
+    EXPECT_EQ(runScript(sim, "shot " + hostile + "\n").err,
+              "quorvane-sim: line 1: cannot write " + (dir / "no-such-dir").string() +
+                  "/\\x1B[31mred.png: " + std::strerror(ENOENT) + "\n");
 }
 
 // A shot that cannot be written whole: the run fails with the reason, and no partial file is

@@ -70,8 +70,42 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"DrawTooLarge", "draws 19\ndown 13\n",
                   "quorvane-sim: line 2: draw 19 is outside 0 to 18 for Random(19)\n", 0},
         ErrorCase{"DrawNegative", "draws -1\ndown 13\n",
-                  "quorvane-sim: line 2: draw -1 is outside 0 to 18 for Random(19)\n", 0}),
+                  "quorvane-sim: line 2: draw -1 is outside 0 to 18 for Random(19)\n", 0},
+        // A word is shown cut to 40 bytes, every byte outside printable ASCII escaped.
+        ErrorCase{"LongWordIsCut", "dump\nfly" + std::string(1000, 'y') + "\n",
+                  "quorvane-sim: line 2: unknown command 'fly" + std::string(37, 'y') + "…'\n", 1},
+        ErrorCase{"ControlBytesAreEscaped",
+                  "down 1\x1B]0;title\x07\x9B"
+                  "2J\x7F\n",
+                  "quorvane-sim: line 1: malformed number '1\\x1B]0;title\\x07\\x9B2J\\x7F'\n", 0},
+        ErrorCase{"Utf8IsEscaped", "\xD0\xB2\xD0\xBD\xD0\xB8\xD0\xB7 13\n",
+                  "quorvane-sim: line 1: unknown command "
+                  "'\\xD0\\xB2\\xD0\\xBD\\xD0\\xB8\\xD0\\xB7'\n",
+                  0},
+        ErrorCase{"EscapedWithinTheCut", std::string(39, 'z') + "\x01\x02 1\n",
+                  "quorvane-sim: line 1: unknown command '" + std::string(39, 'z') + "\\x01…'\n",
+                  0},
+        // A line is at most 64 KiB: one that goes on is refused at the bound, whatever it holds.
+        ErrorCase{"LineLongerThanTheBound", "dump\n#" + std::string(maxLineBytes, 'c') + "\ndump\n",
+                  "quorvane-sim: line 2: line longer than 65536 bytes\n", 1},
+        ErrorCase{"EndlessLastLine", "dump\ndump\n" + std::string(50 << 20, 'x'),
+                  "quorvane-sim: line 3: line longer than 65536 bytes\n", 2}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
+
+TEST(Sim, LinesUpToTheBoundAreTakenWhole) {
+    // Exactly at the bound, with and without a line break, and a last line without one.
+    const std::string full = "#" + std::string(maxLineBytes - 1, 'c');
+    for (const std::string& script :
+         {full + "\ndump\n", "dump\n" + full, "dump\n" + full + "\n", std::string("dump")}) {
+        const ScriptRun run = runScript(script);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_NE(run.out.find("\nend\n"), std::string::npos);
+    }
+    EXPECT_EQ(runScript("dump\n\n\ndump\nfly\n").err,
+              "quorvane-sim: line 5: unknown command 'fly'\n")
+        << "empty lines count";
+}
 
 TEST(Sim, ReadsCommentsBlanksTabsAndHexCodes) {
     const ScriptRun run = runScript("# a comment\n\n  \t\n" + draws260() +
