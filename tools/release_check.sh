@@ -59,6 +59,17 @@ now() { date +%s.%N; }
 since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.0f", b - a }'; }
 say() { printf '== %s\n' "$*"; }
 
+# Puts the seconds since its start before every line it copies.
+stamp() {
+    local start=${EPOCHREALTIME/./} line t
+    while IFS= read -r line; do
+        t=$((${EPOCHREALTIME/./} - start))
+        printf '%4d.%d | %s\n' $((t / 1000000)) $((t / 100000 % 10)) "$line"
+    done
+}
+# The stamp of the first line of log $1 whose text matches the extended regex $2.
+stamp_of() { sed -n -E "s/^ *([0-9]+)\.[0-9] \| $2.*/\1/p" "$1" | head -n 1; }
+
 # Runs a command in the root as a fresh login would: root's usual PATH, nothing of ours.
 in_root() {
     chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
@@ -105,17 +116,20 @@ play_log="$root.play.log"
 say "make play (log: $play_log)"
 start=$(now)
 set +e
-in_root 'cd /opt/q && make play' >"$play_log" 2>&1
-play_status=$?
+in_root 'cd /opt/q && make play' 2>&1 | stamp >"$play_log"
+play_status=${PIPESTATUS[0]}
 set -e
 play_time=$(since "$start")
+play_built=$(stamp_of "$play_log" 'build/release/quorvane$')
+play_installed=$(stamp_of "$play_log" 'cmake -S')
 tail -n 3 "$play_log" | sed 's/^/   /'
 # Only the start of the game may have failed (no display): the build must be complete...
 if ! in_root 'cd /opt/q && make build >/dev/null 2>&1 && build/release/quorvane --version'; then
     echo "release_check: make play did not build the game (status $play_status)" >&2
     exit 1
 fi
-say "make play: installed and built in $play_time s; the game's start ended with status $play_status"
+say "make play: ${play_built:-?} s to the game's start (packages ${play_installed:-?} s, the rest" \
+    "the build); $play_time s in all; make's status $play_status (the game's start)"
 
 # ... with nothing of the tests: no test package installed by name, no test program built.
 test_packages=$(in_root "cd /opt/q && make -s --no-print-directory --eval 'show-tests: ; @echo \$(TEST_PACKAGES)' show-tests")
@@ -145,13 +159,16 @@ test_log="$root.test.log"
 say "make test (log: $test_log)"
 start=$(now)
 set +e
-in_root 'cd /opt/q && make test' >"$test_log" 2>&1
-test_status=$?
+in_root 'cd /opt/q && make test' 2>&1 | stamp >"$test_log"
+test_status=${PIPESTATUS[0]}
 set -e
 test_time=$(since "$start")
-summary=$(grep -E '^[0-9]+% tests passed' "$test_log" | tail -n 1 || true)
+test_installed=$(stamp_of "$test_log" 'cmake -S')
+test_built=$(stamp_of "$test_log" 'cd build/test && ctest')
+summary=$(sed -n -E 's/^ *[0-9]+\.[0-9] \| ([0-9]+% tests passed.*)/\1/p' "$test_log" | tail -n 1)
 skipped=$(grep -E '\((Skipped|Not Run|Disabled)\)' "$test_log" || true)
-say "make test: $test_time s, status $test_status: ${summary:-no test summary}"
+say "make test: $test_time s in all (packages ${test_installed:-?} s, build to" \
+    "${test_built:-?} s, then the tests); status $test_status: ${summary:-no test summary}"
 if [ "$test_status" != 0 ]; then
     sed -n '/The following tests FAILED/,$p' "$test_log" | sed 's/^/   /'
     exit 1
