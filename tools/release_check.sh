@@ -68,7 +68,7 @@ stamp() {
     done
 }
 # The stamp of the first line of log $1 whose text matches the extended regex $2.
-stamp_of() { sed -n -E "s/^ *([0-9]+)\.[0-9] \| $2.*/\1/p" "$1" | head -n 1; }
+stamp_of() { sed -n -E "s#^ *([0-9]+)\.[0-9] \| $2.*#\1#p" "$1" | head -n 1; }
 
 # Runs a command in the root as a fresh login would: root's usual PATH, nothing of ours.
 in_root() {
