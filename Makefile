@@ -11,7 +11,7 @@ GAME_PACKAGES := cmake g++ make \
 # What the tests, the benchmarks and the developers' tools add:
 #   libgtest-dev                    GoogleTest, the unit tests
 #   libbenchmark-dev                Google Benchmark, the benchmarks (also built by `make test`)
-#   clang libclang-rt-14-dev        libFuzzer, the update page's fuzzer
+#   clang libclang-rt-dev           libFuzzer (with its runtime), the update page's fuzzer
 #   libsdl2-image-dev               quorvane-sim's `shot` (PNG), run by the tests and the gallery
 #   libsdl2-ttf-dev fonts-dejavu-core   tools/make_pictures' lettering
 #   python3                         the end-to-end scripts
@@ -19,7 +19,7 @@ GAME_PACKAGES := cmake g++ make \
 #                                   to draw SDL's message boxes (without them no box shows)
 #   xdotool x11-utils imagemagick   keys, window lists (xwininfo) and screen grabs (import)
 BENCH_PACKAGES := libbenchmark-dev
-TEST_PACKAGES := libgtest-dev $(BENCH_PACKAGES) clang libclang-rt-14-dev \
+TEST_PACKAGES := libgtest-dev $(BENCH_PACKAGES) clang libclang-rt-dev \
                  libsdl2-image-dev libsdl2-ttf-dev fonts-dejavu-core \
                  python3 xvfb xfonts-base xdotool x11-utils imagemagick
 
