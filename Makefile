@@ -33,6 +33,9 @@ GAME_ONLY := -DQUORVANE_TESTS=OFF -DQUORVANE_BENCH=OFF -DQUORVANE_TOOLS=OFF
 
 .PHONY: deps deps-game deps-bench test build play bench install format clean
 
+# A plain `make` builds the game alone, like `make play` without the start.
+.DEFAULT_GOAL := build
+
 # Installs the packages named in $(1) that are not installed yet.
 define install_missing
 	@missing=""; \
