@@ -1,21 +1,47 @@
 # Two commands for a newcomer: `make play` and `make test`. Both install whatever
-# Debian packages are missing first (apt-get, through sudo when not root).
+# Debian packages are missing first (apt-get, through sudo when not root): `make play` only
+# the game's, `make test` the game's and the tests'.
 
-PACKAGES := cmake g++ make pkg-config python3 clang libclang-rt-14-dev \
-            libgtest-dev libgmock-dev libbenchmark-dev \
-            libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev \
-            libcurl4-openssl-dev fonts-dejavu-core \
-            xvfb xdotool x11-utils imagemagick
+# What the game needs to be built and to run: the compiler and CMake; SDL2 (the window,
+# its message boxes, BMP decoding), SDL2_mixer (the sounds) and SDL2_image (the PNG writer
+# of the desktop icon, made at build time); libcurl (the update check) and ICU (the update
+# link's character check); Xlib (the window's X error handler); xdg-open, which hands the
+# download page to the browser.
+GAME_PACKAGES := cmake g++ make \
+                 libsdl2-dev libsdl2-mixer-dev libsdl2-image-dev libcurl4-openssl-dev \
+                 libicu-dev libx11-dev xdg-utils
+
+# What the tests, the benchmarks and the developers' tools add:
+#   libgtest-dev                    GoogleTest, the unit tests
+#   libbenchmark-dev                Google Benchmark, the benchmarks (also built by `make test`)
+#   clang libclang-rt-dev           libFuzzer (with its runtime), the update page's fuzzer
+#   libsdl2-ttf-dev fonts-dejavu-core   tools/make_pictures' lettering
+#   python3                         the end-to-end scripts
+#   xvfb xfonts-base                the virtual X display, and the core fonts its server needs
+#                                   to draw SDL's message boxes (without them no box shows)
+#   xdotool x11-utils imagemagick   keys, window lists (xwininfo) and screen grabs (import)
+BENCH_PACKAGES := libbenchmark-dev
+TEST_PACKAGES := libgtest-dev $(BENCH_PACKAGES) clang libclang-rt-dev \
+                 libsdl2-ttf-dev fonts-dejavu-core \
+                 python3 xvfb xfonts-base xdotool x11-utils imagemagick
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 TEST_DIR := build/test
 PLAY_DIR := build/release
+BENCH_DIR := build/bench
 
-.PHONY: deps test build play bench install format clean
+# The game alone: no tests, no benchmarks, no tools.
+GAME_ONLY := -DQUORVANE_TESTS=OFF -DQUORVANE_BENCH=OFF -DQUORVANE_TOOLS=OFF
 
-deps:
+.PHONY: deps deps-game deps-bench test build play bench install format clean
+
+# A plain `make` builds the game alone, like `make play` without the start.
+.DEFAULT_GOAL := build
+
+# Installs the packages named in $(1) that are not installed yet.
+define install_missing
 	@missing=""; \
-	for p in $(PACKAGES); do \
+	for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -24,6 +50,17 @@ deps:
 	  $$SUDO apt-get update && \
 	  $$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
 	fi
+endef
+
+# Everything: the game's packages and those of the tests, benchmarks and tools.
+deps:
+	$(call install_missing,$(GAME_PACKAGES) $(TEST_PACKAGES))
+
+deps-game:
+	$(call install_missing,$(GAME_PACKAGES))
+
+deps-bench:
+	$(call install_missing,$(GAME_PACKAGES) $(BENCH_PACKAGES))
 
 # Every test, built under AddressSanitizer and UndefinedBehaviorSanitizer.
 test: deps
@@ -31,15 +68,19 @@ test: deps
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure --timeout 600 -j $(JOBS)
 
-build: deps
-	cmake -S . -B $(PLAY_DIR) -DCMAKE_BUILD_TYPE=Release
+# The game alone, optimised.
+build: deps-game
+	cmake -S . -B $(PLAY_DIR) -DCMAKE_BUILD_TYPE=Release $(GAME_ONLY)
 	cmake --build $(PLAY_DIR) -j $(JOBS)
 
 play: build
 	$(PLAY_DIR)/quorvane
 
-bench: build
-	@for b in $(PLAY_DIR)/bench/*/quorvane-bench-*; do \
+# Every benchmark, on an optimised build of their own.
+bench: deps-bench
+	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release $(GAME_ONLY) -DQUORVANE_BENCH=ON
+	cmake --build $(BENCH_DIR) -j $(JOBS)
+	@for b in $(BENCH_DIR)/bench/*/quorvane-bench-*; do \
 	  if [ -x "$$b" ]; then echo "== $$b"; "$$b" || exit 1; fi; \
 	done
 
@@ -48,6 +89,7 @@ install: build
 	cmake --install $(PLAY_DIR) $(if $(PREFIX),--prefix "$(PREFIX)")
 
 format:
+	$(call install_missing,clang-format)
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:

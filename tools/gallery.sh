@@ -6,8 +6,8 @@
 #   tools/gallery.sh [OUTDIR]       default OUTDIR: build/gallery
 #
 # QUORVANE_SIM names the quorvane-sim to use; without it the simulator is built in
-# build/release. With ImageMagick present, flame-stages.png and gallery.png (a contact sheet)
-# are made from the shots as well.
+# build/tools (it needs libsdl2-image-dev, which `make test` installs). With ImageMagick
+# present, flame-stages.png and gallery.png (a contact sheet) are made from the shots as well.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,9 +15,10 @@ out=${1:-"$root/build/gallery"}
 sim=${QUORVANE_SIM:-}
 
 if [ -z "$sim" ]; then
-    cmake -S "$root" -B "$root/build/release" -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build "$root/build/release" --target quorvane-sim -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
-    sim="$root/build/release/sim/quorvane-sim"
+    cmake -S "$root" -B "$root/build/tools" -DCMAKE_BUILD_TYPE=Release -DQUORVANE_TOOLS=ON \
+        -DQUORVANE_TESTS=OFF -DQUORVANE_BENCH=OFF >/dev/null
+    cmake --build "$root/build/tools" --target quorvane-sim -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+    sim="$root/build/tools/sim/quorvane-sim"
 fi
 case "$sim" in
 /*) ;;
