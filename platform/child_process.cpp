@@ -158,10 +158,12 @@ std::string findOnPath(const std::string& name) {
         path != nullptr && *path != '\0' ? path : "/usr/local/bin:/usr/bin:/bin";
     while (true) {
         const std::size_t colon = dirs.find(':');
-        std::string dir(dirs.substr(0, colon));
+        std::string_view dir = dirs.substr(0, colon);
         if (dir.empty())
-            dir = ".";
-        const std::string candidate = dir + "/" + name;
+            dir = "."; // an empty entry is the current folder
+        std::string candidate;
+        candidate.reserve(dir.size() + 1 + name.size());
+        candidate.append(dir).append(1, '/').append(name);
         struct stat st {};
         if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
             ::access(candidate.c_str(), X_OK) == 0)
