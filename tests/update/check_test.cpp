@@ -3,10 +3,10 @@
 // replaced by the test.
 #include "local_http_server.h"
 
+#include "update/check_steps.h"
 #include "update/fetch.h"
 #include "update/host.h"
 #include "update/page.h"
-#include "update/prov_update.h"
 #include "update/update_check.h"
 
 #include <gtest/gtest.h>
@@ -466,19 +466,16 @@ TEST(UpdateCheckServer, CheckOff) {
     EXPECT_EQ(check.takeQuestion(), std::nullopt);
 }
 
-// The blocking form: one fetch, then ProvUpdate on its result.
-TEST(PageFetchServer, ProvUpdateOnAFetchedPage) {
+// The blocking form: one fetch, then the check's steps on its page.
+TEST(PageFetchServer, StepsOnAFetchedPage) {
     LocalHttpServer server(answer(okPage(newerPage)));
     PageFetch fetch(quickBounds());
     const FetchResult result = fetch.get(updateUrl(server.host()));
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result.status, 200);
     EXPECT_EQ(result.body, newerPage);
-    std::vector<std::string> opened;
-    ProvUpdate(
-        result.body, [](std::string_view message) { return message == buildMessage("v.1.2"); },
-        [&](const std::string& link) { opened.push_back(link); });
-    EXPECT_EQ(opened, std::vector<std::string>{"https://downloads.example/quorvane-1.2.zip"});
+    EXPECT_EQ(questionFor(result.body), buildMessage("v.1.2"));
+    EXPECT_EQ(linkToOpen(result.body), "https://downloads.example/quorvane-1.2.zip");
 }
 
 TEST(PageFetchServer, OnlyPlainHttp) {

@@ -1,8 +1,8 @@
 #include "update/update_check.h"
 
+#include "update/check_steps.h"
 #include "update/host.h"
 #include "update/page.h"
-#include "update/prov_update.h"
 
 namespace quorvane::update {
 
