@@ -1,6 +1,7 @@
 #include "desktop.h"
 
 #include "child_process.h"
+#include "update/page.h"
 
 #include <SDL.h>
 
@@ -8,41 +9,12 @@ namespace quorvane::app {
 
 namespace {
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
-}
-
 // A message box needs the video subsystem and a display behind it.
 bool canShowBoxes() {
     return SDL_WasInit(SDL_INIT_VIDEO) != 0;
 }
 
 } // namespace
-
-bool isWebAddress(std::string_view url) {
-    std::size_t rest = 0;
-    if (startsWithNoCase(url, "http://"))
-        rest = 7;
-    else if (startsWithNoCase(url, "https://"))
-        rest = 8;
-    else
-        return false;
-    if (url.size() == rest || url[rest] == '/')
-        return false; // no host
-    for (unsigned char c : url)
-        if (c <= 0x20 || c == 0x7F)
-            return false;
-    return true;
-}
 
 SdlDesktop::SdlDesktop(SDL_Window* parent) : parent_(parent) {}
 
@@ -69,7 +41,7 @@ bool SdlDesktop::askYesNo(const std::string& caption, const std::string& text) {
 }
 
 bool SdlDesktop::openUrl(const std::string& url) {
-    if (!isWebAddress(url))
+    if (!update::isWebLink(url))
         return false;
     // The desktop's opener, as SDL_OpenURL runs it, but started here so that nothing of the
     // game's but standard input, output and error passes to the browser (child_process.h).

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 struct SDL_Window;
 
@@ -15,15 +14,10 @@ class Desktop {
     // A modal question with Yes and No; Enter answers Yes, Esc No. Blocks until answered.
     // A box that cannot be shown counts as No.
     virtual bool askYesNo(const std::string& caption, const std::string& text) = 0;
-    // Hands a web address to the browser; false when it is not an http or https address or
+    // Hands a web address to the browser; false when it is not one (update::isWebLink) or
     // the desktop could not take it.
     virtual bool openUrl(const std::string& url) = 0;
 };
-
-// True for an absolute http:// or https:// address without blanks or control characters:
-// the only kind the game hands on to the browser, so a page can never make it open a
-// local file or another kind of address.
-bool isWebAddress(std::string_view url);
 
 // The desktop through SDL's message box, and the browser through the desktop's opener,
 // xdg-open, found along PATH and started detached with nothing of the game's open in it.

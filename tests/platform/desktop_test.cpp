@@ -10,25 +10,6 @@
 namespace quorvane::app {
 namespace {
 
-TEST(Desktop, OnlyWebAddressesGoToTheBrowser) {
-    const std::pair<const char*, bool> cases[] = {
-        {"http://example.org/quorvane/download.html", true},
-        {"https://example.org", true},
-        {"HTTP://EXAMPLE.ORG/", true},
-        {"http://", false},
-        {"http:///etc/passwd", false},
-        {"file:///etc/passwd", false},
-        {"/usr/bin/xterm", false},
-        {"ftp://example.org/x", false},
-        {"javascript:alert(1)", false},
-        {"http://example.org/a b", false},
-        {"http://example.org/\n--help", false},
-        {"", false},
-    };
-    for (const auto& [url, ok] : cases)
-        EXPECT_EQ(isWebAddress(url), ok) << url;
-}
-
 TEST(Desktop, WithoutADisplayNothingIsAskedOrOpened) {
     ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
     SdlDesktop desktop(nullptr);

@@ -182,7 +182,6 @@ TEST(IsWebLink, Table) {
         {"https://d.example/v2.zip", true},
         {"HTTP://D.EXAMPLE/", true},
         {"HtTpS://d.example/", true},
-        {"http://", true},
         {"", false},
         {"file:///etc/passwd", false},
         {"/usr/bin/xterm", false},
@@ -197,6 +196,20 @@ TEST(IsWebLink, Table) {
         {"httpx://d.example", false},
         {"https//d.example", false},
         {"\xC8ttp://d.example", false},
+        {"http://example.org/quorvane/download.html", true},
+        {"https://example.org", true},
+        {"HTTP://EXAMPLE.ORG/", true},
+        // A host must follow the scheme.
+        {"http://", false},
+        {"https://", false},
+        {"http:///etc/passwd", false},
+        {"HTTPS:///x", false},
+        {"ftp://example.org/x", false},
+        // No space anywhere: the opener takes the address as one word.
+        {"http://example.org/a b", false},
+        {"http://d.example/ ", false},
+        {"http:// d.example/", false},
+        {"http://example.org/\n--help", false},
         // Letters of any script, as UTF-8, the browser's reading.
         {"https://\xD0\xBF\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80.example/", true},
         {"https://d.example/\xC3\xBC\xE2\x82\xAC\xF0\x9F\x8E\xAE", true},
