@@ -71,10 +71,11 @@ Outcome runCheck(const std::optional<std::string>& host, bool yes,
     // The news comes after the state has changed, as the window would see it.
     out.notified = host && news.wait_for(5s) == std::future_status::ready;
     out.failure = check.failure();
-    if (std::optional<std::string> text = check.takeQuestion()) {
-        out.asked.push_back(*text);
+    if (check.takeQuestion()) {
+        EXPECT_EQ(check.state(), UpdateCheck::State::asking);
+        out.asked.push_back(cp1251ToUtf8(check.message()));
         out.messages.push_back(check.message());
-        EXPECT_EQ(check.takeQuestion(), std::nullopt) << "the question is asked only once";
+        EXPECT_FALSE(check.takeQuestion()) << "the question is asked only once";
         if (std::string link = check.answer(yes); !link.empty()) {
             out.opened.push_back(link);
         }
@@ -430,7 +431,7 @@ TEST(UpdateCheckServer, StopWhileInFlightEndsAtOnce) {
     EXPECT_LT(Clock::now() - begin, 500ms);
     EXPECT_EQ(check.failure(), FetchFailure::cancelled);
     EXPECT_EQ(check.state(), UpdateCheck::State::done);
-    EXPECT_EQ(check.takeQuestion(), std::nullopt);
+    EXPECT_FALSE(check.takeQuestion());
     EXPECT_EQ(check.answer(true), "");
     EXPECT_FALSE(notified.load());
 }
@@ -463,7 +464,7 @@ TEST(UpdateCheckServer, CheckOff) {
     check.start(std::nullopt, [] { ADD_FAILURE() << "nothing to tell"; });
     EXPECT_TRUE(check.wait(0ms));
     EXPECT_EQ(check.state(), UpdateCheck::State::done);
-    EXPECT_EQ(check.takeQuestion(), std::nullopt);
+    EXPECT_FALSE(check.takeQuestion());
 }
 
 // The blocking form: one fetch, then the check's steps on its page.
