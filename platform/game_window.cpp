@@ -1,6 +1,7 @@
 #include "game_window.h"
 
 #include "assets.h"
+#include "desktop.h"
 #include "event_loop.h"
 #include "keymap.h"
 #include "pictures.h"
@@ -177,7 +178,6 @@ bool GameWindow::openWindow() {
     SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
     log_.write("renderer");
     setIcon();
-    desktop_ = std::make_unique<SdlDesktop>(window_);
     // Typing into an input method must never swallow the players' keys.
     SDL_StopTextInput();
     return true;
@@ -211,7 +211,6 @@ void GameWindow::closeAll() {
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
-    desktop_.reset();
     if (hangUpHandled_) {
         std::signal(SIGHUP, SIG_DFL); // SDL_Quit gives SIGTERM back too
         hangUpHandled_ = false;
@@ -397,8 +396,8 @@ void GameWindow::questionAnswered(QuestionAnswer answer) {
     questionOpen_ = false;
     log_.write("answered");
     const std::string link = updateCheck_.answer(answer == QuestionAnswer::yes);
-    if (!link.empty() && desktop_)
-        desktop_->openUrl(link);
+    if (!link.empty())
+        openInBrowser(link);
 }
 
 void GameWindow::stopUpdate() {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "bitmap.h"
-#include "desktop.h"
 #include "main_thread.h"
 #include "options.h"
 #include "painter.h"
@@ -90,7 +89,6 @@ class GameWindow final : public SoundCues,
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
-    std::unique_ptr<SdlDesktop> desktop_;
 
     // The update check and its question; both hand their news over through mainThread_,
     // so they end before it.

@@ -1,5 +1,5 @@
 # quorvane_sound: the three sound cues on SDL2_mixer (sound.h), included from
-# presentation/CMakeLists.txt.
+# platform/CMakeLists.txt.
 find_package(SDL2 REQUIRED)
 find_package(SDL2_mixer REQUIRED)
 

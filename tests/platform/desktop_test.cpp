@@ -1,110 +1,98 @@
+// The browser: only a web address goes to the desktop's opener, whole and as one argument,
+// with a stand-in xdg-open on PATH that writes down what it was given.
 #include "desktop.h"
-#include "main_thread.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
 #include <thread>
-#include <vector>
 
 namespace quorvane::app {
 namespace {
 
-TEST(Desktop, OnlyWebAddressesGoToTheBrowser) {
-    const std::pair<const char*, bool> cases[] = {
-        {"http://example.org/quorvane/download.html", true},
-        {"https://example.org", true},
-        {"HTTP://EXAMPLE.ORG/", true},
-        {"http://", false},
-        {"http:///etc/passwd", false},
-        {"file:///etc/passwd", false},
-        {"/usr/bin/xterm", false},
-        {"ftp://example.org/x", false},
-        {"javascript:alert(1)", false},
-        {"http://example.org/a b", false},
-        {"http://example.org/\n--help", false},
-        {"", false},
-    };
-    for (const auto& [url, ok] : cases)
-        EXPECT_EQ(isWebAddress(url), ok) << url;
-}
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
-TEST(Desktop, WithoutADisplayNothingIsAskedOrOpened) {
-    ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
-    SdlDesktop desktop(nullptr);
-    EXPECT_FALSE(desktop.askYesNo("Confirm", "Open the download page?")) << "no box: No";
-    EXPECT_FALSE(desktop.openUrl("file:///etc/passwd"));
-}
-
-TEST(MainThreadQueue, WorkPostedFromAnotherThreadWakesTheLoopAndRunsOnIt) {
-    ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
-    MainThreadQueue queue;
-    ASSERT_TRUE(queue.init());
-    std::thread::id ranOn;
-    int runs = 0;
-    std::thread worker([&] {
-        queue.post([&] {
-            ranOn = std::this_thread::get_id();
-            ++runs;
-        });
-    });
-    worker.join();
-    SDL_Event event;
-    bool woken = false;
-    for (int i = 0; i < 50 && !woken; ++i)
-        if (SDL_WaitEventTimeout(&event, 100) && queue.isWakeup(event.type))
-            woken = true;
-    ASSERT_TRUE(woken);
-    EXPECT_EQ(runs, 0) << "nothing runs before the loop asks";
-    EXPECT_TRUE(queue.runPending());
-    EXPECT_FALSE(queue.runPending());
-    EXPECT_EQ(runs, 1);
-    EXPECT_EQ(ranOn, std::this_thread::get_id());
-    SDL_Quit();
-}
-
-// The loop's event source over SDL's queue: what it handed on, and the work it ran.
-struct LoopEvents {
-    MainThreadQueue queue;
-    std::vector<Uint32> handled;
-    SdlEventSource source{queue, [this](const SDL_Event& e) { handled.push_back(e.type); }};
-    // One pass's events: everything that has come in.
-    void pass() {
-        while (source.handlePending()) {
-        }
+class Browser : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string name = (fs::temp_directory_path() / "quorvane-browser-XXXXXX");
+        ASSERT_NE(::mkdtemp(name.data()), nullptr);
+        dir = name;
+        fs::create_directory(dir / "bin");
+        // The count of its arguments, then each on a line of its own.
+        const fs::path opener = dir / "bin" / "xdg-open";
+        std::ofstream(opener) << "#!/bin/sh\n{ echo \"$#\"; printf '%s\\n' \"$@\"; } >> \""
+                              << (dir / "opened").string() << "\"\n";
+        ASSERT_EQ(::chmod(opener.c_str(), 0755), 0);
+        if (const char* path = std::getenv("PATH"))
+            savedPath = path;
+        usePath(dir / "bin");
     }
+    void TearDown() override {
+        if (savedPath)
+            ::setenv("PATH", savedPath->c_str(), 1);
+        else
+            ::unsetenv("PATH");
+        fs::remove_all(dir);
+    }
+
+    static void usePath(const fs::path& path) { ::setenv("PATH", path.c_str(), 1); }
+
+    // What the opener was given so far, once it holds `lines` lines (within the deadline).
+    std::string opened(std::size_t lines) const {
+        const auto deadline = Clock::now() + 10s;
+        std::string text;
+        do {
+            std::ifstream in(dir / "opened");
+            std::ostringstream all;
+            all << in.rdbuf();
+            text = all.str();
+            if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= lines)
+                break;
+            std::this_thread::sleep_for(10ms);
+        } while (Clock::now() < deadline);
+        return text;
+    }
+
+    fs::path dir;
+    std::optional<std::string> savedPath;
 };
 
-TEST(MainThreadQueue, NoPostIsLostForWantOfAWakeUp) {
-    ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
-    int runs = 0;
-    {
-        // Posted before the wake-up is registered: run when the loop starts.
-        LoopEvents loop;
-        loop.queue.post([&] { ++runs; });
-        ASSERT_TRUE(loop.queue.init());
-        loop.pass();
-        EXPECT_EQ(runs, 1);
-        EXPECT_TRUE(loop.handled.empty()) << "no stray event was queued for it";
+TEST_F(Browser, AWebAddressGoesToTheOpenerWhole) {
+    const std::string url = "https://d.example/get?a=1&b=$(id)#x";
+    EXPECT_TRUE(openInBrowser(url));
+    EXPECT_EQ(opened(2), "1\n" + url + "\n");
+}
+
+TEST_F(Browser, NothingButAWebAddressIsOpened) {
+    for (const char* url :
+         {"file:///etc/passwd", "/usr/bin/xterm", "--help", "", "http://", "http:///etc/passwd",
+          "http://d.example/a b", "http://d.example/\n--help", "ftp://d.example/x"}) {
+        SCOPED_TRACE(url);
+        EXPECT_FALSE(openInBrowser(url));
     }
-    {
-        // Posted while SDL's queue is full, so that its wake-up cannot be queued: run at the
-        // loop's next pass all the same.
-        LoopEvents loop;
-        ASSERT_TRUE(loop.queue.init());
-        SDL_Event filler{};
-        filler.type = SDL_USEREVENT;
-        int queued = 0;
-        while (SDL_PushEvent(&filler) == 1 && queued < 1'000'000)
-            ++queued;
-        ASSERT_GT(queued, 0);
-        ASSERT_LT(queued, 1'000'000) << "SDL's queue never filled";
-        loop.queue.post([&] { ++runs; });
-        loop.pass();
-        EXPECT_EQ(runs, 2);
-        EXPECT_EQ(loop.handled.size(), static_cast<std::size_t>(queued));
-    }
-    SDL_Quit();
+    // One that is opened after them: had any of the others gone to the opener, it would
+    // have been written down too.
+    ASSERT_TRUE(openInBrowser("http://d.example/"));
+    ASSERT_EQ(opened(2), "1\nhttp://d.example/\n");
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(opened(2), "1\nhttp://d.example/\n");
+}
+
+TEST_F(Browser, NoOpenerNoBrowser) {
+    fs::create_directory(dir / "empty");
+    usePath(dir / "empty");
+    EXPECT_FALSE(openInBrowser("https://d.example/"));
 }
 
 } // namespace

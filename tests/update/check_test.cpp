@@ -3,10 +3,10 @@
 // replaced by the test.
 #include "local_http_server.h"
 
+#include "update/check_steps.h"
 #include "update/fetch.h"
 #include "update/host.h"
 #include "update/page.h"
-#include "update/prov_update.h"
 #include "update/update_check.h"
 
 #include <gtest/gtest.h>
@@ -71,10 +71,11 @@ Outcome runCheck(const std::optional<std::string>& host, bool yes,
     // The news comes after the state has changed, as the window would see it.
     out.notified = host && news.wait_for(5s) == std::future_status::ready;
     out.failure = check.failure();
-    if (std::optional<std::string> text = check.takeQuestion()) {
-        out.asked.push_back(*text);
+    if (check.takeQuestion()) {
+        EXPECT_EQ(check.state(), UpdateCheck::State::asking);
+        out.asked.push_back(cp1251ToUtf8(check.message()));
         out.messages.push_back(check.message());
-        EXPECT_EQ(check.takeQuestion(), std::nullopt) << "the question is asked only once";
+        EXPECT_FALSE(check.takeQuestion()) << "the question is asked only once";
         if (std::string link = check.answer(yes); !link.empty()) {
             out.opened.push_back(link);
         }
@@ -430,7 +431,7 @@ TEST(UpdateCheckServer, StopWhileInFlightEndsAtOnce) {
     EXPECT_LT(Clock::now() - begin, 500ms);
     EXPECT_EQ(check.failure(), FetchFailure::cancelled);
     EXPECT_EQ(check.state(), UpdateCheck::State::done);
-    EXPECT_EQ(check.takeQuestion(), std::nullopt);
+    EXPECT_FALSE(check.takeQuestion());
     EXPECT_EQ(check.answer(true), "");
     EXPECT_FALSE(notified.load());
 }
@@ -463,22 +464,19 @@ TEST(UpdateCheckServer, CheckOff) {
     check.start(std::nullopt, [] { ADD_FAILURE() << "nothing to tell"; });
     EXPECT_TRUE(check.wait(0ms));
     EXPECT_EQ(check.state(), UpdateCheck::State::done);
-    EXPECT_EQ(check.takeQuestion(), std::nullopt);
+    EXPECT_FALSE(check.takeQuestion());
 }
 
-// The blocking form: one fetch, then ProvUpdate on its result.
-TEST(PageFetchServer, ProvUpdateOnAFetchedPage) {
+// The blocking form: one fetch, then the check's steps on its page.
+TEST(PageFetchServer, StepsOnAFetchedPage) {
     LocalHttpServer server(answer(okPage(newerPage)));
     PageFetch fetch(quickBounds());
     const FetchResult result = fetch.get(updateUrl(server.host()));
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result.status, 200);
     EXPECT_EQ(result.body, newerPage);
-    std::vector<std::string> opened;
-    ProvUpdate(
-        result.body, [](std::string_view message) { return message == buildMessage("v.1.2"); },
-        [&](const std::string& link) { opened.push_back(link); });
-    EXPECT_EQ(opened, std::vector<std::string>{"https://downloads.example/quorvane-1.2.zip"});
+    EXPECT_EQ(questionFor(result.body), buildMessage("v.1.2"));
+    EXPECT_EQ(linkToOpen(result.body), "https://downloads.example/quorvane-1.2.zip");
 }
 
 TEST(PageFetchServer, OnlyPlainHttp) {

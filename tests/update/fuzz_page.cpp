@@ -1,12 +1,14 @@
 // libFuzzer target over the page rules: the cutting rule (against a plain
 // restatement of it in signed arithmetic), the question's bytes and their
-// display form, the link test and the host setting.
+// display form, the check's steps (the question and the link to open) and
+// the host setting.
+#include "update/check_steps.h"
 #include "update/host.h"
 #include "update/page.h"
-#include "update/prov_update.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -102,23 +104,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(validUtf8WithoutNulOrCr(cp1251ToUtf8(message)));
     require(validUtf8WithoutNulOrCr(cp1251ToUtf8(input)));
 
-    // The check's steps: asked unless the version is ours; after Yes, only a
-    // web address taken from the page is opened.
-    bool asked = false;
-    int opened = 0;
-    ProvUpdate(
-        input,
-        [&](std::string_view m) {
-            require(m == message);
-            asked = true;
-            return true;
-        },
-        [&](const std::string& link) {
-            require(isWebLink(link) && link == linkText(input));
-            ++opened;
-        });
-    require(asked == !isOwnVersion(version));
-    require(opened == (asked && isWebLink(linkText(input)) ? 1 : 0));
+    // The check's steps: asked unless the version is ours, with exactly the
+    // question above; the link to open after Yes is the page's own, and only
+    // when it is a web address.
+    const std::optional<std::string> question = questionFor(input);
+    require(question.has_value() == !isOwnVersion(version));
+    require(!question || *question == message);
+    const std::string pageLink = linkText(input);
+    const std::optional<std::string> link = linkToOpen(input);
+    require(link.has_value() == isWebLink(pageLink));
+    require(!link || *link == pageLink);
 
     // The host setting never lets anything into the address but a host.
     if (isValidHost(input)) {

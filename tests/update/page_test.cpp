@@ -1,9 +1,9 @@
 // The page rules: cutting texts out of the page, the question's bytes, their
-// display form, the link test, the host setting and the check's steps with the
-// question and the browser replaced.
+// display form, the link test, the host setting and the check's steps on a
+// fetched page.
+#include "update/check_steps.h"
 #include "update/host.h"
 #include "update/page.h"
-#include "update/prov_update.h"
 
 #include <gtest/gtest.h>
 
@@ -182,7 +182,6 @@ TEST(IsWebLink, Table) {
         {"https://d.example/v2.zip", true},
         {"HTTP://D.EXAMPLE/", true},
         {"HtTpS://d.example/", true},
-        {"http://", true},
         {"", false},
         {"file:///etc/passwd", false},
         {"/usr/bin/xterm", false},
@@ -197,6 +196,20 @@ TEST(IsWebLink, Table) {
         {"httpx://d.example", false},
         {"https//d.example", false},
         {"\xC8ttp://d.example", false},
+        {"http://example.org/quorvane/download.html", true},
+        {"https://example.org", true},
+        {"HTTP://EXAMPLE.ORG/", true},
+        // A host must follow the scheme.
+        {"http://", false},
+        {"https://", false},
+        {"http:///etc/passwd", false},
+        {"HTTPS:///x", false},
+        {"ftp://example.org/x", false},
+        // No space anywhere: the opener takes the address as one word.
+        {"http://example.org/a b", false},
+        {"http://d.example/ ", false},
+        {"http:// d.example/", false},
+        {"http://example.org/\n--help", false},
         // Letters of any script, as UTF-8, the browser's reading.
         {"https://\xD0\xBF\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80.example/", true},
         {"https://d.example/\xC3\xBC\xE2\x82\xAC\xF0\x9F\x8E\xAE", true},
@@ -291,69 +304,38 @@ TEST(HostSetting, Url) {
     EXPECT_TRUE(isValidHost(defaultUpdateHost));
 }
 
-// ProvUpdate with the question and the browser replaced.
-struct CheckRun {
-    std::vector<std::string> asked;
-    std::vector<std::string> opened;
-};
-
-CheckRun provUpdate(std::optional<std::string_view> page, bool yes) {
-    CheckRun run;
-    ProvUpdate(
-        page,
-        [&](std::string_view message) {
-            run.asked.emplace_back(message);
-            return yes;
-        },
-        [&](const std::string& link) { run.opened.push_back(link); });
-    return run;
-}
-
-TEST(ProvUpdate, Steps) {
+// The check's steps on a fetched page: the question it asks, and the link it
+// would open after Yes.
+TEST(CheckSteps, QuestionAndLinkOfAPage) {
     const std::string newer = "[tv]v.1.2[tvk] [silk]https://d.example/v2[ksilk]";
     const struct {
         const char* what;
-        std::optional<std::string> page;
-        bool yes;
-        std::vector<std::string> asked;
-        std::vector<std::string> opened;
+        std::string page;
+        std::optional<std::string> question;
+        std::optional<std::string> link;
     } cases[] = {
-        {"request failed", std::nullopt, true, {}, {}},
-        {"our own version", "[tv]v.1.1[tvk][silk]https://d.example/[ksilk]", true, {}, {}},
-        {"newer, Yes", newer, true, {head + "v.1.2.\r" + tail}, {"https://d.example/v2"}},
-        {"newer, No", newer, false, {head + "v.1.2.\r" + tail}, {}},
-        {"space before the version", "[tv] v.1.1[tvk]", false, {head + " v.1.1.\r" + tail}, {}},
-        {"capital V", "[tv]V.1.1[tvk]", false, {head + "V.1.1.\r" + tail}, {}},
-        {"no markers, Yes", "<html>Not found</html>", true, {head + ".\r" + tail}, {}},
-        {"empty page, Yes", "", true, {head + ".\r" + tail}, {}},
-        {"file link",
-         "[tv]v.2[tvk][silk]file:///etc/passwd[ksilk]",
-         true,
-         {head + "v.2.\r" + tail},
-         {}},
-        {"local path",
-         "[tv]v.2[tvk][silk]/usr/bin/xterm[ksilk]",
-         true,
-         {head + "v.2.\r" + tail},
-         {}},
-        {"other scheme",
-         "[tv]v.2[tvk][silk]ftp://d.example/[ksilk]",
-         true,
-         {head + "v.2.\r" + tail},
-         {}},
+        {"our own version", "[tv]v.1.1[tvk][silk]https://d.example/[ksilk]", std::nullopt,
+         "https://d.example/"},
+        {"newer", newer, head + "v.1.2.\r" + tail, "https://d.example/v2"},
+        {"space before the version", "[tv] v.1.1[tvk]", head + " v.1.1.\r" + tail, std::nullopt},
+        {"capital V", "[tv]V.1.1[tvk]", head + "V.1.1.\r" + tail, std::nullopt},
+        {"no markers", "<html>Not found</html>", head + ".\r" + tail, std::nullopt},
+        {"empty page", "", head + ".\r" + tail, std::nullopt},
+        {"file link", "[tv]v.2[tvk][silk]file:///etc/passwd[ksilk]", head + "v.2.\r" + tail,
+         std::nullopt},
+        {"local path", "[tv]v.2[tvk][silk]/usr/bin/xterm[ksilk]", head + "v.2.\r" + tail,
+         std::nullopt},
+        {"other scheme", "[tv]v.2[tvk][silk]ftp://d.example/[ksilk]", head + "v.2.\r" + tail,
+         std::nullopt},
         {"two of a kind",
          "[tv]v.1.2[tvk][tv]v.1.1[tvk][silk]http://a/[ksilk][silk]http://b/[ksilk]",
-         true,
-         {head + "v.1.2.\r" + tail},
-         {"http://a/"}},
-        {"first version is ours", "[tv]v.1.1[tvk][tv]v.1.2[tvk]", true, {}, {}},
+         head + "v.1.2.\r" + tail, "http://a/"},
+        {"first version is ours", "[tv]v.1.1[tvk][tv]v.1.2[tvk]", std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const CheckRun run =
-            c.page ? provUpdate(std::string_view(*c.page), c.yes) : provUpdate(std::nullopt, c.yes);
-        EXPECT_EQ(run.asked, c.asked);
-        EXPECT_EQ(run.opened, c.opened);
+        EXPECT_EQ(questionFor(c.page), c.question);
+        EXPECT_EQ(linkToOpen(c.page), c.link);
     }
 }
 

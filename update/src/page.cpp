@@ -132,8 +132,16 @@ std::string cp1251ToUtf8(std::string_view bytes) {
 }
 
 bool isWebLink(std::string_view link) {
-    if (!startsWithNoCase(link, "http://") && !startsWithNoCase(link, "https://")) {
+    std::size_t host = 0;
+    if (startsWithNoCase(link, "http://")) {
+        host = 7;
+    } else if (startsWithNoCase(link, "https://")) {
+        host = 8;
+    } else {
         return false;
+    }
+    if (link.size() == host || link[host] == '/') {
+        return false; // no host after the scheme
     }
     if (link.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
         return false;
@@ -145,6 +153,9 @@ bool isWebLink(std::string_view link) {
         U8_NEXT(bytes, i, length, c);
         if (c < 0) {
             return false; // not UTF-8: nothing to tell what the browser would make of it
+        }
+        if (c == ' ') {
+            return false;
         }
         if ((U_MASK(u_charType(c)) & (U_GC_CC_MASK | U_GC_CF_MASK)) != 0) {
             return false;

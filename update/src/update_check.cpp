@@ -1,8 +1,7 @@
 #include "update/update_check.h"
 
+#include "update/check_steps.h"
 #include "update/host.h"
-#include "update/page.h"
-#include "update/prov_update.h"
 
 namespace quorvane::update {
 
@@ -56,13 +55,13 @@ UpdateCheck::State UpdateCheck::state() const {
     return state_;
 }
 
-std::optional<std::string> UpdateCheck::takeQuestion() {
+bool UpdateCheck::takeQuestion() {
     std::lock_guard lock(mutex_);
     if (state_ != State::question) {
-        return std::nullopt;
+        return false;
     }
     state_ = State::asking;
-    return cp1251ToUtf8(message_);
+    return true;
 }
 
 std::string UpdateCheck::message() const {

@@ -53,12 +53,14 @@ extern const std::string_view messageTail;
 std::string cp1251ToUtf8(std::string_view bytes);
 
 // True when the link is a web address: it begins with "http://" or
-// "https://", the scheme's letters in either case, and is well-formed UTF-8
-// (as the browser reads it) without any control or format character (the
-// Unicode categories Cc and Cf: C0 and C1 controls, bidirectional overrides
-// and isolates, the marks U+200E, U+200F and U+061C, zero-width characters and
-// the like), which could hide from the user what the browser opens. Only such
-// a link is opened.
+// "https://", the scheme's letters in either case, followed by a host (not by
+// the end or a '/'), and is well-formed UTF-8 (as the browser reads it)
+// without a space or any control or format character (the Unicode categories
+// Cc and Cf: C0 and C1 controls, bidirectional overrides and isolates, the
+// marks U+200E, U+200F and U+061C, zero-width characters and the like), which
+// could hide from the user what the browser opens or be read by the opener as
+// something else. Only such a link is handed to the browser, so a page can
+// never make the game open a local file or another kind of address.
 bool isWebLink(std::string_view link);
 
 } // namespace quorvane::update

@@ -6,13 +6,14 @@
 //
 //   UpdateCheck updateCheck;                      // lives as long as the window
 //
-//   // FormActivate, once per run:
+//   // When the window is first shown, once per run:
 //   updateCheck.start(hostFromEnvironment(), [] { /* push a user event */ });
 //
 //   // That event, on the window's thread:
-//   if (std::optional<std::string> text = updateCheck.takeQuestion()) {
-//       // Show *text (UTF-8, "\n" between its two lines) in a Yes/No box with
-//       // the caption "Confirm" that the window's thread does not wait for (the
+//   if (updateCheck.takeQuestion()) {
+//       // Show message() (Windows-1251 bytes; cp1251ToUtf8 in page.h gives
+//       // the UTF-8 text, "\n" between its two lines) in a Yes/No box with the
+//       // caption "Confirm" that the window's thread does not wait for (the
 //       // game asks it in a process of its own), and hand the answer back to
 //       // the window's thread (another user event). A box that cannot be shown
 //       // counts as No.
@@ -28,9 +29,9 @@
 //
 // The notify callback runs on the worker thread, once, when the request has
 // ended with a page or a failure (not after stop()); it must only hand the
-// news to the window's thread (SDL_PushEvent is fine). takeQuestion() gives
-// the question at most once per run; a failed request, our own version or a
-// stopped check never give one.
+// news to the window's thread (SDL_PushEvent is fine). takeQuestion() is true
+// at most once per run; a failed request, our own version or a stopped check
+// never make it true.
 #pragma once
 
 #include "update/fetch.h"
@@ -68,8 +69,10 @@ class UpdateCheck {
     State state() const;
     bool needsQuestion() const { return state() == State::question; }
 
-    // The question's text for display (UTF-8), once; nothing otherwise.
-    std::optional<std::string> takeQuestion();
+    // True when the question is to be asked now: the page named another
+    // version and the question has not been taken yet. The check then waits
+    // for the answer. False ever after, and whenever there is no question.
+    bool takeQuestion();
 
     // The question as the game holds it (Windows-1251 bytes); empty when there
     // is none.

@@ -1,4 +1,4 @@
-#include "update/prov_update.h"
+#include "update/check_steps.h"
 
 #include "update/page.h"
 
@@ -18,20 +18,6 @@ std::optional<std::string> linkToOpen(std::string_view page) {
         return std::nullopt;
     }
     return link;
-}
-
-void ProvUpdate(std::optional<std::string_view> page, const Confirm& confirm,
-                const OpenLink& open) {
-    if (!page) {
-        return; // the request failed: nothing to say
-    }
-    const std::optional<std::string> question = questionFor(*page);
-    if (!question || !confirm || !confirm(*question)) {
-        return;
-    }
-    if (const std::optional<std::string> link = linkToOpen(*page); link && open) {
-        open(*link);
-    }
 }
 
 } // namespace quorvane::update
