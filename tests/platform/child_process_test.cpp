@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -34,6 +35,22 @@ const std::string reportScript =
     "  echo pgid $(($(cut -d' ' -f5 /proc/$$/stat) == $$));"
     "  echo ppid $PPID; echo preload ${LD_PRELOAD-unset}; echo stdin $(cat); } > \"$0.tmp\";"
     "mv \"$0.tmp\" \"$0\"";
+
+// The report with the two signals the C library keeps for its threads (32 and 33) taken out
+// of the ignored set: no program can change them, and a shell or chroot that started us with
+// them ignored hands that on to every child.
+std::string withoutReservedSignals(std::string report) {
+    const std::string key = "SigIgn:";
+    const std::size_t at = report.find(key);
+    if (at == std::string::npos || at + key.size() + 16 > report.size())
+        return report;
+    unsigned long long mask = std::stoull(report.substr(at + key.size(), 16), nullptr, 16);
+    mask &= ~((1ULL << (32 - 1)) | (1ULL << (33 - 1)));
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", mask);
+    report.replace(at + key.size(), 16, hex);
+    return report;
+}
 
 bool running(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -99,10 +116,10 @@ TEST_F(ChildProcess, AChildGetsTheQuestionOnStandardInputAndNothingElseOfOurs) {
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(waitForFile(report), "fd47 closed\nSigBlk:0000000000000000\nSigIgn:0000000000000000\n"
-                                   "pgid 1\nppid " +
-                                       std::to_string(::getpid()) +
-                                       "\npreload unset\nstdin question\n");
+    EXPECT_EQ(withoutReservedSignals(waitForFile(report)),
+              "fd47 closed\nSigBlk:0000000000000000\nSigIgn:0000000000000000\n"
+              "pgid 1\nppid " +
+                  std::to_string(::getpid()) + "\npreload unset\nstdin question\n");
 }
 
 TEST_F(ChildProcess, AProgramThatCannotStartIsReportedAtOnce) {
@@ -124,7 +141,7 @@ TEST_F(ChildProcess, TheBrowserIsStartedDetachedWithNothingOfOurs) {
     const bool started = startDetached("sh", {"sh", "-c", reportScript, report.string()});
     unsetenv("LD_PRELOAD");
     ASSERT_TRUE(started);
-    const std::string got = waitForFile(report);
+    const std::string got = withoutReservedSignals(waitForFile(report));
     EXPECT_EQ(got.substr(0, got.find("pgid")),
               "fd47 closed\nSigBlk:0000000000000000\nSigIgn:0000000000000000\n");
     EXPECT_EQ(got.find("ppid " + std::to_string(::getpid()) + "\n"), std::string::npos)
