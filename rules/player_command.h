@@ -1,5 +1,5 @@
 // What one player asks of one tick. The rules see a player only through this record: the
-// keyboard, a gamepad, the computer player, a replay or a remote peer each build one per
+// local controls, a gamepad, the computer player, a replay or a remote peer each build one per
 // player per tick.
 #pragma once
 
