@@ -9,6 +9,7 @@
 // Errors print "quorvane-sim: line L: ..." to the error stream and end the run with 2.
 #pragma once
 
+#include "request_log.h"
 #include "screens.h"
 
 #include <deque>
@@ -37,33 +38,10 @@ class QueueRandom final : public RandomSource {
     std::deque<long long> queue_;
 };
 
-// Stands in for the window: keeps the timers' on/off state, records the requests for the
-// dump, and passes drawing requests on to an optional drawing sink.
-class SimHost final : public SoundCues,
-                      public TimerSwitches,
-                      public ScreenDrawing,
-                      public AppRequests {
-  public:
-    void playCue(Cue cue) override { cues.push_back(static_cast<int>(cue)); }
-    void switchTimer(TimerId timer, bool on) override;
-    void drawHeader() override;
-    void composeFrame() override;
-    void drawRoundBanner(Banner banner) override;
-    void drawMenuOrHelp() override;
-    void drawPauseBand() override;
-    void closeWindow() override;
-
-    // Whether a timer's events are delivered now.
-    bool on(TimerId timer) const;
-
-    bool timer1 = false;   // the game tick
-    bool timerOgr = false; // the round clock
-    bool closed = false;
-    std::vector<int> cues;
-    std::vector<std::string> calls;
-    // Receives every drawing request when set (the simulator's pictures).
-    ScreenDrawing* drawing = nullptr;
-};
+// Stands in for the window: keeps the timers' on/off state and records the requests for the
+// dump; drawing requests go on to an optional drawing sink (`host.drawing`), cues to an
+// optional sound (`host.sound`).
+using SimHost = RequestLog;
 
 class Simulator {
   public:
