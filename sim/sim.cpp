@@ -55,9 +55,7 @@ long long parseNumber(const std::string& word, bool allowSign) {
     return negative ? -value : value;
 }
 
-namespace {
-
-std::vector<std::string> splitWords(const std::string& line) {
+std::vector<std::string> scriptWords(const std::string& line) {
     std::string text = line.substr(0, line.find('#'));
     for (char& ch : text)
         if (ch == '\t' || ch == '\r' || ch == '\v' || ch == '\f')
@@ -69,6 +67,8 @@ std::vector<std::string> splitWords(const std::string& line) {
         words.push_back(word);
     return words;
 }
+
+namespace {
 
 std::uint16_t keyCode(const std::vector<std::string>& words) {
     if (words.size() != 2)
@@ -98,7 +98,7 @@ Simulator::Simulator() {
 }
 
 void Simulator::execute(const std::string& line, std::ostream& out) {
-    const std::vector<std::string> words = splitWords(line);
+    const std::vector<std::string> words = scriptWords(line);
     if (words.empty())
         return;
     const std::string& command = words[0];

@@ -61,6 +61,9 @@ class Simulator {
         extraCommand;
 };
 
+// The words of a script line, comment and blanks left out.
+std::vector<std::string> scriptWords(const std::string& line);
+
 // Parses a number as the simulator does: decimal, or hexadecimal after 0x.
 long long parseNumber(const std::string& word, bool allowSign);
 
