@@ -104,7 +104,7 @@ class Game:
         full_env = dict(os.environ)
         full_env.update({"DISPLAY": display, "ASAN_OPTIONS": ASAN,
                          "SDL_AUDIODRIVER": "dummy", "QUORVANE_UPDATE_HOST": "",
-                         "TMPDIR": workdir})
+                         "TMPDIR": workdir, "XDG_DATA_HOME": os.path.join(workdir, "data")})
         full_env.pop("WAYLAND_DISPLAY", None)
         full_env.update(env or {})
         self.stderr_file = open(self.stderr_path, "w")
