@@ -43,9 +43,12 @@ std::string replayFileName(const std::tm& localStart, int nth) {
     if (std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &localStart) == 0)
         stamp[0] = '\0';
     std::string name = stamp;
-    if (nth > 1)
-        name += "-" + std::to_string(nth);
-    return name + ".qvr";
+    if (nth > 1) {
+        name += '-';
+        name += std::to_string(nth);
+    }
+    name += ".qvr";
+    return name;
 }
 
 std::optional<ReplayStamp> replayStamp(const std::string& fileName) {
