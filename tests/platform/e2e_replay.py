@@ -7,9 +7,10 @@ played again exactly.
                                   quorvane-sim --verify accepts the replay, and
                                   quorvane --replay shows it, paused, fast, to the very
                                   picture the simulator draws at its end
-  e2e_replay.py kill    EXE SIM   SIGKILL in the middle of a round: the replay holds whole
-                                  lines, the simulator plays them without a fault, --verify
-                                  finds no final dump
+  e2e_replay.py kill    EXE SIM   SIGTERM in the middle of a round ends the replay with
+                                  its final dump; after SIGKILL it holds whole lines, the
+                                  simulator plays them without a fault, --verify finds no
+                                  final dump
   e2e_replay.py nowhere EXE SIM   a file where the folder should be, a read-only folder, a
                                   full disk, a file size limit reached in the match: the game
                                   plays on and says so once
@@ -31,8 +32,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_game import (ASAN, SKIP, Failure, Game, Shot, Xvfb, check,  # noqa: E402
-                      in_battle, wait_entry, wait_for)
+from e2e_game import (ASAN, SKIP, Failure, Game, Shot, Xvfb, audio_peak,  # noqa: E402
+                      check, in_battle, wait_entry, wait_for)
 
 REPLAY_NAME = re.compile(r"^\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(-[1-9]\d*)?\.qvr$")
 
@@ -165,7 +166,9 @@ def test_record(exe, sim, workdir):
 
 
 def watch_replay(exe, sim, xvfb, workdir, path, text):
-    watch = Game(exe, xvfb.display, workdir, args=["--replay", path])
+    audio = os.path.join(workdir, "replay-audio.raw")
+    watch = Game(exe, xvfb.display, workdir, args=["--replay", path],
+                 env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": audio})
     stem = os.path.basename(path)[:-len(".qvr")]
     with watch:
         watch.window = watch.find_window(r"replay")
@@ -206,14 +209,33 @@ def watch_replay(exe, sim, xvfb, workdir, path, text):
                              timeout=30).stdout
         changed = watch.grab().differ(Shot(ppm), 0, 0, 303, 363)
         check(changed == 0, "the window shows what the simulator drew (%d pixels differ)" % changed)
+        wait_for("the bursts' samples", lambda: audio_peak(audio)[0] > 1000, timeout=5)
+        check(True, "the replay is heard: its bursts on the disk audio driver")
         watch.key("Escape")
         check(watch.wait_exit() == 0, "Esc leaves the replay, status 0")
 
 
 def test_kill(exe, sim, workdir):
-    data = os.path.join(workdir, "data")
     xvfb = Xvfb()
     try:
+        # SIGTERM (as SIGINT and SIGHUP) ends the game as closing the window does: the match
+        # ends there, with its final dump.
+        data = os.path.join(workdir, "terminated")
+        game = Game(exe, xvfb.display, workdir, env={"XDG_DATA_HOME": data})
+        with game:
+            start_battle(game)
+            hold(game, "h", 0.3)
+            time.sleep(1.2)
+            game.proc.send_signal(signal.SIGTERM)
+            check(game.wait_exit() == 0, "SIGTERM in a match ends the game, status 0")
+        files = replays(data)
+        verdict = run_sim(sim, "--verify", files[0]) if len(files) == 1 else None
+        check(verdict is not None and verdict.returncode == 0,
+              "its replay ends with the final dump, which --verify accepts")
+        check(recorded_dump(read(files[0]))["screen"].startswith("2 "),
+              "recorded in the middle of the battle")
+
+        data = os.path.join(workdir, "data")
         game = Game(exe, xvfb.display, workdir, env={"XDG_DATA_HOME": data})
         with game:
             start_battle(game)
