@@ -281,9 +281,11 @@ void GameWindow::fire(TimerId timer) {
         return;
     }
     recorder_.timerFired(timer);
-    if (playback_ && timer == TimerId::startup)
-        timers_.setEnabled(TimerId::gameTick, !replayPaused_); // the menu is up: play
-    askWhenFree();                                             // the round result leaves the battle
+    if (playback_ && timer == TimerId::startup) {
+        // The first picture is up: the replay begins, unless Space came first.
+        timers_.setEnabled(TimerId::gameTick, !replayPaused_);
+    }
+    askWhenFree(); // the round result leaves the battle
 }
 
 std::string GameWindow::caption() const {
