@@ -67,6 +67,19 @@ def recorded_dump(text):
     return dump
 
 
+def wait_round_over(path, quiet=1.6, timeout=30):
+    """Waits until the round is over: in a battle the replay grows every second of the round
+    clock, after the round it grows no more."""
+    deadline = time.monotonic() + timeout
+    size, since = os.path.getsize(path), time.monotonic()
+    while time.monotonic() - since < quiet:
+        if time.monotonic() > deadline:
+            raise Failure("the round did not end")
+        time.sleep(0.1)
+        if os.path.getsize(path) != size:
+            size, since = os.path.getsize(path), time.monotonic()
+
+
 def hold(game, key, seconds):
     game.keydown(key)
     time.sleep(seconds)
@@ -121,7 +134,8 @@ def test_record(exe, sim, workdir):
             # Player 2 walks a little; then player 1 stays on a bomb of its own.
             hold(game, "Left", 0.3)
             hold(game, "q", 0.15)
-            time.sleep(9.5)  # the burst, then five seconds of the round's clock
+            time.sleep(7.5)  # the burst, then five seconds of the round's clock
+            wait_round_over(replays(data)[0])
             game.key("Return")  # the next round
             time.sleep(1.0)
             leave_battle(game)
