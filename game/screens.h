@@ -5,9 +5,12 @@
 #pragma once
 
 #include "keyboard.h"
+#include "record_synthesizer.h"
 #include "rules.h"
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace quorvane {
 
@@ -41,6 +44,28 @@ struct ScreenPorts {
     AppRequests& app;
 };
 
+// Where a player's input records come from when it is not the keyboard: a gamepad, the
+// computer player, a remote peer. Asked once per tick while the player lives.
+class PlayerSource {
+  public:
+    virtual ~PlayerSource() = default;
+    // The player's record for this tick. The record reaches the rules as the key events
+    // that make the keyboard hold it (synthesizeKeys), so that a replay of key events gives
+    // the same ticks. It must not draw from the match's random source: a replay holds the
+    // keys, not the source's workings.
+    virtual PlayerCommand command(const MatchState& state, int player) = 0;
+    // How the player is controlled, as a replay's header names it ("gamepad", "computer").
+    virtual std::string_view kind() const = 0;
+};
+
+// Sees the key events the screens make up for the players' sources, in the order they are
+// handled (a replay writes them down).
+class SynthesizedKeyWatcher {
+  public:
+    virtual ~SynthesizedKeyWatcher() = default;
+    virtual void keySynthesized(const KeyEvent& event) = 0;
+};
+
 class Screens {
   public:
     explicit Screens(const ScreenPorts& ports)
@@ -65,14 +90,22 @@ class Screens {
 
     const Keyboard& keyboard() const { return keyboard_; }
 
+    // Player 1's or 2's source of records; nothing (the default): the keyboard.
+    void setSource(int player, PlayerSource* source) { sources_[player == 1 ? 0 : 1] = source; }
+    PlayerSource* source(int player) const { return sources_[player == 1 ? 0 : 1]; }
+    void watchSynthesizedKeys(SynthesizedKeyWatcher* watcher) { keyWatcher_ = watcher; }
+
   private:
     void finishStartup();
     void gameTick();
+    void takeFromSource(int player);
 
     ScreenDrawing& drawing_;
     TimerSwitches& timers_;
     AppRequests& app_;
     Keyboard keyboard_;
+    std::array<PlayerSource*, 2> sources_{};
+    SynthesizedKeyWatcher* keyWatcher_ = nullptr;
     bool activated_ = false;
 };
 

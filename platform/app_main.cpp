@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,20 @@ int main(int argc, char** argv) {
     case Options::Action::play:
         break;
     }
-    GameWindow window(options, std::cerr);
+    std::unique_ptr<quorvane::Playback> playback;
+    if (!options.replay.empty()) {
+        // The whole replay is played headlessly first: a fault is told before the window
+        // opens.
+        std::vector<std::string> lines;
+        if (const auto fault = quorvane::loadScript(options.replay, lines)) {
+            std::cerr << program << ": " << options.replay;
+            if (fault->line > 0)
+                std::cerr << ": line " << fault->line;
+            std::cerr << ": " << fault->what << '\n';
+            return 2;
+        }
+        playback = std::make_unique<quorvane::Playback>(std::move(lines));
+    }
+    GameWindow window(options, std::cerr, std::move(playback));
     return window.run();
 }

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -70,6 +71,8 @@ void hangUp(int) {
     errno = saved;
 }
 
+constexpr std::uint16_t spaceKey = 0x20;
+
 constexpr int imageWidth = Painter::imageWidth;
 constexpr int imageHeight = Painter::imageHeight;
 
@@ -95,11 +98,20 @@ void TickLog::write(const char* what) {
     std::fflush(file_);
 }
 
-GameWindow::GameWindow(const Options& options, std::ostream& err)
+GameWindow::GameWindow(const Options& options, std::ostream& err,
+                       std::unique_ptr<Playback> playback)
     : options_(options), err_(err), log_(std::getenv("QUORVANE_TICK_LOG")),
+      replayFiles_(replayFolder(), err), playback_(std::move(playback)),
       timers_(windowTimers(steadyNow)) {
     log_.write("start");
+    recorder_.attach(screens_);
     painter_.present = [this] { present(); };
+    if (playback_) {
+        // The replay's requests: its pictures and sounds are the window's; its timers are
+        // its own, the window paces it.
+        playback_->sim.host.drawing = this;
+        playback_->sim.host.sound = this;
+    }
 }
 
 GameWindow::~GameWindow() {
@@ -154,7 +166,7 @@ bool GameWindow::openWindow() {
         return false;
     }
     const int scale = options_.scale;
-    window_ = SDL_CreateWindow(windowCaption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    window_ = SDL_CreateWindow(caption().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                imageWidth * scale, imageHeight * scale,
                                SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
@@ -239,8 +251,11 @@ int GameWindow::run() {
     SDL_ShowWindow(window_);
     repaint(); // white until the first drawing
     running_ = true;
-    screens_.windowActivated();
+    if (!playback_)
+        screens_.windowActivated(); // no update question while a replay is watched
     loop();
+    // The window closed or a signal came: a match being played ends its replay here.
+    recorder_.finish();
     closeAll();
     return 0;
 }
@@ -256,8 +271,74 @@ void GameWindow::fire(TimerId timer) {
         log_.write("tick");
     else if (timer == TimerId::roundClock)
         log_.write("second");
-    screens_.timerFired(timer);
+    if (playback_ && timer == TimerId::gameTick) {
+        // A replay: the next tick of the script, with what comes before it.
+        if (!playback_->step()) {
+            timers_.setEnabled(TimerId::gameTick, false);
+            showReplayState();
+        }
+        return;
+    }
+    recorder_.timerFired(timer);
+    if (playback_ && timer == TimerId::startup) {
+        // The first picture is up: the replay begins, unless Space came first.
+        timers_.setEnabled(TimerId::gameTick, !replayPaused_);
+    }
     askWhenFree(); // the round result leaves the battle
+}
+
+std::string GameWindow::caption() const {
+    std::string text = windowCaption;
+    if (!playback_)
+        return text;
+    std::string name = std::filesystem::path(options_.replay).stem().string();
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    text += " \u2014 replay " + name;
+    if (playback_->ended())
+        text += " (end)";
+    else if (replayPaused_)
+        text += " (paused)";
+    else if (replayFast_)
+        text += " (4\u00D7)";
+    return text;
+}
+
+void GameWindow::showReplayState() {
+    if (window_)
+        SDL_SetWindowTitle(window_, caption().c_str());
+}
+
+void GameWindow::setReplaySpeed(bool fast) {
+    if (fast == replayFast_)
+        return;
+    replayFast_ = fast;
+    const TimerSchedule::duration tick = gameTickInterval;
+    timers_.setInterval(TimerId::gameTick, fast ? tick / 4 : tick);
+    if (timers_.enabled(TimerId::gameTick)) {
+        // The new pace at once, from a full interval.
+        timers_.setEnabled(TimerId::gameTick, false);
+        timers_.setEnabled(TimerId::gameTick, true);
+    }
+    showReplayState();
+}
+
+void GameWindow::replayKey(const SDL_KeyboardEvent& event) {
+    // Watching a replay, the keys steer the watching only: Esc leaves, Space pauses and
+    // resumes, the right arrow plays four times as fast while it is held.
+    const bool down = event.type == SDL_KEYDOWN;
+    const std::uint16_t key = virtualKeyOf(event.keysym.scancode);
+    if (key == vk::escape && down) {
+        running_ = false;
+    } else if (key == vk::right) {
+        setReplaySpeed(down);
+    } else if (key == spaceKey && down && event.repeat == 0 && !playback_->ended()) {
+        replayPaused_ = !replayPaused_;
+        if (menuShown_) // before that, the end of start-up starts the playing
+            timers_.setEnabled(TimerId::gameTick, !replayPaused_);
+        showReplayState();
+    }
 }
 
 void GameWindow::handle(const SDL_Event& event) {
@@ -268,6 +349,10 @@ void GameWindow::handle(const SDL_Event& event) {
         running_ = false;
         break;
     case SDL_KEYDOWN: {
+        if (playback_) {
+            replayKey(event.key);
+            break;
+        }
         // While the update check's question is open the window takes no keys, as under a
         // modal box. (Releases still go through: a key let go meanwhile must not stay held.)
         if (questionOpen_)
@@ -275,14 +360,18 @@ void GameWindow::handle(const SDL_Event& event) {
         // Held keys repeat as further presses, which the screens want.
         const std::uint16_t key = virtualKeyOf(event.key.keysym.scancode);
         if (key != 0)
-            screens_.keyDown(key);
+            recorder_.keyDown(key);
         askWhenFree(); // the key may have left the battle
         break;
     }
     case SDL_KEYUP: {
+        if (playback_) {
+            replayKey(event.key);
+            break;
+        }
         const std::uint16_t key = virtualKeyOf(event.key.keysym.scancode);
         if (key != 0)
-            screens_.keyUp(key);
+            recorder_.keyUp(key);
         break;
     }
     case SDL_WINDOWEVENT:

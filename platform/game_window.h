@@ -7,8 +7,11 @@
 #include "main_thread.h"
 #include "options.h"
 #include "painter.h"
+#include "playback.h"
 #include "question_process.h"
 #include "random.h"
+#include "replay_folder.h"
+#include "replay_recorder.h"
 #include "screens.h"
 #include "timers.h"
 #include "update/update_check.h"
@@ -41,7 +44,10 @@ class GameWindow final : public SoundCues,
                          public ScreenDrawing,
                          public AppRequests {
   public:
-    GameWindow(const Options& options, std::ostream& err);
+    // With a playback, the window shows a replay in place of a game (options.replay names
+    // its file).
+    GameWindow(const Options& options, std::ostream& err,
+               std::unique_ptr<Playback> playback = nullptr);
     ~GameWindow() override;
     GameWindow(const GameWindow&) = delete;
     GameWindow& operator=(const GameWindow&) = delete;
@@ -75,14 +81,26 @@ class GameWindow final : public SoundCues,
     void askWhenFree();
     void questionAnswered(QuestionAnswer answer);
     void stopUpdate();
+    void replayKey(const SDL_KeyboardEvent& event);
+    void setReplaySpeed(bool fast);
+    void showReplayState();
+    std::string caption() const;
 
     Options options_;
     std::ostream& err_;
     TickLog log_;
 
     SystemRandom random_; // seeded from the clock: every run deals new arenas
-    Screens screens_{{random_, *this, *this, *this, *this}};
-    Painter painter_{screens_.st, decodeBitmap};
+    // Every match is recorded: the screens take their draws and send their requests through
+    // the recorder, and the window hands it their events.
+    ReplayFiles replayFiles_;
+    ReplayRecorder recorder_{{random_, *this, *this, *this, *this}, replayFiles_};
+    Screens screens_{recorder_.ports()};
+    // A replay being watched: its own screens, shown in place of the window's.
+    std::unique_ptr<Playback> playback_;
+    bool replayPaused_ = false;
+    bool replayFast_ = false;
+    Painter painter_{playback_ ? playback_->sim.screens.st : screens_.st, decodeBitmap};
     TimerSchedule timers_;
     MainThreadQueue mainThread_;
 

@@ -52,6 +52,14 @@ Options parseOptions(const std::vector<std::string>& args) {
             options.action = Options::Action::version;
             return options;
         }
+        if (arg == "--replay" || arg.rfind("--replay=", 0) == 0) {
+            if (arg == "--replay" && i + 1 >= args.size())
+                return fail("option '--replay' needs a file");
+            options.replay = arg == "--replay" ? args[++i] : arg.substr(9);
+            if (options.replay.empty())
+                return fail("option '--replay' needs a file");
+            continue;
+        }
         std::string value;
         if (arg == "--scale" || arg == "-s") {
             if (i + 1 >= args.size())
@@ -70,15 +78,19 @@ Options parseOptions(const std::vector<std::string>& args) {
 
 std::string usageText(const std::string& program) {
     return "Usage: " + program +
-           " [--scale N]\n"
+           " [--scale N] [--replay FILE]\n"
            "Two players, one keyboard, an arena full of bombs.\n"
            "\n"
-           "  -s, --scale N   make the window N times larger (1 to 8, default 1)\n"
-           "  -h, --help      show this help and exit\n"
-           "  -V, --version   show the version and exit\n"
+           "  -s, --scale N     make the window N times larger (1 to 8, default 1)\n"
+           "      --replay FILE watch a recorded match: Space pauses, the right arrow held\n"
+           "                    plays four times as fast, Esc leaves\n"
+           "  -h, --help        show this help and exit\n"
+           "  -V, --version     show the version and exit\n"
            "\n"
            "Keys: player 1 T G F H to walk and Q for a bomb; player 2 the arrows and the\n"
-           "keypad's plus. Enter chooses, Esc pauses, F10 leaves a paused battle.\n";
+           "keypad's plus. Enter chooses, Esc pauses, F10 leaves a paused battle.\n"
+           "Every match is recorded in $XDG_DATA_HOME/quorvane/replays (by default\n"
+           "~/.local/share/quorvane/replays).\n";
 }
 
 } // namespace quorvane::app

@@ -1,5 +1,5 @@
-// The command line of quorvane: --scale N, --help, --version (and the hidden arguments that
-// turn the executable into a message box of the game's own, question_process.h).
+// The command line of quorvane: --scale N, --replay FILE, --help, --version (and the hidden
+// arguments that turn the executable into a message box of the game's own, question_process.h).
 #pragma once
 
 #include "version.h"
@@ -21,7 +21,8 @@ struct Options {
     enum class Action { play, help, version, error, askYesNo, tell };
     Action action = Action::play;
     int scale = 1;
-    std::string error; // what was wrong, when action is error
+    std::string replay; // a replay to watch in place of a game, when not empty
+    std::string error;  // what was wrong, when action is error
 };
 
 // Parses the arguments after the program's name.

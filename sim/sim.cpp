@@ -1,5 +1,7 @@
 #include "sim.h"
 
+#include "state_dump.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <istream>
@@ -17,59 +19,6 @@ int QueueRandom::Random(int n) {
                        " for Random(" + std::to_string(n) + ")");
     queue_.pop_front();
     return static_cast<int>(v);
-}
-
-void SimHost::switchTimer(TimerId timer, bool on) {
-    if (timer == TimerId::gameTick)
-        timer1 = on;
-    else if (timer == TimerId::roundClock)
-        timerOgr = on;
-}
-
-void SimHost::drawHeader() {
-    calls.emplace_back("drawHeader");
-    if (drawing)
-        drawing->drawHeader();
-}
-
-void SimHost::composeFrame() {
-    if (drawing)
-        drawing->composeFrame();
-}
-
-void SimHost::drawRoundBanner(Banner banner) {
-    calls.push_back("banner" + std::to_string(static_cast<int>(banner)));
-    if (drawing)
-        drawing->drawRoundBanner(banner);
-}
-
-void SimHost::drawMenuOrHelp() {
-    calls.emplace_back("Menuha");
-    if (drawing)
-        drawing->drawMenuOrHelp();
-}
-
-void SimHost::drawPauseBand() {
-    calls.emplace_back("drawPauseBand");
-    if (drawing)
-        drawing->drawPauseBand();
-}
-
-bool SimHost::on(TimerId timer) const {
-    switch (timer) {
-    case TimerId::gameTick:
-        return timer1;
-    case TimerId::roundClock:
-        return timerOgr;
-    case TimerId::startup:
-        return false; // the simulator starts with the menu already shown
-    }
-    return false;
-}
-
-void SimHost::closeWindow() {
-    calls.emplace_back("close");
-    closed = true;
 }
 
 long long parseNumber(const std::string& word, bool allowSign) {
@@ -124,9 +73,7 @@ std::string shownWord(std::string_view word, std::size_t maxBytes) {
     return shown;
 }
 
-namespace {
-
-std::vector<std::string> splitWords(const std::string& line) {
+std::vector<std::string> scriptWords(const std::string& line) {
     std::string text = line.substr(0, line.find('#'));
     for (char& ch : text)
         if (ch == '\t' || ch == '\r' || ch == '\v' || ch == '\f')
@@ -138,6 +85,8 @@ std::vector<std::string> splitWords(const std::string& line) {
         words.push_back(word);
     return words;
 }
+
+namespace {
 
 std::uint16_t keyCode(const std::vector<std::string>& words) {
     if (words.size() != 2)
@@ -154,15 +103,6 @@ long long repeatCount(const std::vector<std::string>& words) {
     return words.size() == 2 ? parseNumber(words[1], false) : 1;
 }
 
-void printPlayer(std::ostream& out, const char* name, const PlayerState& p,
-                 const PlayerCommand& held) {
-    out << name << " x " << p.x << " y " << p.y << " alive " << p.alive << " frame " << p.frame
-        << " facing " << static_cast<int>(p.facing) << " toggle " << p.stepToggle << " death "
-        << p.deathTimer << " power " << p.power << " max " << p.maxBombs << " out " << p.bombsOut
-        << " keys " << held.up << held.down << held.left << held.right << held.bomb << " vfirst "
-        << held.verticalFirst << '\n';
-}
-
 // Delivers up to n events of a timer, each only while the timer is on.
 void fireTimer(Screens& screens, const SimHost& host, TimerId timer, long long n) {
     for (long long i = 0; i < n && !host.closed && host.on(timer); ++i)
@@ -176,7 +116,7 @@ Simulator::Simulator() {
 }
 
 void Simulator::execute(const std::string& line, std::ostream& out) {
-    const std::vector<std::string> words = splitWords(line);
+    const std::vector<std::string> words = scriptWords(line);
     if (words.empty())
         return;
     const std::string& command = words[0];
@@ -209,37 +149,7 @@ void Simulator::execute(const std::string& line, std::ostream& out) {
 }
 
 void Simulator::dump(std::ostream& out) {
-    const MatchState& st = screens.st;
-    out << "screen " << static_cast<int>(st.screen) << " menu " << st.menuItem << " wins "
-        << st.wins1 << ' ' << st.wins2 << " clock " << st.clockMin << ':' << st.clockSec
-        << " starting " << st.roundStarting << " anim " << st.animTick << " timers " << host.timer1
-        << ' ' << host.timerOgr << " closed " << host.closed << '\n';
-    printPlayer(out, "p1", st.player1, screens.keyboard().command(1));
-    printPlayer(out, "p2", st.player2, screens.keyboard().command(2));
-    for (int r = 0; r <= 18; ++r) {
-        out << "row " << r << ':';
-        for (int c = 0; c <= 18; ++c)
-            out << ' ' << st.arena[r][c];
-        out << '\n';
-    }
-    out << "bombs:";
-    for (int r = 0; r < tableSize; ++r)
-        for (int c = 0; c < tableSize; ++c)
-            if (const BombSlot& b = st.bombs[r][c]; b.fuse != -1)
-                out << ' ' << r << ',' << c << '=' << b.fuse << '/' << b.power << '/' << b.owner;
-    out << "\nfires:";
-    for (int r = 0; r < tableSize; ++r)
-        for (int c = 0; c < tableSize; ++c)
-            if (const FireSlot& f = st.fires[r][c]; f.timer != -1)
-                out << ' ' << r << ',' << c << '=' << f.timer << '/' << static_cast<int>(f.piece)
-                    << '/' << f.bonus;
-    out << "\ncues:";
-    for (int cue : host.cues)
-        out << ' ' << cue;
-    out << "\ncalls:";
-    for (const std::string& call : host.calls)
-        out << ' ' << call;
-    out << "\ndraws " << random.left() << "\nend\n";
+    writeDump(out, screens, host, random.left());
     host.cues.clear();
     host.calls.clear();
 }

@@ -12,6 +12,7 @@
 // terminal with control sequences.
 #pragma once
 
+#include "request_log.h"
 #include "screens.h"
 
 #include <deque>
@@ -41,33 +42,10 @@ class QueueRandom final : public RandomSource {
     std::deque<long long> queue_;
 };
 
-// Stands in for the window: keeps the timers' on/off state, records the requests for the
-// dump, and passes drawing requests on to an optional drawing sink.
-class SimHost final : public SoundCues,
-                      public TimerSwitches,
-                      public ScreenDrawing,
-                      public AppRequests {
-  public:
-    void playCue(Cue cue) override { cues.push_back(static_cast<int>(cue)); }
-    void switchTimer(TimerId timer, bool on) override;
-    void drawHeader() override;
-    void composeFrame() override;
-    void drawRoundBanner(Banner banner) override;
-    void drawMenuOrHelp() override;
-    void drawPauseBand() override;
-    void closeWindow() override;
-
-    // Whether a timer's events are delivered now.
-    bool on(TimerId timer) const;
-
-    bool timer1 = false;   // the game tick
-    bool timerOgr = false; // the round clock
-    bool closed = false;
-    std::vector<int> cues;
-    std::vector<std::string> calls;
-    // Receives every drawing request when set (the simulator's pictures).
-    ScreenDrawing* drawing = nullptr;
-};
+// Stands in for the window: keeps the timers' on/off state and records the requests for the
+// dump; drawing requests go on to an optional drawing sink (`host.drawing`), cues to an
+// optional sound (`host.sound`).
+using SimHost = RequestLog;
 
 class Simulator {
   public:
@@ -86,6 +64,9 @@ class Simulator {
     std::function<bool(const std::string& command, const std::vector<std::string>& args)>
         extraCommand;
 };
+
+// The words of a script line, comment and blanks left out.
+std::vector<std::string> scriptWords(const std::string& line);
 
 // Parses a number as the simulator does: decimal, or hexadecimal after 0x.
 long long parseNumber(const std::string& word, bool allowSign);

@@ -1,5 +1,6 @@
 #include "sim.h"
 #include "sim_pictures.h"
+#include "verify.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,27 +8,52 @@
 #include <iostream>
 #include <sys/stat.h>
 
+namespace {
+
+constexpr const char* usage =
+    "usage: quorvane-sim [FILE]\n"
+    "       quorvane-sim --verify FILE\n"
+    "Replays a script of key presses, ticks and clock seconds and prints the game's state at "
+    "every 'dump'.\n"
+    "With --verify, replays a recorded match and compares the final state with the one "
+    "recorded in it: 0 when they are the same, 1 when not (or when the replay was cut short), "
+    "2 when the file has a fault.\n";
+
+// Opens a script file; a directory opens as a stream but reads as nothing, so it is refused
+// rather than reported as an empty script run to its end.
+bool openScript(const char* path, std::ifstream& file) {
+    struct stat info {};
+    file.open(path);
+    if (!file || (::stat(path, &info) == 0 && S_ISDIR(info.st_mode))) {
+        const int reason = file ? EISDIR : errno;
+        std::cerr << "quorvane-sim: cannot open " << path << ": " << std::strerror(reason) << '\n';
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    if (argc > 2 || (argc == 2 && (std::strcmp(argv[1], "--help") == 0))) {
-        std::cerr << "usage: quorvane-sim [FILE]\n"
-                     "Replays a script of key presses, ticks and clock seconds and prints the "
-                     "game's state at every 'dump'.\n";
-        return argc > 2 ? 2 : 0;
+    const bool verify = argc >= 2 && std::strcmp(argv[1], "--verify") == 0;
+    if ((verify && argc != 3) || (!verify && argc > 2) ||
+        (argc == 2 && std::strcmp(argv[1], "--help") == 0)) {
+        std::cerr << usage;
+        return argc == 2 && !verify ? 0 : 2;
     }
     std::ios::sync_with_stdio(false);
+    if (verify) {
+        std::ifstream file;
+        if (!openScript(argv[2], file))
+            return 2;
+        return quorvane::verifyReplay(file, argv[2], std::cout, std::cerr);
+    }
     quorvane::Simulator sim;
     quorvane::SimPictures pictures(sim);
     if (argc == 2) {
-        // A directory opens as a stream but reads as nothing: refuse it rather than report
-        // an empty script as a complete run.
-        struct stat info {};
-        std::ifstream file(argv[1]);
-        if (!file || (::stat(argv[1], &info) == 0 && S_ISDIR(info.st_mode))) {
-            const int reason = file ? EISDIR : errno;
-            std::cerr << "quorvane-sim: cannot open " << argv[1] << ": " << std::strerror(reason)
-                      << '\n';
+        std::ifstream file;
+        if (!openScript(argv[1], file))
             return 2;
-        }
         return sim.run(file, std::cout, std::cerr);
     }
     return sim.run(std::cin, std::cout, std::cerr);

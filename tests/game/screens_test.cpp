@@ -265,5 +265,64 @@ TEST_F(ScreensTest, NoPlayerKeyIsBoundBeforeTheFirstBattle) {
     EXPECT_EQ(screens.keyboard().keys(2).bomb, vk::add);
 }
 
+// A player driven by another source (a gamepad, the computer): its records reach the tick
+// as key events on its keys, which the watcher sees in the order they are handled.
+class FixedSource final : public PlayerSource {
+  public:
+    PlayerCommand command(const MatchState&, int player) override {
+        ++asked;
+        lastPlayer = player;
+        return next;
+    }
+    std::string_view kind() const override { return "test"; }
+    PlayerCommand next;
+    int asked = 0;
+    int lastPlayer = 0;
+};
+
+class KeyLog final : public SynthesizedKeyWatcher {
+  public:
+    void keySynthesized(const KeyEvent& event) override { events.push_back(event); }
+    std::vector<KeyEvent> events;
+};
+
+TEST_F(ScreensTest, AnotherSourceReachesTheTickAsKeyEvents) {
+    FixedSource source;
+    KeyLog log;
+    screens.setSource(2, &source);
+    screens.watchSynthesizedKeys(&log);
+    EXPECT_EQ(screens.source(1), nullptr);
+    EXPECT_EQ(screens.source(2), &source);
+    startBattle();
+
+    source.next = PlayerCommand{false, false, true, false, true, false}; // left and a bomb
+    screens.timerFired(TimerId::gameTick);
+    EXPECT_EQ(source.lastPlayer, 2);
+    EXPECT_EQ(input2, source.next);
+    EXPECT_EQ(st.player2.x, 278) << "the record moved player 2 in the same tick";
+    EXPECT_EQ(st.player2.bombsOut, 1);
+    EXPECT_EQ(log.events, (std::vector<KeyEvent>{{true, vk::left}, {true, vk::add}}));
+
+    // The same record again: nothing to press.
+    log.events.clear();
+    screens.timerFired(TimerId::gameTick);
+    EXPECT_TRUE(log.events.empty());
+
+    // Player 1's keys stay the keyboard's.
+    press(H);
+    source.next = PlayerCommand{true, false, false, false, false, true};
+    screens.timerFired(TimerId::gameTick);
+    EXPECT_TRUE(input1.right);
+    EXPECT_EQ(input2, source.next);
+    EXPECT_EQ(log.events,
+              (std::vector<KeyEvent>{{false, vk::add}, {false, vk::left}, {true, vk::up}}));
+
+    // A dead player's source is not asked.
+    const int asked = source.asked;
+    st.player2.alive = false;
+    screens.timerFired(TimerId::gameTick);
+    EXPECT_EQ(source.asked, asked);
+}
+
 } // namespace
 } // namespace quorvane

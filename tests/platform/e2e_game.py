@@ -96,21 +96,22 @@ class Xvfb:
 class Game:
     """One run of quorvane on a display."""
 
-    def __init__(self, exe, display, workdir, args=(), env=None, output=None):
+    def __init__(self, exe, display, workdir, args=(), env=None, output=None, preexec=None):
         """output: a descriptor for the game's standard output and error, in place of
-        /dev/null and a file."""
+        /dev/null and a file; preexec: run in the game's process before it starts."""
         self.display = display
         self.stderr_path = os.path.join(workdir, "stderr-%d.txt" % time.monotonic_ns())
         full_env = dict(os.environ)
         full_env.update({"DISPLAY": display, "ASAN_OPTIONS": ASAN,
                          "SDL_AUDIODRIVER": "dummy", "QUORVANE_UPDATE_HOST": "",
-                         "TMPDIR": workdir})
+                         "TMPDIR": workdir, "XDG_DATA_HOME": os.path.join(workdir, "data")})
         full_env.pop("WAYLAND_DISPLAY", None)
         full_env.update(env or {})
         self.stderr_file = open(self.stderr_path, "w")
         self.proc = subprocess.Popen([exe, *args], env=full_env, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL if output is None else output,
-                                     stderr=self.stderr_file if output is None else output)
+                                     stderr=self.stderr_file if output is None else output,
+                                     preexec_fn=preexec)
         self.window = None
 
     def stderr(self):

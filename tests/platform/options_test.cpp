@@ -11,6 +11,7 @@ struct Case {
     std::vector<std::string> args;
     Action action;
     int scale;
+    std::string replay = {};
 };
 
 TEST(Options, CommandLines) {
@@ -35,6 +36,14 @@ TEST(Options, CommandLines) {
         {{"--scale", "99999999999999999999"}, Action::error, 1},
         {{"--fullscreen"}, Action::error, 1},
         {{"3"}, Action::error, 1},
+        // A replay to watch, at any scale.
+        {{"--replay", "a.qvr"}, Action::play, 1, "a.qvr"},
+        {{"--replay=b c.qvr", "-s", "2"}, Action::play, 2, "b c.qvr"},
+        {{"--scale", "3", "--replay", "--scale"}, Action::play, 3, "--scale"},
+        {{"--replay"}, Action::error, 1},
+        {{"--replay="}, Action::error, 1},
+        {{"--replay", ""}, Action::error, 1},
+        {{"--replayx"}, Action::error, 1},
         // The update check's question box: nothing else on the line counts.
         {{"--ask-yes-no"}, Action::askYesNo, 1},
         {{"--scale", "3", "--ask-yes-no", "--frobnicate"}, Action::askYesNo, 1},
@@ -55,6 +64,9 @@ TEST(Options, CommandLines) {
             EXPECT_FALSE(o.error.empty()) << line;
         else
             EXPECT_EQ(o.scale, c.scale) << line;
+        if (c.action == Action::play) {
+            EXPECT_EQ(o.replay, c.replay) << line;
+        }
     }
 }
 

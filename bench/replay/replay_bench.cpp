@@ -1,0 +1,141 @@
+// What recording costs a tick: the same battle ticked through the screens alone, through the
+// replay recorder into memory, and through the recorder into a replay file. A round-clock
+// second every 28 ticks, as in the game, carries the recorder's write. Two battles: a busy
+// one (bursts, burning bricks and their bonus draws in most ticks) and a quiet one (both
+// players walking, nothing else).
+#include "random.h"
+#include "recording_ports.h"
+#include "replay_folder.h"
+#include "replay_recorder.h"
+#include "screens.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <unistd.h>
+
+namespace quorvane {
+namespace {
+
+class NullSink final : public ReplaySink {
+  public:
+    bool open(std::time_t) override { return true; }
+    bool write(std::string_view lines) override {
+        bytes += lines.size();
+        return true;
+    }
+    void close() override {}
+    std::size_t bytes = 0;
+};
+
+// A busy battle: bricks where the walk put them, 24 bombs with staggered fuses, a row of
+// flames, both players walking and bombing (the rules benchmark's round, reached through
+// the menu's Enter and the players' keys).
+template <typename Events> MatchState battle(Events& events, Screens& screens, bool busy) {
+    events.keyDown(vk::enter);
+    MatchState& st = screens.st;
+    if (!busy) {
+        events.keyDown(defaultKeys1.right);
+        events.keyDown(defaultKeys2.left);
+        return st;
+    }
+    int placed = 0;
+    for (int r = 1; r <= 17 && placed < 24; r += 2) {
+        for (int c = 3; c <= 15 && placed < 24; c += 4) {
+            st.arena[r][c] = cellBomb;
+            st.bombs[r][c] = BombSlot{(placed * 7) % 86, 3, 1 + placed % 2};
+            ++placed;
+        }
+    }
+    for (int c = 1; c <= 17; ++c) {
+        if (st.arena[9][c] == cellEmpty) {
+            st.arena[9][c] = cellFire;
+            st.fires[9][c] = FireSlot{c % 14, FirePiece::horizontal, bonusNone};
+        }
+    }
+    st.player1.maxBombs = st.player2.maxBombs = 100;
+    st.player1.bombsOut = st.player2.bombsOut = 12;
+    for (std::uint16_t key : {defaultKeys1.right, defaultKeys1.down, defaultKeys1.bomb,
+                              defaultKeys2.left, defaultKeys2.up, defaultKeys2.bomb})
+        events.keyDown(key);
+    st.roundStarting = false;
+    return st;
+}
+
+// The window's events straight to the screens.
+struct Direct {
+    Screens& screens;
+    void keyDown(std::uint16_t key) { screens.keyDown(key); }
+    void timerFired(TimerId timer) { screens.timerFired(timer); }
+};
+
+template <typename Events>
+void tickBattle(benchmark::State& state, Events& events, Screens& screens) {
+    const MatchState start = battle(events, screens, state.range(0) != 0);
+    int ticks = 0;
+    for (auto _ : state) {
+        events.timerFired(TimerId::gameTick);
+        if (ticks % 28 == 27)
+            events.timerFired(TimerId::roundClock);
+        // Every 86 ticks, start again from the first state so every fuse is still live. The
+        // copy (some 13 kB, every variant alike) is timed: pausing the timer would cost more.
+        if (++ticks == 86) {
+            screens.st = start;
+            ticks = 0;
+        }
+        benchmark::DoNotOptimize(screens.st.arena);
+    }
+}
+
+void BM_TickUnrecorded(benchmark::State& state) {
+    SystemRandom random(42);
+    test::RecordingPorts window;
+    Screens screens({random, window, window, window, window});
+    screens.openMenu();
+    Direct direct{screens};
+    tickBattle(state, direct, screens);
+}
+BENCHMARK(BM_TickUnrecorded)->ArgName("busy")->Arg(1)->Arg(0);
+
+void BM_TickRecordedToMemory(benchmark::State& state) {
+    SystemRandom random(42);
+    test::RecordingPorts window;
+    NullSink sink;
+    ReplayRecorder recorder({random, window, window, window, window}, sink);
+    Screens screens(recorder.ports());
+    recorder.attach(screens);
+    screens.openMenu();
+    tickBattle(state, recorder, screens);
+    if (!recorder.recording())
+        state.SkipWithError("the recording stopped");
+    state.counters["bytes/tick"] =
+        benchmark::Counter(static_cast<double>(sink.bytes), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_TickRecordedToMemory)->ArgName("busy")->Arg(1)->Arg(0);
+
+void BM_TickRecordedToFile(benchmark::State& state) {
+    char pattern[] = "/tmp/quorvane-bench-XXXXXX";
+    const std::filesystem::path folder = mkdtemp(pattern);
+    std::ostringstream told;
+    {
+        SystemRandom random(42);
+        test::RecordingPorts window;
+        ReplayFiles files(folder.string(), told);
+        ReplayRecorder recorder({random, window, window, window, window}, files);
+        Screens screens(recorder.ports());
+        recorder.attach(screens);
+        screens.openMenu();
+        tickBattle(state, recorder, screens);
+        if (!recorder.recording())
+            state.SkipWithError(("the recording stopped: " + told.str()).c_str());
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_TickRecordedToFile)->ArgName("busy")->Arg(1)->Arg(0);
+
+} // namespace
+} // namespace quorvane
+
+BENCHMARK_MAIN();

@@ -1,0 +1,96 @@
+// Every match written down as it is played, as a quorvane-sim script: the random draws, the
+// key events and the timer events the window's thread handled, in order, and at the end the
+// dump the game itself saw. Played back by the simulator, the script gives the same dump.
+//
+// The recorder stands between the window and the screens: the window hands it the events
+// (keyDown, keyUp, timerFired) and it hands them on; the screens take their random numbers
+// and send their requests through it (ports()), and it passes them on to the window. A match
+// is recorded from Enter on the menu's first entry until it is decided (the fifth round won)
+// or left (F10 back to the menu, or finish(): the window closed, a signal).
+//
+// Draws are taken while an event is handled (the round's 260 on Enter, a bonus while a tick
+// burns a brick), but must come before that event in the script: the event's line is held
+// back until its handler has run, then written after a `draws` line with what it drew.
+// Key events that stand for another source of input (synthesizeKeys) come before the tick
+// that made them up. Runs of ticks with nothing in between are written as `tick N`.
+//
+// Lines are collected in memory and handed to the sink whole: at every second of the round
+// clock, whenever the screen is not a battle after an event (a pause, a round's end, the
+// match's end), and with the dump at the end.
+#pragma once
+
+#include "request_log.h"
+#include "screens.h"
+
+#include <ctime>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvane {
+
+// Where a replay's text goes: a file of the replay folder in the game, a string in tests.
+class ReplaySink {
+  public:
+    virtual ~ReplaySink() = default;
+    // A match begins at `start`: a new replay. False when there is nothing to write to (the
+    // sink has said why); the match is then played without recording.
+    virtual bool open(std::time_t start) = 0;
+    // Appends whole lines. False when they could not all be written: the replay keeps the
+    // lines before them (the sink has said why), and the recording of this match ends.
+    virtual bool write(std::string_view lines) = 0;
+    // The match is over; the replay holds what it got.
+    virtual void close() = 0;
+};
+
+class ReplayRecorder final : public RandomSource, public SynthesizedKeyWatcher {
+  public:
+    using Clock = std::function<std::time_t()>;
+
+    // `window`: the random source and the ports the requests go on to.
+    ReplayRecorder(const ScreenPorts& window, ReplaySink& sink, Clock now = wallClock);
+
+    // What the screens are built with: the random source and the ports, through the recorder.
+    ScreenPorts ports() { return {*this, log_, log_, log_, log_}; }
+    // The screens built with ports(); their events are handed to them from now on.
+    void attach(Screens& screens);
+
+    // The window's events, handed on to the screens and written down during a match.
+    void keyDown(std::uint16_t key);
+    void keyUp(std::uint16_t key);
+    void timerFired(TimerId timer);
+    // The program ends: a match being recorded ends here, with its dump.
+    void finish();
+
+    bool recording() const { return recording_; }
+
+    int Random(int n) override;
+    void keySynthesized(const KeyEvent& event) override;
+
+    static std::time_t wallClock() { return std::time(nullptr); }
+
+  private:
+    void begin();
+    void restoreHeldKeys();
+    void writeTickRun();
+    void writeDraws();
+    void writeLine(std::string_view command, std::uint16_t key);
+    void afterEvent(bool secondOfTheClock);
+    void flush();
+    void stop();
+
+    RandomSource& random_;
+    RequestLog log_;
+    ReplaySink& sink_;
+    Clock now_;
+    Screens* screens_ = nullptr;
+
+    bool recording_ = false;
+    std::vector<int> draws_; // drawn while the current event was handled
+    std::string keysMadeUp_; // key lines made up for other sources during the current tick
+    std::string buffer_;     // whole lines not yet handed to the sink
+    long long tickRun_ = 0;  // ticks not yet written, with nothing between them
+};
+
+} // namespace quorvane

@@ -1,0 +1,433 @@
+#!/usr/bin/env python3
+"""Replays of the real quorvane, under a virtual X display: every match recorded, any match
+played again exactly.
+
+  e2e_replay.py record  EXE SIM   a round played with xdotool (a pause, bombs, a pickup when
+                                  the arena leaves one, a death), the next one left with F10:
+                                  quorvane-sim --verify accepts the replay, and
+                                  quorvane --replay shows it, paused, fast, to the very
+                                  picture the simulator draws at its end
+  e2e_replay.py kill    EXE SIM   SIGTERM in the middle of a round ends the replay with
+                                  its final dump; after SIGKILL it holds whole lines, the
+                                  simulator plays them without a fault, --verify finds no
+                                  final dump
+  e2e_replay.py nowhere EXE SIM   a file where the folder should be, a read-only folder, a
+                                  full disk, a file size limit reached in the match: the game
+                                  plays on and says so once
+  e2e_replay.py refuse  EXE SIM   a faulty replay is refused before any window opens
+
+EXE is quorvane, SIM quorvane-sim. The replays go to a folder of the test's own
+(XDG_DATA_HOME). Every wait polls with a deadline. Exits 77 (skipped) when there is no
+Xvfb, 0 when every check passed, 1 otherwise.
+"""
+
+import os
+import re
+import resource
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_game import (ASAN, SKIP, Failure, Game, Shot, Xvfb, audio_peak,  # noqa: E402
+                      check, in_battle, wait_entry, wait_for)
+
+REPLAY_NAME = re.compile(r"^\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(-[1-9]\d*)?\.qvr$")
+
+
+def replays(data):
+    folder = os.path.join(data, "quorvane", "replays")
+    if not os.path.isdir(folder):
+        return []
+    return sorted(os.path.join(folder, n) for n in os.listdir(folder))
+
+
+def read(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return f.read()
+
+
+def run_sim(sim, *args, script=None):
+    return subprocess.run([sim, *args], input=script, capture_output=True, text=True,
+                          timeout=120, env={**os.environ, "ASAN_OPTIONS": ASAN})
+
+
+def recorded_dump(text):
+    """The dump recorded after the replay's last `dump`, as a dictionary of its lines by their
+    first word."""
+    lines = text.splitlines()
+    start = max(i for i, line in enumerate(lines) if line == "dump")
+    dump = {}
+    for line in lines[start + 1:]:
+        words = line[2:].split(" ", 1)
+        dump[words[0].rstrip(":")] = words[1] if len(words) > 1 else ""
+    return dump
+
+
+def wait_round_over(path, quiet=1.6, timeout=30):
+    """Waits until the round is over: in a battle the replay grows every second of the round
+    clock, after the round it grows no more."""
+    deadline = time.monotonic() + timeout
+    size, since = os.path.getsize(path), time.monotonic()
+    while time.monotonic() - since < quiet:
+        if time.monotonic() > deadline:
+            raise Failure("the round did not end")
+        time.sleep(0.1)
+        if os.path.getsize(path) != size:
+            size, since = os.path.getsize(path), time.monotonic()
+
+
+def hold(game, key, seconds):
+    game.keydown(key)
+    time.sleep(seconds)
+    game.keyup(key)
+
+
+def start_battle(game):
+    game.open()
+    wait_entry(game, 1, "the menu is up")
+    game.key("Return")
+    wait_for("the arena", lambda: in_battle(game.grab()))
+
+
+def leave_battle(game):
+    game.key("Escape")
+    time.sleep(0.3)
+    game.key("F10")
+    wait_entry(game, 1, "Esc and F10 leave the match for the menu")
+
+
+def quit_from_menu(game):
+    game.key("Down", "Down", "Return")
+    check(game.wait_exit() == 0, "entry 3 ends the program with status 0")
+
+
+def told_about_replays(game):
+    return [line for line in game.stderr().splitlines() if "replay" in line]
+
+
+# ---------------------------------------------------------------------------------------
+
+def test_record(exe, sim, workdir):
+    data = os.path.join(workdir, "data")
+    xvfb = Xvfb()
+    try:
+        game = Game(exe, xvfb.display, workdir, env={"XDG_DATA_HOME": data})
+        with game:
+            start_battle(game)
+            check(replays(data) != [], "Enter on the first entry starts a replay")
+            game.key("Escape")
+            time.sleep(0.4)
+            game.key("Return")
+            # Player 1: a cell to the right, a bomb, back and down out of its cross.
+            hold(game, "h", 0.35)
+            hold(game, "q", 0.15)
+            hold(game, "f", 0.4)
+            hold(game, "g", 0.4)
+            time.sleep(4.0)
+            # Up and along what burned: a bonus left there is picked up.
+            hold(game, "t", 0.4)
+            hold(game, "h", 1.2)
+            # Player 2 walks a little; then player 1 stays on a bomb of its own.
+            hold(game, "Left", 0.3)
+            hold(game, "q", 0.15)
+            time.sleep(7.5)  # the burst, then five seconds of the round's clock
+            wait_round_over(replays(data)[0])
+            game.key("Return")  # the next round
+            time.sleep(1.0)
+            leave_battle(game)
+            quit_from_menu(game)
+        check(told_about_replays(game) == [], "nothing is said about the recording")
+        files = replays(data)
+        check(len(files) == 1 and REPLAY_NAME.match(os.path.basename(files[0])),
+              "one replay, named by its start: %s" % [os.path.basename(f) for f in files])
+        path = files[0]
+        text = read(path)
+        head = text.splitlines()[:6]
+        check(head[2] == "# version v.1.1" and head[4] == "# player 1 keyboard"
+              and head[5] == "# player 2 keyboard", "the header: version, date, players")
+        dump = recorded_dump(text)
+        cues = dump["cues"].split()
+        check(dump["screen"].startswith("1 menu 1 wins 0 1"),
+              "player 1 died and lost the round; the match was left on the menu (%s)"
+              % dump["screen"])
+        check("1" in cues and "3" in cues, "bursts and a death were heard (cues %s)" % cues)
+        check("down 27" in text.splitlines(), "the pause is in the replay")
+        print("note: %s" % ("player 1 picked up a bonus" if "2" in cues
+                            else "this arena left no bonus on player 1's way"), flush=True)
+
+        verdict = run_sim(sim, "--verify", path)
+        check(verdict.returncode == 0 and verdict.stderr == ""
+              and verdict.stdout == path + ": the replay gives the recorded final state "
+              "(28 lines of dump)\n",
+              "quorvane-sim --verify accepts the replay (%r %r)" % (verdict.stdout, verdict.stderr))
+        plain = run_sim(sim, path)
+        check(plain.returncode == 0 and plain.stdout.count("\nend\n") == 1,
+              "quorvane-sim plays it as any script")
+        tampered = os.path.join(workdir, "tampered.qvr")
+        with open(tampered, "w") as f:
+            f.write(text.replace("# cues:", "# cues: 2 2", 1))
+        verdict = run_sim(sim, "--verify", tampered)
+        check(verdict.returncode == 1 and "differs: recorded 'cues: 2 2" in verdict.stdout,
+              "a replay whose recorded dump was changed is not accepted")
+
+        watch_replay(exe, sim, xvfb, workdir, path, text)
+    finally:
+        xvfb.close()
+
+
+def watch_replay(exe, sim, xvfb, workdir, path, text):
+    audio = os.path.join(workdir, "replay-audio.raw")
+    watch = Game(exe, xvfb.display, workdir, args=["--replay", path],
+                 env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": audio})
+    stem = os.path.basename(path)[:-len(".qvr")]
+    with watch:
+        watch.window = watch.find_window(r"replay")
+        watch.xdotool("windowfocus", watch.window)
+        watch.xdotool("mousemove", "--window", watch.window, "10", "10")
+
+        def title():
+            return watch.xdotool("getwindowname", watch.window) or ""
+        check(title() == "Quorvane v.1.1 \u2014 replay " + stem,
+              "the caption says it is a replay: %r" % title())
+        wait_for("the battle", lambda: in_battle(watch.grab()))
+        check(True, "the replay plays the battle")
+        watch.key("space")
+        wait_for("the pause", lambda: title().endswith("(paused)"))
+        still = watch.grab()
+        time.sleep(0.6)
+        check(watch.grab().differ(still, 0, 0, 303, 363) == 0, "Space pauses: nothing moves")
+        watch.key("space")
+        wait_for("the playing again", lambda: not title().endswith("(paused)"))
+        check(True, "Space resumes")
+        t0 = time.monotonic()
+        watch.keydown("Right")
+        try:
+            wait_for("the fast playing", lambda: title().endswith("(4\u00d7)"))
+            wait_for("the replay's end", lambda: title().endswith("(end)"), timeout=40)
+        finally:
+            watch.keyup("Right")
+        ticks = sum(int(m.group(1) or 1) for m in re.finditer(r"^tick(?: (\d+))?$", text, re.M))
+        taken = time.monotonic() - t0
+        check(taken < ticks * 0.035 * 0.6,
+              "the right arrow held plays fast: %.1f s for %d ticks" % (taken, ticks))
+
+        # The last picture is the simulator's own, at the end of the same script.
+        png = os.path.join(workdir, "end.png")
+        shot = run_sim(sim, script=text + "shot " + png + "\n")
+        check(shot.returncode == 0, "the simulator draws the end of the replay")
+        ppm = subprocess.run(["convert", png, "-depth", "8", "ppm:-"], capture_output=True,
+                             timeout=30).stdout
+        changed = watch.grab().differ(Shot(ppm), 0, 0, 303, 363)
+        check(changed == 0, "the window shows what the simulator drew (%d pixels differ)" % changed)
+        wait_for("the bursts' samples", lambda: audio_peak(audio)[0] > 1000, timeout=5)
+        check(True, "the replay is heard: its bursts on the disk audio driver")
+        watch.key("Escape")
+        check(watch.wait_exit() == 0, "Esc leaves the replay, status 0")
+
+
+def test_kill(exe, sim, workdir):
+    xvfb = Xvfb()
+    try:
+        # SIGTERM (as SIGINT and SIGHUP) ends the game as closing the window does: the match
+        # ends there, with its final dump.
+        data = os.path.join(workdir, "terminated")
+        game = Game(exe, xvfb.display, workdir, env={"XDG_DATA_HOME": data})
+        with game:
+            start_battle(game)
+            hold(game, "h", 0.3)
+            time.sleep(1.2)
+            game.proc.send_signal(signal.SIGTERM)
+            check(game.wait_exit() == 0, "SIGTERM in a match ends the game, status 0")
+        files = replays(data)
+        verdict = run_sim(sim, "--verify", files[0]) if len(files) == 1 else None
+        check(verdict is not None and verdict.returncode == 0,
+              "its replay ends with the final dump, which --verify accepts")
+        check(recorded_dump(read(files[0]))["screen"].startswith("2 "),
+              "recorded in the middle of the battle")
+
+        data = os.path.join(workdir, "data")
+        game = Game(exe, xvfb.display, workdir, env={"XDG_DATA_HOME": data})
+        with game:
+            start_battle(game)
+            game.keydown("h")
+            game.keydown("Up")
+            time.sleep(0.3)
+            game.keyup("h")
+            hold(game, "q", 0.15)
+            time.sleep(2.0)
+            game.proc.send_signal(signal.SIGKILL)
+            game.wait_exit()
+            game.keyup("Up")
+        files = replays(data)
+        check(len(files) == 1, "the killed game left its replay")
+        text = read(files[0])
+        check(text.endswith("\n") and "dump" not in text.splitlines(),
+              "whole lines only, and no final dump (%d bytes)" % len(text))
+        check(re.search(r"^second$", text, re.M) is not None,
+              "the seconds before the end were written")
+        plain = run_sim(sim, files[0])
+        check(plain.returncode == 0 and plain.stdout == "" and plain.stderr == "",
+              "quorvane-sim plays it to its last line without a fault")
+        verdict = run_sim(sim, "--verify", files[0])
+        check(verdict.returncode == 1 and "no final dump" in verdict.stdout
+              and verdict.stdout.count("\n") == 1,
+              "--verify says it holds no final dump: %r" % verdict.stdout)
+    finally:
+        xvfb.close()
+
+
+def mount_tmpfs(path, options):
+    """A tmpfs of the test's own; False where mounting is not allowed."""
+    if os.geteuid() != 0 or not shutil.which("mount"):
+        return False
+    os.makedirs(path, exist_ok=True)
+    return subprocess.run(["mount", "-t", "tmpfs", "-o", options, "tmpfs", path],
+                          capture_output=True, timeout=20).returncode == 0
+
+
+def unmount(path):
+    subprocess.run(["umount", "-l", path], capture_output=True, timeout=20)
+
+
+def plays_on_unrecorded(exe, xvfb, workdir, data, what, matches=2, preexec=None):
+    """Plays matches with the replays going to `data`; the game must play on and say so
+    once, on one line."""
+    game = Game(exe, xvfb.display, workdir, env={"XDG_DATA_HOME": data}, preexec=preexec)
+    with game:
+        game.open()
+        for n in range(matches):
+            wait_entry(game, 1, "the menu is up")
+            game.key("Return")
+            wait_for("the arena", lambda: in_battle(game.grab()))
+            hold(game, "h", 0.3)
+            time.sleep(2.5)
+            check(in_battle(game.grab()), "%s: match %d is played" % (what, n + 1))
+            leave_battle(game)
+        quit_from_menu(game)
+    told = told_about_replays(game)
+    check(len(told) == 1 and told[0].startswith("quorvane: ")
+          and told[0].endswith("; the game goes on without recording"),
+          "%s: said once on standard error: %r" % (what, told))
+    return told[0]
+
+
+def test_nowhere(exe, sim, workdir):
+    xvfb = Xvfb()
+    try:
+        # A file where the data folder should be.
+        blocker = os.path.join(workdir, "blocker")
+        with open(blocker, "w") as f:
+            f.write("not a folder\n")
+        line = plays_on_unrecorded(exe, xvfb, workdir, blocker, "a file in place of the folder")
+        check("cannot make the replay folder" in line, "it names the folder")
+
+        # A read-only folder: mounted so, since the superuser writes in any other.
+        readonly = os.path.join(workdir, "readonly")
+        mounted = mount_tmpfs(readonly, "ro,size=64k")
+        if not mounted:
+            os.makedirs(readonly)
+            os.chmod(readonly, 0o555)
+        try:
+            if mounted or os.geteuid() != 0:
+                plays_on_unrecorded(exe, xvfb, workdir, readonly, "a read-only folder")
+            else:
+                print("note: no read-only folder here (mounting is not allowed)", flush=True)
+        finally:
+            if mounted:
+                unmount(readonly)
+
+        # A full disk: a tiny tmpfs filled up before the game starts.
+        full = os.path.join(workdir, "full")
+        if mount_tmpfs(full, "size=64k"):
+            try:
+                os.makedirs(os.path.join(full, "quorvane", "replays"))
+                try:
+                    with open(os.path.join(full, "filler"), "wb") as f:
+                        while True:
+                            f.write(b"\0" * 4096)
+                            f.flush()
+                except OSError:
+                    pass
+                line = plays_on_unrecorded(exe, xvfb, workdir, full, "a full disk")
+                check("No space left on device" in line, "it says the disk is full")
+                check(replays(full) == [], "no empty replay is left behind")
+            finally:
+                unmount(full)
+        else:
+            print("note: no tiny disk here (mounting is not allowed)", flush=True)
+
+        # A disk that fills up during the match, as a file size limit makes it: the replay
+        # keeps the whole lines written before, which play without a fault.
+        limited = os.path.join(workdir, "limited")
+
+        def limit():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (1400, 1400))
+        plays_on_unrecorded(exe, xvfb, workdir, limited, "a disk full in the match", matches=1,
+                            preexec=limit)
+        files = replays(limited)
+        check(len(files) == 1, "the match's replay is there")
+        text = read(files[0])
+        check(0 < len(text) <= 1400 and text.endswith("\n"),
+              "cut back to its last whole line (%d bytes)" % len(text))
+        check(run_sim(sim, files[0]).returncode == 0, "and it plays without a fault")
+        check(run_sim(sim, "--verify", files[0]).returncode == 1,
+              "--verify finds no final dump in it")
+    finally:
+        xvfb.close()
+
+
+def test_refuse(exe, sim, workdir):
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+    env["ASAN_OPTIONS"] = ASAN
+    faulty = os.path.join(workdir, "faulty.qvr")
+    with open(faulty, "w") as f:
+        f.write("# a replay\ndraws " + " 1" * 260 + "\ndown 13\ntick 3\nfly 2\n")
+    for path, message in ((faulty, "%s: line 5: unknown command 'fly'" % faulty),
+                          (os.path.join(workdir, "missing.qvr"),
+                           "%s: No such file or directory" % os.path.join(workdir, "missing.qvr")),
+                          (workdir, "%s: Is a directory" % workdir)):
+        r = subprocess.run([exe, "--replay", path], env=env, capture_output=True, text=True,
+                           timeout=60, stdin=subprocess.DEVNULL)
+        check(r.returncode == 2 and r.stderr == "%s: %s\n" % (exe, message) and r.stdout == "",
+              "refused before any window, status 2: %r" % r.stderr)
+    for args in (["--verify"], ["--verify", faulty, "x"]):
+        r = run_sim(sim, *args)
+        check(r.returncode == 2 and r.stderr.startswith("usage: quorvane-sim"),
+              "quorvane-sim %s: the usage, status 2" % " ".join(args))
+    r = run_sim(sim, "--verify", faulty)
+    check(r.returncode == 2 and r.stderr == "quorvane-sim: line 5: unknown command 'fly'\n",
+          "--verify of a faulty replay: the fault, status 2")
+
+
+def main():
+    modes = {"record": test_record, "kill": test_kill, "nowhere": test_nowhere,
+             "refuse": test_refuse}
+    if len(sys.argv) != 4 or sys.argv[1] not in modes:
+        print(__doc__, file=sys.stderr)
+        return 2
+    mode, exe, sim = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
+    if mode != "refuse":
+        if not shutil.which("Xvfb"):
+            print("skipped: no Xvfb on this machine")
+            return SKIP
+        for tool in ("xdotool", "import", "convert"):
+            if not shutil.which(tool):
+                print("missing tool: " + tool, file=sys.stderr)
+                return 1
+    with tempfile.TemporaryDirectory(prefix="quorvane-e2e-replay-") as workdir:
+        try:
+            modes[mode](exe, sim, workdir)
+        except (Failure, subprocess.TimeoutExpired) as e:
+            print("FAILED:", e, file=sys.stderr)
+            return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

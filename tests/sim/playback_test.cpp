@@ -1,0 +1,115 @@
+// A script played one tick at a time, as the window plays a replay: the same game as the
+// whole script run at once, one step per tick, and faults found before anything is shown.
+#include "playback.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace quorvane {
+namespace {
+
+std::string draws260() {
+    std::string line = "draws";
+    for (int i = 0; i < 260; ++i)
+        line += i % 3 ? " 5" : " 11";
+    return line + "\n";
+}
+
+const std::string script = "# a round begun, walked, paused and resumed\n" + draws260() +
+                           "down 13\ndown 72\ntick 3\nsecond\ntick\nup 72\ndown 81\ntick 0\n"
+                           "tick 2\ndown 27\ntick 5\nsecond 2\ndown 13\ntick 4\ndump\n";
+
+class File {
+  public:
+    explicit File(const std::string& text) {
+        char pattern[] = "/tmp/quorvane-playback-XXXXXX";
+        const int fd = mkstemp(pattern);
+        ::close(fd);
+        path = pattern;
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    ~File() { std::remove(path.c_str()); }
+    std::string path;
+};
+
+std::string dumpOf(Simulator& sim) {
+    std::ostringstream out;
+    sim.dump(out);
+    return out.str();
+}
+
+TEST(Playback, OneTickPerStepToTheSameEnd) {
+    File file(script);
+    std::vector<std::string> lines;
+    ASSERT_EQ(loadScript(file.path, lines), std::nullopt);
+    EXPECT_EQ(lines.size(), 17u);
+
+    Playback playback(lines);
+    // Ticks in the script: 3, 1, 0, 2, 5 (the paused battle takes none of these), 4.
+    const int expectedX[] = {26, 28, 30, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32};
+    int steps = 0;
+    while (playback.step()) {
+        ASSERT_LT(steps, static_cast<int>(std::size(expectedX)));
+        EXPECT_EQ(playback.sim.screens.st.player1.x, expectedX[steps]) << "step " << steps;
+        ++steps;
+        const MatchState& st = playback.sim.screens.st;
+        EXPECT_EQ(st.clockSec, steps < 4 ? 0 : 59) << "the second comes before step 4's tick";
+        EXPECT_EQ(st.player1.bombsOut, steps < 5 ? 0 : 1) << "Q is held from step 5 on";
+        // Esc before step 7; the five ticks of the pause are steps, and deliver nothing.
+        EXPECT_EQ(st.screen, steps >= 7 && steps <= 11 ? Screen::paused : Screen::battle);
+    }
+    EXPECT_EQ(steps, 15);
+    EXPECT_TRUE(playback.ended());
+    EXPECT_FALSE(playback.step());
+
+    Simulator whole;
+    std::istringstream in(script);
+    std::ostringstream out, err;
+    ASSERT_EQ(whole.run(in, out, err), 0);
+    EXPECT_EQ(dumpOf(playback.sim), dumpOf(whole));
+}
+
+TEST(Playback, FaultsAreFoundBeforeAnythingIsShown) {
+    struct Case {
+        std::string text;
+        long long line;
+        std::string what;
+    };
+    const Case cases[] = {
+        {"tick\nfly 3\n", 2, "unknown command 'fly'"},
+        {draws260() + "down 13\ntick 3\nsecond x\n", 4, "malformed number 'x'"},
+        {"down 13\n", 1, "Random(19) called with no draws queued"},
+        {"dump\ndump 2\n", 2, "'dump' takes no arguments"},
+    };
+    for (const Case& c : cases) {
+        File file(c.text);
+        std::vector<std::string> lines;
+        const std::optional<ScriptFault> fault = loadScript(file.path, lines);
+        ASSERT_TRUE(fault) << c.text;
+        EXPECT_EQ(fault->line, c.line);
+        EXPECT_EQ(fault->what, c.what);
+    }
+    std::vector<std::string> lines;
+    const std::optional<ScriptFault> missing = loadScript("/nonexistent/replay.qvr", lines);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->line, 0);
+    EXPECT_EQ(missing->what, "No such file or directory");
+    const std::optional<ScriptFault> folder = loadScript("/tmp", lines);
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->what, "Is a directory");
+}
+
+TEST(Playback, ALineCutShortAtTheEndIsLeftOut) {
+    // "down 13" cut to "down 1": a key press that was never made.
+    File file(draws260() + "down 13\ntick 2\ndown 1");
+    std::vector<std::string> lines;
+    ASSERT_EQ(loadScript(file.path, lines), std::nullopt);
+    EXPECT_EQ(lines.size(), 3u);
+}
+
+} // namespace
+} // namespace quorvane
