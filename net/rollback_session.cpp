@@ -377,14 +377,17 @@ void RollbackSession::present() {
     shownBanner_ = scratch_.banner;
 }
 
-std::uint64_t RollbackSession::confirmedHash() const {
-    if (confirmed_ == current_) {
-        OnlineState s;
-        game_.save(s);
-        return hashState(s);
-    }
+OnlineState RollbackSession::confirmedState() const {
     const Saved& save = saved_[static_cast<std::size_t>(confirmed_) % saves];
-    return save.frame == confirmed_ ? hashState(save.state) : 0;
+    if (confirmed_ < current_ && save.frame == confirmed_)
+        return save.state;
+    OnlineState s;
+    game_.save(s);
+    return s;
+}
+
+std::uint64_t RollbackSession::confirmedHash() const {
+    return hashState(confirmedState());
 }
 
 FrameInput RollbackSession::confirmedInput(int frame, int player) const {

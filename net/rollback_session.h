@@ -148,7 +148,8 @@ class RollbackSession {
     const MatchState& shownState() const { return shown_; }
     // The newest state, guesses included.
     const MatchState& currentState() const { return game_.match(); }
-    // hashState of the confirmed state.
+    // The confirmed state, and its hashState.
+    OnlineState confirmedState() const;
     std::uint64_t confirmedHash() const;
     // Both players' inputs for every confirmed frame, in order: what a replay of the match
     // needs, with the seed.
