@@ -62,7 +62,7 @@ void RollbackSession::pressScreenKey(std::uint16_t virtualKey) {
 }
 
 void RollbackSession::receive(std::span<const std::uint8_t> bytes, Time now) {
-    if (ended() || !started_)
+    if (!started_ || (ended() && !endedOnTheMenu()))
         return;
     const std::optional<Message> message = decode(bytes);
     const Inputs* in = message ? std::get_if<Inputs>(&*message) : nullptr;
@@ -204,8 +204,13 @@ void RollbackSession::advance(const PlayerCommand& held, Time now) {
 }
 
 void RollbackSession::update(Time now, const PlayerCommand& held) {
-    if (ended() || !started_)
+    if (!started_)
         return;
+    if (ended()) {
+        if (endedOnTheMenu() && !settled() && now - lastSend_ >= framePeriod)
+            send(now);
+        return;
+    }
     if (now - lastHeard_ >= config_.silenceLimit) {
         finish(SessionEnd::peerSilent, "Nothing has come from the other player for " +
                                            std::to_string(config_.silenceLimit.count() / 1000) +

@@ -138,6 +138,14 @@ class RollbackSession {
     void peerLeft();
 
     bool ended() const { return end_ != SessionEnd::none; }
+    // Ended on the menu (the match won or given up): both machines reach that end by
+    // themselves. Such a session goes on sending its inputs and taking the other side's
+    // acknowledgements, so that the other machine can confirm the end too.
+    bool endedOnTheMenu() const {
+        return end_ == SessionEnd::matchOver || end_ == SessionEnd::quitToMenu;
+    }
+    // The other side has every local input.
+    bool settled() const { return peerHas_ >= localEnd_; }
     SessionEnd endReason() const { return end_; }
     const std::string& endMessage() const { return endMessage_; }
 
