@@ -73,9 +73,10 @@ void RollbackSession::receive(std::span<const std::uint8_t> bytes, Time now) {
     // Every number against what this side knows. The first input must not leave a gap after
     // the inputs known; none may lie further ahead than the other side can have played; it
     // cannot have received inputs this side has not made; inputs known already must not change.
-    const std::int64_t first = in->firstFrame;
+    // A packet without inputs carries no frames at all, whatever its first frame says.
+    const std::int64_t first = in->count == 0 ? remoteKnown_ : std::int64_t{in->firstFrame};
     const std::int64_t end = first + in->count;
-    if (in->count > 0 && (first > remoteKnown_ || end > std::int64_t{current_} + acceptAhead)) {
+    if (first > remoteKnown_ || end > std::int64_t{current_} + acceptAhead) {
         invalid();
         return;
     }

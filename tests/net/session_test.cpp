@@ -333,6 +333,15 @@ TEST(SessionTest, PacketsThatFailTheChecksAreDroppedAndCounted) {
     // A valid repeat of known inputs is no fault.
     m->inject(1, inputs([](Inputs&) {}));
     EXPECT_EQ(host.stats().invalidPackets, counted);
+    // Nor is a packet without inputs, and whatever first frame it names, it brings none.
+    const int confirmedBefore = host.confirmedFrame();
+    m->inject(1, inputs([&](Inputs& in) {
+                  in.count = 0;
+                  in.firstFrame = static_cast<std::uint32_t>(f + 30);
+              }));
+    EXPECT_EQ(host.stats().invalidPackets, counted);
+    host.update(Time{} + m->elapsed(), PlayerCommand{});
+    EXPECT_EQ(host.confirmedFrame(), confirmedBefore);
 
     ASSERT_TRUE(m->run(std::chrono::minutes(2)));
     EXPECT_FALSE(host.ended());
