@@ -117,7 +117,11 @@ std::optional<Endpoint> parseEndpoint(std::string_view text, bool hostNeeded, st
         const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
         if (port.empty() || ec != std::errc{} || end != port.data() + port.size() || value < 1 ||
             value > 65535) {
-            error = "\"" + printable(port) + "\" is not a port number from 1 to 65535.";
+            // (Built up from a character: GCC 12 warns falsely of `string = "\""`.)
+            std::string message(1, '"');
+            message += printable(port);
+            message += "\" is not a port number from 1 to 65535.";
+            error = std::move(message);
             return std::nullopt;
         }
         e.port = static_cast<std::uint16_t>(value);
@@ -528,6 +532,17 @@ std::string OnlinePlay::statusText() const {
         return endMessage_;
     }
     return {};
+}
+
+OnlinePlay::WireCount OnlinePlay::wireCount() const {
+    WireCount count;
+    if (const ENetHost* host = impl_->host) {
+        count.bytesSent = host->totalSentData;
+        count.packetsSent = host->totalSentPackets;
+        count.bytesReceived = host->totalReceivedData;
+        count.packetsReceived = host->totalReceivedPackets;
+    }
+    return count;
 }
 
 const MatchState& OnlinePlay::shownState() const {

@@ -120,6 +120,12 @@ class OnlinePlay {
     // The port listened on (host) or connected to (join).
     std::uint16_t port() const { return port_; }
     const MatchState& shownState() const;
+    // What ENet has sent and received so far: UDP payload bytes (ENet's headers included, the
+    // IP and UDP headers not) and datagrams.
+    struct WireCount {
+        std::int64_t bytesSent = 0, packetsSent = 0, bytesReceived = 0, packetsReceived = 0;
+    };
+    WireCount wireCount() const;
     // The session, once the match has started (for its figures and the confirmed inputs).
     const RollbackSession* session() const { return session_.get(); }
 
