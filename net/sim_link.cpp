@@ -135,6 +135,7 @@ SimulatedMatch::SimulatedMatch(const Side& host, const Side& join, std::uint64_t
         SessionConfig config = plan.config;
         config.localPlayer = i + 1;
         r.session = std::make_unique<RollbackSession>(config, r.output, r.output, r);
+        r.output.shown = &r.session->shownState();
         r.link = std::make_unique<SimLink>(plan.outgoing, linkSeed * 2 + static_cast<unsigned>(i));
         r.startsAt = Time{} + plan.startsAt;
         r.lastFrame = config.lastFrame;

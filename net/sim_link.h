@@ -87,7 +87,11 @@ class RecordingOutput final : public SoundCues, public ScreenDrawing {
     void playCue(Cue cue) override { cues.push_back(cue); }
     void drawHeader() override { ++headers; }
     void composeFrame() override { ++frames; }
-    void drawRoundBanner(Banner) override { ++banners; }
+    void drawRoundBanner(Banner) override {
+        ++banners;
+        if (shown != nullptr)
+            bannerClocks.emplace_back(shown->clockMin, shown->clockSec);
+    }
     void drawMenuOrHelp() override {}
     void drawPauseBand() override { ++pauseBands; }
     std::vector<Cue> cues;
@@ -95,6 +99,9 @@ class RecordingOutput final : public SoundCues, public ScreenDrawing {
     int frames = 0;
     int banners = 0;
     int pauseBands = 0;
+    // What the drawing requests draw, when set: the clock under each banner is kept.
+    const MatchState* shown = nullptr;
+    std::vector<std::pair<int, int>> bannerClocks;
 };
 
 class SimulatedMatch {

@@ -440,8 +440,67 @@ TEST(SessionTest, AWonMatchEndsBothSides) {
         EXPECT_EQ(m->session(side).endMessage(), m->session(1).endMessage());
     }
     EXPECT_TRUE(st.wins1 == 5 || st.wins2 == 5);
+    // Under each banner the clock the round's last frame showed, never the one that has run
+    // past 0:00.
+    for (int side = 1; side <= 2; ++side) {
+        EXPECT_GE(m->output(side).banners, 5) << side;
+        for (const auto& [min, sec] : m->output(side).bannerClocks) {
+            EXPECT_GE(min, 0) << side;
+            EXPECT_TRUE(sec >= 0 && sec <= 59) << side;
+        }
+    }
     EXPECT_NE(m->session(1).endMessage().find("has won the match"), std::string::npos);
     expectAgreement(*m, p.seed, "a whole match");
+}
+
+// Two sessions whose packets reach each other at once, driven by hand.
+struct DirectPair {
+    struct Wire final : PacketSender {
+        void sendPacket(std::span<const std::uint8_t> bytes) override {
+            if (to != nullptr)
+                to->receive(bytes, *now);
+        }
+        RollbackSession* to = nullptr;
+        const Time* now = nullptr;
+    };
+    explicit DirectPair(std::uint64_t seed) {
+        SessionConfig c1, c2;
+        c1.seed = c2.seed = seed;
+        c2.localPlayer = 2;
+        a = std::make_unique<RollbackSession>(c1, out1, out1, wireA);
+        b = std::make_unique<RollbackSession>(c2, out2, out2, wireB);
+        wireA.to = b.get();
+        wireB.to = a.get();
+        wireA.now = wireB.now = &now;
+        a->start(now);
+        b->start(now);
+    }
+    Time now{};
+    RecordingOutput out1, out2;
+    Wire wireA, wireB;
+    std::unique_ptr<RollbackSession> a, b;
+};
+
+TEST(SessionTest, ALateCallPlaysAtMostEightFramesAndDropsTheRest) {
+    DirectPair pair(5);
+    for (int i = 0; i < 100; ++i) {
+        pair.now += 35ms;
+        pair.a->update(pair.now, {});
+        pair.b->update(pair.now, {});
+    }
+    const int before = pair.a->frame();
+    // The host's program was held up for half a second (14 frames fell due).
+    pair.now += 500ms;
+    pair.a->update(pair.now, {});
+    EXPECT_EQ(pair.a->frame() - before, maxCatchUp);
+    EXPECT_GT(pair.a->stats().droppedFrames, 0);
+    // From then on one frame every 35 ms again, not a burst to make up the rest.
+    pair.now += 35ms;
+    pair.b->update(pair.now, {});
+    pair.a->update(pair.now, {});
+    EXPECT_EQ(pair.a->frame() - before, maxCatchUp + 1);
+    EXPECT_FALSE(pair.a->ended());
+    EXPECT_FALSE(pair.b->ended());
 }
 
 TEST(SessionTest, LeavingEndsTheSession) {
