@@ -140,9 +140,7 @@ struct OnlinePlay::Impl final : PacketSender, ScreenDrawing {
         if (host == nullptr)
             return;
         if (peer != nullptr && peer->state == ENET_PEER_STATE_CONNECTED)
-            enet_peer_disconnect_now(peer, owner.session_ && owner.session_->endedOnTheMenu()
-                                               ? farewellMatchEnded
-                                               : farewellLeft);
+            enet_peer_disconnect_now(peer, farewellOnClose);
         enet_host_flush(host);
         enet_host_destroy(host);
     }
@@ -185,6 +183,7 @@ struct OnlinePlay::Impl final : PacketSender, ScreenDrawing {
     }
 
     OnlinePlay& owner;
+    std::uint32_t farewellOnClose = farewellLeft;
     ENetHost* host = nullptr;
     ENetPeer* peer = nullptr; // the one peer; on the host, the candidate until its hello
     Time lastNow{};
@@ -197,7 +196,14 @@ OnlinePlay::OnlinePlay(Role role, const OnlineOptions& options, const OnlinePort
     options_.inputDelay = std::clamp(options_.inputDelay, 0, maxInputDelay);
 }
 
-OnlinePlay::~OnlinePlay() = default;
+OnlinePlay::~OnlinePlay() {
+    // The session sends through the connection: it goes first, and the connection says
+    // goodbye as the match ended.
+    if (session_ && session_->endedOnTheMenu())
+        impl_->farewellOnClose = farewellMatchEnded;
+    session_.reset();
+    impl_.reset();
+}
 
 std::unique_ptr<OnlinePlay> OnlinePlay::host(const Endpoint& listenOn, const OnlineOptions& options,
                                              const OnlinePorts& ports, Time now) {
