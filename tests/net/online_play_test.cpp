@@ -388,8 +388,9 @@ TEST(OnlinePlayTest, APeerThatLeavesEndsTheMatchAtOnce) {
     }));
     join->leave(Clock::now());
     EXPECT_EQ(join->end(), OnlineEnd::left);
-    ASSERT_TRUE(drive(
-        {host.get(), join.get()}, [&] { return host->status() == OnlineStatus::ended; }, 1000ms));
+    // Told, not found silent: that would take the 5 seconds of the silence limit and say so.
+    ASSERT_TRUE(
+        drive({host.get(), join.get()}, [&] { return host->status() == OnlineStatus::ended; }));
     EXPECT_EQ(host->end(), OnlineEnd::peerLeft) << host->endMessage();
 }
 
@@ -401,8 +402,7 @@ TEST(OnlinePlayTest, AClosedGameSaysGoodbye) {
         return host->status() == OnlineStatus::playing && join->status() == OnlineStatus::playing;
     }));
     join.reset();
-    ASSERT_TRUE(drive(
-        {host.get()}, [&] { return host->status() == OnlineStatus::ended; }, 1000ms));
+    ASSERT_TRUE(drive({host.get()}, [&] { return host->status() == OnlineStatus::ended; }));
     EXPECT_EQ(host->end(), OnlineEnd::peerLeft) << host->endMessage();
 }
 
