@@ -4,25 +4,39 @@
 //
 // How the window uses it
 //
-//   Start:  host(listenOn, options, ports, now)   -- waits for one player (player 1 here)
-//           join(hostAddress, options, ports, now) -- connects (player 2 here)
-//           The address texts go through parseEndpoint first: "--host" takes [ADDRESS][:PORT]
-//           (all interfaces and port 41414 by default; "127.0.0.1:PORT" listens on loopback
-//           only), "--join" takes HOST[:PORT].
-//   Loop:   call update(now, held) whenever nextDeadline() has come (at the latest every
-//           35 ms while playing), and after key events; `held` is the local player's record
-//           at that moment, built from its keys as the Keyboard builds it. Esc, Enter and F10
-//           presses go to pressScreenKey(); they act on both machines' screens.
-//   Output: sounds go to ports.sound, drawing requests to ports.drawing; each request draws
-//           shownState() (a MatchState at a fixed address: a Painter built over it, or a
-//           copy into the window's own state before the request is carried out).
-//   Status: status() is waitingForPeer, connecting, playing or ended; statusText() is a
-//           line for the waiting screen; once ended, end() says why and endMessage() says it
-//           in words (both versions for a version mismatch). The window then shows the
-//           message and returns to its menu.
-//   Leave:  leave(now) when the local player closes the window or leaves; destroying the
-//           object also says goodbye. After the end, calling update() for up to a second more
-//           lets the farewell reach the other side; it is not required.
+//   Start   host(listenOn, options, ports, now): waits for one player; this machine is
+//           player 1. join(hostAddress, options, ports, now): connects; this machine is
+//           player 2. parseEndpoint reads the command line's texts: `--host` takes
+//           [ADDRESS][:PORT] (every interface and port 41414 by default; "127.0.0.1:PORT"
+//           listens on this machine only), `--join` takes HOST[:PORT]. options.inputDelay is
+//           the settings' online.input_delay (0 to 8, 2 by default).
+//   Each pass of the loop
+//           call update(now, held) once nextDeadline() has come (while playing that is every
+//           frame, 35 ms give or take 3), and after key events. `held` is the local player's
+//           record at that moment, built from its keys as the Keyboard builds one (a key
+//           pressed and let go between two frames is not in it). Esc, Enter and F10 presses go
+//           to pressScreenKey(): they act on the screens of both machines, a frame's input
+//           delay later. The window's own timers stay off meanwhile: the frames are the
+//           session's.
+//   Output  sounds go to ports.sound and drawing requests to ports.drawing, at most once per
+//           frame; every request draws shownState(), a MatchState at one address for the
+//           object's whole life (build a Painter over it, or copy it into the window's state
+//           before carrying the request out). The drawing requests are the battle's and the
+//           screens' own: drawHeader when a round is dealt, composeFrame every frame,
+//           drawPauseBand and drawRoundBanner over the frame.
+//   What comes back (look after each update)
+//           status(): waitingForPeer (host, nobody yet), connecting (join: reaching the host
+//           and the handshake), playing (connected: the match runs; localPlayer() says which
+//           player this machine is), ended. statusText() is a line for the waiting screen.
+//           Once ended, end() says why: versionMismatch (endMessage() names both games'
+//           versions and protocol versions), peerSilent (nothing for 5 seconds), peerLeft,
+//           desync, badPeer, hostBusy, noAnswer, badAddress (IPv6 among them),
+//           cannotListen, matchOver, quitToMenu, or left (this side); endMessage() says it in
+//           words. The window shows the message and goes back to its menu.
+//   Leaving leave(now) when the local player closes the window or gives up waiting (Esc on the
+//           waiting screen); destroying the object says goodbye too. After the end, calling
+//           update() for up to a second more lets the farewell reach the other side; it is
+//           not required.
 //
 // The handshake: the joiner sends `hello` with its game version (quorvane::version) and
 // protocol version; the host answers `welcome` with the match's seed, or `refuse` with its own
