@@ -1,6 +1,7 @@
 // One online match on one machine: its own player's input is used at once, the other
 // player's is guessed until it comes, and when it comes and differs from the guess the match
-// goes back to the last frame both inputs were known for and plays the frames since again.
+// goes back to the first frame played with a wrong guess (never before the last confirmed
+// one) and plays the frames since again.
 // Free of any network library: packets come in through `receive` and go out through a
 // PacketSender, and the time is always handed in, so the tests run it on simulated time.
 //
@@ -16,9 +17,10 @@
 // the next one.
 //
 // Rollback. When inputs arrive that differ from the guesses a frame was played with, the
-// state saved before the first such frame is restored and every frame up to the newest is
-// played again with what is known now. A frame is confirmed once both inputs are known for
-// it and every frame before it; the confirmed state is final on both machines.
+// state saved before the first such frame is restored (the match's state, the random source's
+// and the timers', all of OnlineState) and every frame up to the newest is played again with
+// what is known now, at the start of the next update. A frame is confirmed once both inputs are
+// known for it and every frame before it; the confirmed state is final on both machines.
 //
 // Pace. A frame falls due every 35 ms, stretched or shortened by up to 3 ms while this
 // machine runs ahead of or behind the other (each side reports its lead in every packet; half
