@@ -6,10 +6,11 @@
 # its message boxes, BMP decoding), SDL2_mixer (the sounds) and SDL2_image (the PNG writer
 # of the desktop icon, made at build time); libcurl (the update check) and ICU (the update
 # link's character check); Xlib (the window's X error handler); xdg-open, which hands the
-# download page to the browser.
+# download page to the browser; ENet (online play: one UDP connection between the two
+# machines, net/online_play.cpp) and pkg-config, through which CMake finds it.
 GAME_PACKAGES := cmake g++ make \
                  libsdl2-dev libsdl2-mixer-dev libsdl2-image-dev libcurl4-openssl-dev \
-                 libicu-dev libx11-dev xdg-utils
+                 libicu-dev libx11-dev xdg-utils libenet-dev pkg-config
 
 # What the tests, the benchmarks and the developers' tools add:
 #   libgtest-dev                    GoogleTest, the unit tests

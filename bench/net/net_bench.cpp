@@ -1,0 +1,167 @@
+// The cost of online play's work per frame: a rollback of 15 frames (the most a session plays
+// past the other side's input) through the whole session, the same on a busy arena at the
+// level of the online match, a saved state and the state's hash.
+#include "online_game.h"
+#include "protocol.h"
+#include "rollback_session.h"
+
+#include <benchmark/benchmark.h>
+
+namespace quorvane::net {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Quiet final : public SoundCues, public ScreenDrawing, public PacketSender {
+  public:
+    void playCue(Cue) override {}
+    void drawHeader() override {}
+    void composeFrame() override {}
+    void drawRoundBanner(Banner) override {}
+    void drawMenuOrHelp() override {}
+    void drawPauseBand() override {}
+    void sendPacket(std::span<const std::uint8_t> bytes) override { sent += bytes.size(); }
+    std::size_t sent = 0;
+};
+
+FrameInput walking(int frame) {
+    FrameInput in;
+    switch (frame / 3 % 4) {
+    case 0:
+        in.command.right = true;
+        break;
+    case 1:
+        in.command.down = in.command.verticalFirst = true;
+        break;
+    case 2:
+        in.command.left = true;
+        break;
+    default:
+        in.command.up = in.command.verticalFirst = true;
+        break;
+    }
+    in.command.bomb = frame % 40 == 0;
+    return in;
+}
+
+// The other side's input: it differs from the frame before in every frame (the bomb key goes
+// down and up), so the guess, the frame before repeated, is wrong from the first frame on.
+FrameInput restless(int frame) {
+    FrameInput in = walking(frame);
+    in.command.bomb = frame % 2 == 0;
+    return in;
+}
+
+// One iteration: the session has played 15 frames on guesses; the other side's inputs for them
+// come, all different from the guesses; the timed update restores the state before the first,
+// plays the 15 frames again, and plays the new frame that has fallen due.
+void BM_SessionRollback15Frames(benchmark::State& state) {
+    Quiet quiet;
+    SessionConfig config;
+    config.seed = 42;
+    config.inputDelay = 0;
+    RollbackSession session(config, quiet, quiet, quiet);
+    Time now{};
+    session.start(now);
+    int known = 0; // the other side's inputs sent so far
+    for (auto _ : state) {
+        state.PauseTiming();
+        while (session.frame() < known + maxPrediction) {
+            now += 35ms;
+            session.update(now, walking(session.frame()).command);
+        }
+        Inputs remote;
+        remote.firstFrame = static_cast<std::uint32_t>(known);
+        remote.count = maxPrediction;
+        for (int i = 0; i < maxPrediction; ++i)
+            remote.inputs[static_cast<std::size_t>(i)] = restless(known + i);
+        remote.received = static_cast<std::uint32_t>(session.frame());
+        remote.frame = static_cast<std::uint32_t>(known + maxPrediction);
+        session.receive(encode(remote), now);
+        known += maxPrediction;
+        now += 35ms;
+        state.ResumeTiming();
+        session.update(now, walking(session.frame()).command);
+    }
+    if (session.stats().rollbackLengths[maxPrediction] != static_cast<int>(state.iterations()))
+        state.SkipWithError("not every rollback was 15 frames long");
+    state.counters["rollbacks"] = session.stats().rollbacks;
+}
+BENCHMARK(BM_SessionRollback15Frames)->Unit(benchmark::kMicrosecond);
+
+// The busy round of the rules' benchmark: 24 bombs on staggered fuses, flames across the arena,
+// both players walking and bombing.
+OnlineState busyRound() {
+    OnlineGame game(42);
+    OnlineState s;
+    game.save(s);
+    MatchState& st = s.match;
+    int placed = 0;
+    for (int r = 1; r <= 17 && placed < 24; r += 2) {
+        for (int c = 3; c <= 15 && placed < 24; c += 4) {
+            st.arena[r][c] = cellBomb;
+            st.bombs[r][c] = BombSlot{(placed * 7) % 86, 3, 1 + placed % 2};
+            ++placed;
+        }
+    }
+    for (int c = 1; c <= 17; ++c) {
+        if (st.arena[9][c] == cellEmpty) {
+            st.arena[9][c] = cellFire;
+            st.fires[9][c] = FireSlot{c % 14, FirePiece::horizontal, bonusNone};
+        }
+    }
+    st.player1.maxBombs = st.player2.maxBombs = 100;
+    st.player1.bombsOut = st.player2.bombsOut = 12;
+    st.roundStarting = false;
+    return s;
+}
+
+// What a rollback does on the online match alone: a restore, then 15 frames, each saved first.
+void BM_ReplayBusy15Frames(benchmark::State& state) {
+    OnlineGame game(42);
+    const OnlineState start = busyRound();
+    OnlineState saves[maxPrediction];
+    int offset = 0;
+    for (auto _ : state) {
+        game.load(start);
+        for (int f = 0; f < maxPrediction; ++f) {
+            game.save(saves[f]);
+            game.step(walking(offset + f), walking(offset + f + 7));
+        }
+        offset = (offset + 1) % 86;
+        benchmark::DoNotOptimize(saves);
+    }
+}
+BENCHMARK(BM_ReplayBusy15Frames)->Unit(benchmark::kMicrosecond);
+
+void BM_SaveState(benchmark::State& state) {
+    OnlineGame game(42);
+    OnlineState s;
+    for (auto _ : state) {
+        game.save(s);
+        benchmark::DoNotOptimize(s);
+    }
+}
+BENCHMARK(BM_SaveState);
+
+void BM_HashState(benchmark::State& state) {
+    const OnlineState s = busyRound();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(hashState(s));
+}
+BENCHMARK(BM_HashState);
+
+void BM_DecodeInputs(benchmark::State& state) {
+    Inputs m;
+    m.count = 6;
+    m.firstFrame = 1000;
+    const std::vector<std::uint8_t> bytes = encode(m);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(decode(bytes));
+}
+BENCHMARK(BM_DecodeInputs);
+
+} // namespace
+} // namespace quorvane::net
+
+BENCHMARK_MAIN();

@@ -1,0 +1,201 @@
+#include "online_game.h"
+
+#include "keyboard.h"
+
+namespace quorvane::net {
+
+namespace {
+
+class Digest {
+  public:
+    void add(std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            hash_ ^= (v >> (8 * i)) & 0xFFu;
+            hash_ *= 0x100000001B3u;
+        }
+    }
+    void add(std::int32_t v) { add(static_cast<std::uint32_t>(v)); }
+    void add(bool v) { add(std::uint32_t{v ? 1u : 0u}); }
+    template <typename E> void addEnum(E v) { add(static_cast<std::int32_t>(v)); }
+    std::uint64_t value() const { return hash_; }
+
+  private:
+    std::uint64_t hash_ = 0xCBF29CE484222325u;
+};
+
+void addPlayer(Digest& d, const PlayerState& p) {
+    d.add(p.x);
+    d.add(p.y);
+    d.add(p.power);
+    d.add(p.maxBombs);
+    d.add(p.bombsOut);
+    d.add(p.alive);
+    d.add(p.frame);
+    d.addEnum(p.facing);
+    d.add(p.stepToggle);
+    d.add(p.deathTimer);
+}
+
+void addMatch(Digest& d, const MatchState& st) {
+    for (int r = 0; r < tableSize; ++r) {
+        for (int c = 0; c < tableSize; ++c) {
+            d.add(st.arena[r][c]);
+            d.add(st.bombs[r][c].fuse);
+            d.add(st.bombs[r][c].power);
+            d.add(st.bombs[r][c].owner);
+            d.add(st.fires[r][c].timer);
+            d.addEnum(st.fires[r][c].piece);
+            d.add(st.fires[r][c].bonus);
+        }
+    }
+    addPlayer(d, st.player1);
+    addPlayer(d, st.player2);
+    d.addEnum(st.screen);
+    d.add(st.menuItem);
+    d.add(st.wins1);
+    d.add(st.wins2);
+    d.add(st.clockMin);
+    d.add(st.clockSec);
+    d.add(st.roundStarting);
+    d.add(st.animTick);
+    d.add(st.arenaLast);
+}
+
+} // namespace
+
+std::uint64_t hashMatch(const MatchState& match) {
+    Digest d;
+    addMatch(d, match);
+    return d.value();
+}
+
+std::uint64_t hashState(const OnlineState& s) {
+    Digest d;
+    addMatch(d, s.match);
+    for (std::uint32_t w : s.random.words)
+        d.add(w);
+    d.add(s.tickOn);
+    d.add(s.clockOn);
+    d.add(s.clockMs);
+    d.add(s.headers);
+    d.addEnum(s.banner);
+    d.add(s.frameClockMin);
+    d.add(s.frameClockSec);
+    d.add(s.menuBy);
+    return d.value();
+}
+
+void OnlineGame::Ports::playCue(Cue cue) {
+    const int i = static_cast<int>(cue) - 1;
+    if (i >= 0 && i < 3)
+        ++game_.cues_[static_cast<std::size_t>(i)];
+}
+
+void OnlineGame::Ports::switchTimer(TimerId timer, bool on) {
+    if (timer == TimerId::gameTick) {
+        game_.tickOn_ = on;
+    } else if (timer == TimerId::roundClock) {
+        // Switched on, the clock starts a full new second; switched to the state it has,
+        // nothing changes.
+        if (on && !game_.clockOn_)
+            game_.clockMs_ = 0;
+        game_.clockOn_ = on;
+    }
+}
+
+void OnlineGame::Ports::drawHeader() {
+    ++game_.headers_;
+}
+
+void OnlineGame::Ports::composeFrame() {
+    game_.frameClockMin_ = game_.screens_.st.clockMin;
+    game_.frameClockSec_ = game_.screens_.st.clockSec;
+}
+
+void OnlineGame::Ports::drawRoundBanner(Banner banner) {
+    game_.banner_ = banner;
+}
+
+OnlineGame::OnlineGame(std::uint64_t seed)
+    : random_(seed), screens_({random_, ports_, ports_, ports_, ports_}) {
+    screens_.openMenu();
+    screens_.keyDown(vk::enter);
+    frameClockMin_ = screens_.st.clockMin;
+    frameClockSec_ = screens_.st.clockSec;
+}
+
+void OnlineGame::pressScreenKeys(int player, const FrameInput& input) {
+    static constexpr struct {
+        std::uint8_t bit;
+        std::uint16_t key;
+    } order[] = {{screenEscape, vk::escape}, {screenEnter, vk::enter}, {screenF10, vk::f10}};
+    for (const auto& k : order) {
+        if (screens_.st.screen == Screen::menu)
+            return;
+        if (input.screenKeys & k.bit) {
+            screens_.keyDown(k.key);
+            if (screens_.st.screen == Screen::menu)
+                menuBy_ = player;
+        }
+    }
+}
+
+void OnlineGame::step(const FrameInput& player1, const FrameInput& player2) {
+    cues_ = {};
+    sounds_ = {};
+    MatchState& st = screens_.st;
+    pressScreenKeys(1, player1);
+    pressScreenKeys(2, player2);
+    if (st.screen == Screen::menu)
+        return;
+    if (clockOn_) {
+        clockMs_ += frameMilliseconds;
+        if (clockMs_ >= 1000) {
+            clockMs_ -= 1000;
+            screens_.match.clockSecond();
+        }
+    }
+    if (tickOn_) {
+        // Pickups and deaths are told apart by whose state they changed: one of each at most
+        // per player per tick.
+        const PlayerState before1 = st.player1;
+        const PlayerState before2 = st.player2;
+        screens_.match.tick(player1.command, player2.command);
+        auto gained = [](const PlayerState& was, const PlayerState& is) {
+            return is.maxBombs + is.power > was.maxBombs + was.power ? 1 : 0;
+        };
+        sounds_[soundBurst] = cues_[0];
+        sounds_[soundPickup1] = gained(before1, st.player1);
+        sounds_[soundPickup2] = gained(before2, st.player2);
+        sounds_[soundDeath1] = before1.alive && !st.player1.alive ? 1 : 0;
+        sounds_[soundDeath2] = before2.alive && !st.player2.alive ? 1 : 0;
+    }
+}
+
+void OnlineGame::save(OnlineState& into) const {
+    into.match = screens_.st;
+    into.random = random_.state();
+    into.tickOn = tickOn_;
+    into.clockOn = clockOn_;
+    into.clockMs = clockMs_;
+    into.headers = headers_;
+    into.banner = banner_;
+    into.frameClockMin = frameClockMin_;
+    into.frameClockSec = frameClockSec_;
+    into.menuBy = menuBy_;
+}
+
+void OnlineGame::load(const OnlineState& from) {
+    screens_.st = from.match;
+    random_.restore(from.random);
+    tickOn_ = from.tickOn;
+    clockOn_ = from.clockOn;
+    clockMs_ = from.clockMs;
+    headers_ = from.headers;
+    banner_ = from.banner;
+    frameClockMin_ = from.frameClockMin;
+    frameClockSec_ = from.frameClockSec;
+    menuBy_ = from.menuBy;
+}
+
+} // namespace quorvane::net

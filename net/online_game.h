@@ -1,0 +1,117 @@
+// One online match as a pure function of the two players' inputs, frame by frame: the same
+// Screens and Match the local game runs, with the match's own random source, the timers made
+// into fixed frame counts, and every request that goes out captured instead of carried out.
+//
+// A frame is one 35 ms interval. `step` plays it in two halves:
+//   1. the screen keys pressed at its start act through Screens::keyDown, player 1's before
+//      player 2's, each in the order Esc, Enter, F10 (Esc pauses, Enter resumes or starts the
+//      next round, F10 on the pause leaves for the menu);
+//   2. the timers that run fall due at its end: the round clock first, which adds 35 ms and
+//      runs Match::clockSecond each time it has gathered 1000 (a second falls on the 29th
+//      frame, then every 28 or 29 frames, exactly 7 seconds every 200 frames), then the tick,
+//      Match::tick with both players' records.
+// A timer switched on during the first half therefore falls due a full interval later, as in
+// the window, and one switched off (the round's end, the pause) does not fire.
+//
+// The whole of what a later frame depends on is `OnlineState`: copying it out and back is a
+// save and a restore, so a rollback re-simulates exactly. Once the screens reach the menu the
+// match is over: nothing changes any more.
+#pragma once
+
+#include "frame_input.h"
+#include "match_random.h"
+#include "screens.h"
+
+#include <array>
+#include <cstdint>
+
+namespace quorvane::net {
+
+constexpr int frameMilliseconds = 35;
+
+struct OnlineState {
+    MatchState match;
+    MatchRandom::State random;
+    bool tickOn;                // the tick timer's switch
+    bool clockOn;               // the round clock's switch
+    std::int32_t clockMs;       // milliseconds the round clock has run toward its next second
+    std::uint32_t headers;      // header drawings asked for so far: one per round dealt
+    Banner banner;              // the last round banner asked for
+    std::int32_t frameClockMin; // the clock as the last composed frame showed it
+    std::int32_t frameClockSec;
+    std::int32_t menuBy; // the player whose key took the screens to the menu; 0: none
+};
+
+// A digest of every field, in a fixed order, as 32-bit little-endian values (FNV-1a, 64 bits).
+// Independent of padding, of the compiler and of the machine.
+std::uint64_t hashMatch(const MatchState& match);
+std::uint64_t hashState(const OnlineState& state);
+
+// The sounds one frame made, each by what made it, so that a rollback can tell an event it
+// has already played from a new one: bursts, player 1's and player 2's pickups, player 1's
+// and player 2's deaths.
+enum SoundEvent { soundBurst, soundPickup1, soundPickup2, soundDeath1, soundDeath2 };
+constexpr int soundEventKinds = 5;
+using SoundEvents = std::array<int, soundEventKinds>;
+constexpr Cue cueOf(int soundEvent) {
+    return soundEvent == soundBurst                                   ? Cue::burst
+           : soundEvent == soundPickup1 || soundEvent == soundPickup2 ? Cue::pickup
+                                                                      : Cue::death;
+}
+
+class OnlineGame {
+  public:
+    // The menu's first entry taken: both players' wins at 0 and the first round dealt from
+    // `seed`.
+    explicit OnlineGame(std::uint64_t seed);
+    OnlineGame(const OnlineGame&) = delete;
+    OnlineGame& operator=(const OnlineGame&) = delete;
+
+    void step(const FrameInput& player1, const FrameInput& player2);
+
+    void save(OnlineState& into) const;
+    void load(const OnlineState& from);
+
+    const MatchState& match() const { return screens_.st; }
+    // The sounds of the last step.
+    const SoundEvents& sounds() const { return sounds_; }
+
+  private:
+    class Ports final : public SoundCues,
+                        public TimerSwitches,
+                        public ScreenDrawing,
+                        public AppRequests {
+      public:
+        explicit Ports(OnlineGame& game) : game_(game) {}
+        void playCue(Cue cue) override;
+        void switchTimer(TimerId timer, bool on) override;
+        void drawHeader() override;
+        void composeFrame() override;
+        void drawRoundBanner(Banner banner) override;
+        void drawMenuOrHelp() override {}
+        void drawPauseBand() override {}
+        void closeWindow() override {}
+
+      private:
+        OnlineGame& game_;
+    };
+
+    void pressScreenKeys(int player, const FrameInput& input);
+
+    MatchRandom random_;
+    Ports ports_{*this};
+    Screens screens_;
+    // The fields of OnlineState besides the match and the random state.
+    bool tickOn_ = false;
+    bool clockOn_ = false;
+    std::int32_t clockMs_ = 0;
+    std::uint32_t headers_ = 0;
+    Banner banner_ = Banner::nobodyWon;
+    std::int32_t frameClockMin_ = 0;
+    std::int32_t frameClockSec_ = 0;
+    std::int32_t menuBy_ = 0;
+    std::array<int, 3> cues_{}; // the cues the rules asked for in this step, by Cue - 1
+    SoundEvents sounds_{};
+};
+
+} // namespace quorvane::net

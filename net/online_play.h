@@ -1,0 +1,175 @@
+// Online play for the window: one match between two machines over one ENet connection (UDP),
+// the rollback session on top. Everything runs on the window's thread; nothing here blocks
+// except the look-up of a host name in join().
+//
+// How the window uses it
+//
+//   Start   host(listenOn, options, ports, now): waits for one player; this machine is
+//           player 1. join(hostAddress, options, ports, now): connects; this machine is
+//           player 2. parseEndpoint reads the command line's texts: `--host` takes
+//           [ADDRESS][:PORT] (every interface and port 41414 by default; "127.0.0.1:PORT"
+//           listens on this machine only), `--join` takes HOST[:PORT]. options.inputDelay is
+//           the settings' online.input_delay (0 to 8, 2 by default).
+//   Each pass of the loop
+//           call update(now, held) once nextDeadline() has come (while playing that is every
+//           frame, 35 ms give or take 3), and after key events. `held` is the local player's
+//           record at that moment, built from its keys as the Keyboard builds one (a key
+//           pressed and let go between two frames is not in it). Esc, Enter and F10 presses go
+//           to pressScreenKey(): they act on the screens of both machines, a frame's input
+//           delay later. The window's own timers stay off meanwhile: the frames are the
+//           session's.
+//   Output  sounds go to ports.sound and drawing requests to ports.drawing, at most once per
+//           frame; every request draws shownState(), a MatchState at one address for the
+//           object's whole life (build a Painter over it, or copy it into the window's state
+//           before carrying the request out). The drawing requests are the battle's and the
+//           screens' own: drawHeader when a round is dealt, composeFrame every frame,
+//           drawPauseBand and drawRoundBanner over the frame.
+//   What comes back (look after each update)
+//           status(): waitingForPeer (host, nobody yet), connecting (join: reaching the host
+//           and the handshake), playing (connected: the match runs; localPlayer() says which
+//           player this machine is), ended. statusText() is a line for the waiting screen.
+//           Once ended, end() says why: versionMismatch (endMessage() names both games'
+//           versions and protocol versions), peerSilent (nothing for 5 seconds), peerLeft,
+//           desync, badPeer, hostBusy, noAnswer, badAddress (IPv6 among them),
+//           cannotListen, matchOver, quitToMenu, or left (this side); endMessage() says it in
+//           words. The window shows the message and goes back to its menu.
+//   Leaving leave(now) when the local player closes the window or gives up waiting (Esc on the
+//           waiting screen); destroying the object says goodbye too. After the end, calling
+//           update() for up to a second more lets the farewell reach the other side; it is
+//           not required.
+//
+// The handshake: the joiner sends `hello` with its game version (quorvane::version) and
+// protocol version; the host answers `welcome` with the match's seed, or `refuse` with its own
+// versions, and both sides end with a message naming both. A second player who tries to join
+// is refused as busy; packets from anyone but the one peer are ignored; a peer that sends no
+// valid hello within 5 seconds is dropped and the host waits on.
+//
+// ENet 1.3.17, as Debian ships it, speaks IPv4 only: an IPv6 address is refused with a message
+// saying so.
+#pragma once
+
+#include "rollback_session.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvane::net {
+
+constexpr std::uint16_t defaultPort = 41414;
+
+struct Endpoint {
+    std::string host; // an IPv4 address or a host name; empty: every interface (host only)
+    std::uint16_t port = defaultPort;
+    bool operator==(const Endpoint&) const = default;
+};
+
+// "ADDRESS", "ADDRESS:PORT", ":PORT", "PORT" or "" (the default port on every interface).
+// Nothing, with the reason in `error`, for a port out of 1 to 65535, an empty host where one
+// is needed, or an IPv6 address ("[::1]:41414", "::1").
+std::optional<Endpoint> parseEndpoint(std::string_view text, bool hostNeeded, std::string& error);
+
+struct OnlineOptions {
+    int inputDelay = defaultInputDelay; // 0 to 8 frames
+    std::chrono::milliseconds silenceLimit{5000};
+    std::chrono::milliseconds connectLimit{10000}; // join: how long to try to reach the host
+    std::chrono::milliseconds helloLimit{5000};    // host: how long a new peer may stay silent
+    std::optional<std::uint64_t> seed;             // host: the match's seed; random when empty
+    std::string gameVersion;                       // empty: quorvane::version
+    std::uint8_t protocol = protocolVersion;
+};
+
+enum class OnlineStatus { waitingForPeer, connecting, playing, ended };
+
+enum class OnlineEnd {
+    none,
+    // Before the match.
+    cannotListen,    // host: the address or the port cannot be taken
+    badAddress,      // join: not an address or a name known here (or IPv6)
+    noAnswer,        // join: the host did not answer in time, or the connection failed
+    hostBusy,        // join: the host has its player already
+    versionMismatch, // the two games' versions or protocol versions differ
+    badHandshake,    // join: the host's first message was not a valid one
+    // During the match, as RollbackSession ends it.
+    matchOver,
+    quitToMenu,
+    peerLeft,
+    peerSilent,
+    desync,
+    badPeer,
+    // By this side.
+    left,
+};
+
+struct OnlinePorts {
+    SoundCues& sound;
+    ScreenDrawing& drawing;
+};
+
+class OnlinePlay {
+  public:
+    static std::unique_ptr<OnlinePlay> host(const Endpoint& listenOn, const OnlineOptions& options,
+                                            const OnlinePorts& ports, Time now);
+    static std::unique_ptr<OnlinePlay> join(const Endpoint& hostAddress,
+                                            const OnlineOptions& options, const OnlinePorts& ports,
+                                            Time now);
+    ~OnlinePlay();
+    OnlinePlay(const OnlinePlay&) = delete;
+    OnlinePlay& operator=(const OnlinePlay&) = delete;
+
+    void update(Time now, const PlayerCommand& held);
+    void pressScreenKey(std::uint16_t virtualKey);
+    Time nextDeadline() const;
+    void leave(Time now);
+
+    OnlineStatus status() const { return status_; }
+    OnlineEnd end() const { return end_; }
+    const std::string& endMessage() const { return endMessage_; }
+    std::string statusText() const;
+    // 1 on the host, 2 on the joiner.
+    int localPlayer() const { return role_ == Role::host ? 1 : 2; }
+    // The port listened on (host) or connected to (join).
+    std::uint16_t port() const { return port_; }
+    const MatchState& shownState() const;
+    // What ENet has sent and received so far: UDP payload bytes (ENet's headers included, the
+    // IP and UDP headers not) and datagrams.
+    struct WireCount {
+        std::int64_t bytesSent = 0, packetsSent = 0, bytesReceived = 0, packetsReceived = 0;
+    };
+    WireCount wireCount() const;
+    // The session, once the match has started (for its figures and the confirmed inputs).
+    const RollbackSession* session() const { return session_.get(); }
+
+  private:
+    enum class Role { host, join };
+    struct Impl;
+    OnlinePlay(Role role, const OnlineOptions& options, const OnlinePorts& ports);
+    void service(Time now);
+    void received(void* peer, std::span<const std::uint8_t> bytes, Time now);
+    void disconnected(void* peer, std::uint32_t farewell, Time now);
+    void connected(void* peer, Time now);
+    void startMatch(std::uint64_t seed, Time now);
+    void finish(OnlineEnd end, std::string message, std::uint32_t farewell);
+    void dropCandidate(std::uint32_t farewell);
+    std::string versionsText(const std::string& theirVersion, unsigned theirProtocol) const;
+
+    Role role_;
+    OnlineOptions options_;
+    OnlinePorts ports_;
+    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<RollbackSession> session_;
+    OnlineStatus status_ = OnlineStatus::connecting;
+    OnlineEnd end_ = OnlineEnd::none;
+    std::string endMessage_;
+    std::string where_; // the address as the user gave it, for messages
+    std::uint16_t port_ = 0;
+    Time deadline_{};    // join: the connection's; host: the candidate's hello
+    Time lingerUntil_{}; // after the end: service the connection until then
+    bool farewellSent_ = false;
+    MatchState idle_{};
+};
+
+} // namespace quorvane::net

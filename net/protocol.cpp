@@ -1,0 +1,217 @@
+#include "protocol.h"
+
+#include <stdexcept>
+
+namespace quorvane::net {
+
+namespace {
+
+class Writer {
+  public:
+    void u8(std::uint8_t v) { bytes.push_back(v); }
+    void u16(std::uint16_t v) {
+        u8(static_cast<std::uint8_t>(v));
+        u8(static_cast<std::uint8_t>(v >> 8));
+    }
+    void u32(std::uint32_t v) {
+        u16(static_cast<std::uint16_t>(v));
+        u16(static_cast<std::uint16_t>(v >> 16));
+    }
+    void u64(std::uint64_t v) {
+        u32(static_cast<std::uint32_t>(v));
+        u32(static_cast<std::uint32_t>(v >> 32));
+    }
+    void text(const std::string& t) {
+        if (!validVersionText(t))
+            throw std::invalid_argument("version text out of range");
+        u8(static_cast<std::uint8_t>(t.size()));
+        bytes.insert(bytes.end(), t.begin(), t.end());
+    }
+    void header(std::uint8_t protocol, MessageType type) {
+        u8(packetMark);
+        u8(protocol);
+        u8(static_cast<std::uint8_t>(type));
+    }
+    std::vector<std::uint8_t> bytes;
+};
+
+// Reads within the span only; any read past its end marks the reader failed.
+class Reader {
+  public:
+    explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    std::uint8_t u8() {
+        if (at_ >= bytes_.size()) {
+            failed_ = true;
+            return 0;
+        }
+        return bytes_[at_++];
+    }
+    std::uint16_t u16() {
+        const std::uint16_t lo = u8();
+        return static_cast<std::uint16_t>(lo | (u8() << 8));
+    }
+    std::uint32_t u32() {
+        const std::uint32_t lo = u16();
+        return lo | (static_cast<std::uint32_t>(u16()) << 16);
+    }
+    std::uint64_t u64() {
+        const std::uint64_t lo = u32();
+        return lo | (static_cast<std::uint64_t>(u32()) << 32);
+    }
+    std::optional<std::string> text() {
+        const std::size_t n = u8();
+        if (failed_ || n == 0 || n > maxVersionText || bytes_.size() - at_ < n) {
+            failed_ = true;
+            return std::nullopt;
+        }
+        std::string t(reinterpret_cast<const char*>(bytes_.data() + at_), n);
+        at_ += n;
+        if (!validVersionText(t)) {
+            failed_ = true;
+            return std::nullopt;
+        }
+        return t;
+    }
+    // Every byte read, none missing.
+    bool whole() const { return !failed_ && at_ == bytes_.size(); }
+    bool failed() const { return failed_; }
+
+  private:
+    std::span<const std::uint8_t> bytes_;
+    std::size_t at_ = 0;
+    bool failed_ = false;
+};
+
+std::optional<Message> decodeInputs(Reader& in) {
+    Inputs m;
+    m.firstFrame = in.u32();
+    const std::uint8_t count = in.u8();
+    m.received = in.u32();
+    m.frame = in.u32();
+    m.lead = static_cast<std::int16_t>(in.u16());
+    m.checkFrame = in.u32();
+    m.checkHash = in.u64();
+    if (in.failed() || count > maxInputsPerPacket)
+        return std::nullopt;
+    if (m.firstFrame > maxFrameNumber - count || m.received > maxFrameNumber ||
+        m.frame > maxFrameNumber || m.checkFrame > maxFrameNumber)
+        return std::nullopt;
+    m.count = count;
+    for (int i = 0; i < count; ++i) {
+        const std::optional<FrameInput> input = unpackInput(in.u16());
+        if (!input)
+            return std::nullopt;
+        m.inputs[static_cast<std::size_t>(i)] = *input;
+    }
+    if (!in.whole())
+        return std::nullopt;
+    return m;
+}
+
+} // namespace
+
+bool validVersionText(const std::string& text) {
+    if (text.empty() || text.size() > maxVersionText)
+        return false;
+    for (char c : text)
+        if (c < 0x20 || c > 0x7E)
+            return false;
+    return true;
+}
+
+bool Inputs::operator==(const Inputs& o) const {
+    if (firstFrame != o.firstFrame || count != o.count || received != o.received ||
+        frame != o.frame || lead != o.lead || checkFrame != o.checkFrame ||
+        checkHash != o.checkHash)
+        return false;
+    for (int i = 0; i < count && i < maxInputsPerPacket; ++i)
+        if (!(inputs[static_cast<std::size_t>(i)] == o.inputs[static_cast<std::size_t>(i)]))
+            return false;
+    return true;
+}
+
+std::optional<Message> decode(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 3 || bytes.size() > maxMessageSize)
+        return std::nullopt;
+    Reader in(bytes);
+    if (in.u8() != packetMark)
+        return std::nullopt;
+    const std::uint8_t protocol = in.u8();
+    const std::uint8_t type = in.u8();
+    switch (static_cast<MessageType>(type)) {
+    case MessageType::hello: {
+        Hello m;
+        m.protocol = protocol;
+        std::optional<std::string> text = in.text();
+        if (!text || !in.whole())
+            return std::nullopt;
+        m.gameVersion = std::move(*text);
+        return m;
+    }
+    case MessageType::refuse: {
+        Refuse m;
+        m.protocol = protocol;
+        const std::uint8_t reason = in.u8();
+        if (reason != static_cast<std::uint8_t>(RefuseReason::versionMismatch) &&
+            reason != static_cast<std::uint8_t>(RefuseReason::busy))
+            return std::nullopt;
+        m.reason = static_cast<RefuseReason>(reason);
+        std::optional<std::string> text = in.text();
+        if (!text || !in.whole())
+            return std::nullopt;
+        m.gameVersion = std::move(*text);
+        return m;
+    }
+    case MessageType::welcome: {
+        if (protocol != protocolVersion)
+            return std::nullopt;
+        Welcome m;
+        std::optional<std::string> text = in.text();
+        if (!text)
+            return std::nullopt;
+        m.gameVersion = std::move(*text);
+        m.seed = in.u64();
+        if (!in.whole())
+            return std::nullopt;
+        return m;
+    }
+    case MessageType::inputs:
+        if (protocol != protocolVersion)
+            return std::nullopt;
+        return decodeInputs(in);
+    }
+    return std::nullopt;
+}
+
+std::vector<std::uint8_t> encode(const Message& message) {
+    Writer out;
+    out.bytes.reserve(maxMessageSize);
+    if (const auto* m = std::get_if<Hello>(&message)) {
+        out.header(m->protocol, MessageType::hello);
+        out.text(m->gameVersion);
+    } else if (const auto* m = std::get_if<Refuse>(&message)) {
+        out.header(m->protocol, MessageType::refuse);
+        out.u8(static_cast<std::uint8_t>(m->reason));
+        out.text(m->gameVersion);
+    } else if (const auto* m = std::get_if<Welcome>(&message)) {
+        out.header(protocolVersion, MessageType::welcome);
+        out.text(m->gameVersion);
+        out.u64(m->seed);
+    } else if (const auto* m = std::get_if<Inputs>(&message)) {
+        if (m->count > maxInputsPerPacket)
+            throw std::invalid_argument("input count out of range");
+        out.header(protocolVersion, MessageType::inputs);
+        out.u32(m->firstFrame);
+        out.u8(m->count);
+        out.u32(m->received);
+        out.u32(m->frame);
+        out.u16(static_cast<std::uint16_t>(m->lead));
+        out.u32(m->checkFrame);
+        out.u64(m->checkHash);
+        for (int i = 0; i < m->count; ++i)
+            out.u16(packInput(m->inputs[static_cast<std::size_t>(i)]));
+    }
+    return std::move(out.bytes);
+}
+
+} // namespace quorvane::net

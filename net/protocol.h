@@ -1,0 +1,90 @@
+// The messages two machines exchange, and their one encoder and one decoder. Every message
+// starts with three bytes: the mark 0x51, the protocol version and the message type; every
+// number is little-endian. The decoder takes nothing on trust: the size must be exactly the
+// size of the message its header names, every count and every number in range, every
+// reserved bit zero; anything else is refused as a whole. It never allocates more than the
+// largest message, whatever it is given.
+//
+//   hello    (join -> host)  version text                                  frozen layout
+//   welcome  (host -> join)  version text, the match's seed
+//   refuse   (either)        reason, version text                          frozen layout
+//   inputs   (both, every frame)  the sender's inputs from the first frame the other side
+//            lacks, what it has of the other side's, its frame and lead, its last check hash
+//
+// `hello` and `refuse` keep their layout in every protocol version, so that a game of another
+// version can still be told which versions differ; the other messages are refused unless they
+// carry this protocol version.
+#pragma once
+
+#include "frame_input.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace quorvane::net {
+
+constexpr std::uint8_t protocolVersion = 1;
+constexpr std::uint8_t packetMark = 0x51;
+constexpr std::size_t maxVersionText = 32; // printable ASCII, 1 to 32 bytes
+constexpr int maxInputsPerPacket = 40;
+// Frame numbers stay below 2^31 (two years of play).
+constexpr std::uint32_t maxFrameNumber = 0x7FFFFFFFu;
+
+enum class MessageType : std::uint8_t { hello = 1, welcome = 2, refuse = 3, inputs = 4 };
+
+struct Hello {
+    std::uint8_t protocol = protocolVersion;
+    std::string gameVersion;
+    bool operator==(const Hello&) const = default;
+};
+
+struct Welcome {
+    std::string gameVersion;
+    std::uint64_t seed = 0;
+    bool operator==(const Welcome&) const = default;
+};
+
+enum class RefuseReason : std::uint8_t { versionMismatch = 1, busy = 2 };
+
+struct Refuse {
+    std::uint8_t protocol = protocolVersion;
+    RefuseReason reason = RefuseReason::versionMismatch;
+    std::string gameVersion;
+    bool operator==(const Refuse&) const = default;
+};
+
+struct Inputs {
+    std::uint32_t firstFrame = 0; // the frame of inputs[0]
+    std::uint8_t count = 0;       // 0 to maxInputsPerPacket
+    std::array<FrameInput, maxInputsPerPacket> inputs{};
+    std::uint32_t received = 0;   // the sender has every input of ours below this frame
+    std::uint32_t frame = 0;      // the frames the sender has simulated
+    std::int16_t lead = 0;        // the sender's lead over us, in 1/16 frame
+    std::uint32_t checkFrame = 0; // 0: no check yet
+    std::uint64_t checkHash = 0;  // hashState after checkFrame frames
+
+    bool operator==(const Inputs& o) const;
+};
+
+using Message = std::variant<Hello, Welcome, Refuse, Inputs>;
+
+constexpr std::size_t inputsHeaderSize = 30;
+constexpr std::size_t maxMessageSize = inputsHeaderSize + 2 * maxInputsPerPacket;
+
+// Nothing when the bytes are not exactly one valid message.
+std::optional<Message> decode(std::span<const std::uint8_t> bytes);
+
+// The bytes of a message. `hello` and `refuse` are written with the protocol version they
+// hold. A message out of range (a text too long or not printable, a count above
+// maxInputsPerPacket) throws std::invalid_argument: it is a fault of the caller.
+std::vector<std::uint8_t> encode(const Message& message);
+
+// A version text as it may travel: printable ASCII, 1 to maxVersionText bytes.
+bool validVersionText(const std::string& text);
+
+} // namespace quorvane::net

@@ -1,0 +1,134 @@
+// libFuzzer target over everything a peer can send. The first byte picks how the rest is read:
+//   even: raw packets, each after a length byte (a length of 0 moves the clock one frame);
+//         every packet also goes through the decoder alone, and one it takes must encode back
+//         to exactly its bytes;
+//   odd:  input packets built from the bytes with frame numbers near the session's own (so
+//         that guesses, rollbacks, checks and the windows' edges are reached), sent encoded.
+// Either way the bytes go to a rollback session whose clock moves between packets: nothing
+// may crash it, make it play further past the other side than it may, or make it send a
+// packet of its own that the decoder would refuse.
+#include "protocol.h"
+#include "rollback_session.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+namespace {
+
+using namespace quorvane;
+using namespace quorvane::net;
+
+void require(bool condition) {
+    if (!condition)
+        std::abort();
+}
+
+class Quiet final : public SoundCues, public ScreenDrawing {
+  public:
+    void playCue(Cue) override {}
+    void drawHeader() override {}
+    void composeFrame() override {}
+    void drawRoundBanner(Banner) override {}
+    void drawMenuOrHelp() override {}
+    void drawPauseBand() override {}
+};
+
+class Checked final : public PacketSender {
+  public:
+    void sendPacket(std::span<const std::uint8_t> bytes) override {
+        require(bytes.size() <= maxMessageSize);
+        const std::optional<Message> m = decode(bytes);
+        require(m && std::holds_alternative<Inputs>(*m));
+    }
+};
+
+void checkDecoder(std::span<const std::uint8_t> bytes) {
+    const std::optional<Message> m = decode(bytes);
+    if (m) {
+        const std::vector<std::uint8_t> again = encode(*m);
+        require(again.size() == bytes.size());
+        require(std::equal(again.begin(), again.end(), bytes.begin()));
+    }
+}
+
+class Reader {
+  public:
+    explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    bool more() const { return at_ < bytes_.size(); }
+    std::uint8_t byte() { return more() ? bytes_[at_++] : 0; }
+    std::span<const std::uint8_t> take(std::size_t n) {
+        n = std::min(n, bytes_.size() - at_);
+        const std::span<const std::uint8_t> s = bytes_.subspan(at_, n);
+        at_ += n;
+        return s;
+    }
+
+  private:
+    std::span<const std::uint8_t> bytes_;
+    std::size_t at_ = 0;
+};
+
+std::uint32_t near(int base, std::uint8_t offset) {
+    const long v = static_cast<long>(base) + static_cast<std::int8_t>(offset);
+    return static_cast<std::uint32_t>(v < 0 ? 0 : v);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0)
+        return 0;
+    Reader in(std::span<const std::uint8_t>(data + 1, size - 1));
+    const bool built = data[0] & 1;
+
+    Quiet quiet;
+    Checked out;
+    SessionConfig config;
+    config.localPlayer = 1 + (data[0] >> 1 & 1);
+    config.inputDelay = data[0] >> 2 & 7;
+    config.seed = data[0];
+    RollbackSession session(config, quiet, quiet, out);
+    Time now{};
+    session.start(now);
+    session.update(now, {});
+    int packets = 0;
+    while (in.more() && packets++ < 2000) {
+        const std::uint8_t length = in.byte();
+        if (length == 0) {
+            now += std::chrono::milliseconds(35);
+            PlayerCommand held;
+            held.bomb = packets & 1;
+            held.right = packets & 2;
+            session.update(now, held);
+            continue;
+        }
+        if (!built) {
+            const std::span<const std::uint8_t> bytes = in.take(length);
+            checkDecoder(bytes);
+            session.receive(bytes, now);
+        } else {
+            Inputs m;
+            m.firstFrame = near(session.confirmedFrame(), length);
+            m.count = static_cast<std::uint8_t>(in.byte() % (maxInputsPerPacket + 1));
+            for (int i = 0; i < m.count; ++i)
+                m.inputs[static_cast<std::size_t>(i)] =
+                    unpackInput(static_cast<std::uint16_t>(in.byte() | (in.byte() & 1) << 8))
+                        .value();
+            m.received = near(session.frame(), in.byte());
+            m.frame = near(session.frame(), in.byte());
+            m.lead = static_cast<std::int16_t>(static_cast<std::int8_t>(in.byte()) * 16);
+            m.checkFrame = static_cast<std::uint32_t>(in.byte() % 4) * checkInterval;
+            m.checkHash = in.byte();
+            if (m.firstFrame + m.count > maxFrameNumber)
+                continue;
+            const std::vector<std::uint8_t> bytes = encode(m);
+            checkDecoder(bytes);
+            session.receive(bytes, now);
+        }
+        session.update(now, {});
+        require(session.frame() - session.confirmedFrame() <= maxPrediction);
+    }
+    return 0;
+}

@@ -1,0 +1,444 @@
+// Online play over real ENet on the loopback interface (127.0.0.1, a port the system picks):
+// the handshake, a match, a second player refused, versions that differ, peers that send
+// garbage, stop or leave. Every wait is bounded; every test stops by itself.
+#include "online_play.h"
+#include "sim_link.h"
+#include "version.h"
+
+#include <enet/enet.h>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <functional>
+#include <thread>
+
+namespace quorvane::net {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto bound = 10s; // the longest any wait below may take
+
+Endpoint loopback(std::uint16_t port = 0) {
+    return Endpoint{"127.0.0.1", port};
+}
+
+OnlineOptions withSeed(std::uint64_t seed) {
+    OnlineOptions o;
+    o.seed = seed;
+    return o;
+}
+
+// Updates every given side about once a millisecond until `done` or the bound.
+bool drive(std::initializer_list<OnlinePlay*> sides, const std::function<bool()>& done,
+           std::chrono::milliseconds limit =
+               std::chrono::duration_cast<std::chrono::milliseconds>(bound)) {
+    const Time end = Clock::now() + limit;
+    while (Clock::now() < end) {
+        for (OnlinePlay* side : sides)
+            side->update(Clock::now(), PlayerCommand{});
+        if (done())
+            return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
+struct Side {
+    RecordingOutput output;
+    OnlinePorts ports{output, output};
+};
+
+// An ENet client of our own making, to send what a real game would not.
+class RawPeer {
+  public:
+    explicit RawPeer(std::uint16_t port) {
+        host_ = enet_host_create(nullptr, 1, 2, 0, 0);
+        ENetAddress address{};
+        enet_address_set_host_ip(&address, "127.0.0.1");
+        address.port = port;
+        peer_ = enet_host_connect(host_, &address, 2, 0);
+    }
+    ~RawPeer() {
+        if (peer_ != nullptr && peer_->state == ENET_PEER_STATE_CONNECTED)
+            enet_peer_disconnect_now(peer_, 0);
+        enet_host_flush(host_);
+        enet_host_destroy(host_);
+    }
+    // Services the connection; keeps what comes in.
+    void service() {
+        ENetEvent event;
+        while (enet_host_service(host_, &event, 0) > 0) {
+            if (event.type == ENET_EVENT_TYPE_CONNECT)
+                connected = true;
+            if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+                disconnected = true;
+                farewell = event.data;
+            }
+            if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+                received.emplace_back(event.packet->data,
+                                      event.packet->data + event.packet->dataLength);
+                enet_packet_destroy(event.packet);
+            }
+        }
+    }
+    void send(const std::vector<std::uint8_t>& bytes, bool reliable = true) {
+        ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(),
+                                           reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+        enet_peer_send(peer_, reliable ? 0 : 1, p);
+        enet_host_flush(host_);
+    }
+    bool connected = false;
+    bool disconnected = false;
+    std::uint32_t farewell = 0;
+    std::vector<std::vector<std::uint8_t>> received;
+
+  private:
+    ENetHost* host_ = nullptr;
+    ENetPeer* peer_ = nullptr;
+};
+
+TEST(OnlinePlayTest, AddressesAreReadAsTheCommandLineGivesThem) {
+    struct Case {
+        const char* text;
+        bool hostNeeded;
+        std::optional<Endpoint> endpoint;
+    };
+    const Case cases[] = {
+        {"", false, Endpoint{"", defaultPort}},
+        {"127.0.0.1:5000", false, Endpoint{"127.0.0.1", 5000}},
+        {":5000", false, Endpoint{"", 5000}},
+        {"5000", false, Endpoint{"", 5000}},
+        {"192.168.1.20", true, Endpoint{"192.168.1.20", defaultPort}},
+        {"example.org:41415", true, Endpoint{"example.org", 41415}},
+        {"5000", true, Endpoint{"5000", defaultPort}},
+        {"", true, std::nullopt},
+        {":5000", true, std::nullopt},
+        {"host:0", true, std::nullopt},
+        {"host:65536", true, std::nullopt},
+        {"host:", true, std::nullopt},
+        {"host:12a", true, std::nullopt},
+        {"host:-1", true, std::nullopt},
+        {"::1", true, std::nullopt},
+        {"[::1]:41414", true, std::nullopt},
+        {"fe80::1%eth0", false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const std::optional<Endpoint> got = parseEndpoint(c.text, c.hostNeeded, error);
+        EXPECT_EQ(got, c.endpoint) << "\"" << c.text << "\"";
+        EXPECT_EQ(error.empty(), got.has_value()) << "\"" << c.text << "\": " << error;
+    }
+    std::string error;
+    parseEndpoint("[::1]:41414", true, error);
+    EXPECT_NE(error.find("IPv6"), std::string::npos) << error;
+}
+
+TEST(OnlinePlayTest, HostAndJoinPlayAMatchOnLoopback) {
+    Side a, b;
+    auto host = OnlinePlay::host(loopback(), withSeed(42), a.ports, Clock::now());
+    ASSERT_EQ(host->status(), OnlineStatus::waitingForPeer) << host->endMessage();
+    ASSERT_NE(host->port(), 0);
+    EXPECT_NE(host->statusText().find("Waiting"), std::string::npos);
+    auto join = OnlinePlay::join(loopback(host->port()), OnlineOptions{}, b.ports, Clock::now());
+    EXPECT_EQ(join->status(), OnlineStatus::connecting);
+    ASSERT_TRUE(drive({host.get(), join.get()}, [&] {
+        return host->status() == OnlineStatus::playing && join->status() == OnlineStatus::playing;
+    }));
+    EXPECT_EQ(host->localPlayer(), 1);
+    EXPECT_EQ(join->localPlayer(), 2);
+
+    // Two seconds of play, then a check has passed both ways.
+    drive(
+        {host.get(), join.get()}, [] { return false; }, 2500ms);
+    ASSERT_EQ(host->status(), OnlineStatus::playing) << host->endMessage();
+    ASSERT_EQ(join->status(), OnlineStatus::playing) << join->endMessage();
+    const RollbackSession& s1 = *host->session();
+    const RollbackSession& s2 = *join->session();
+    EXPECT_GT(s1.frame(), 40);
+    EXPECT_GT(s1.stats().checksCompared, 0);
+    EXPECT_GT(s2.stats().checksCompared, 0);
+    EXPECT_EQ(s1.stats().invalidPackets, 0);
+    EXPECT_GT(a.output.frames, 0);
+    EXPECT_EQ(host->shownState().screen, Screen::battle);
+    const int common = std::min(s1.confirmedFrame(), s2.confirmedFrame());
+    for (int f = 0; f < common; ++f)
+        ASSERT_EQ(s1.confirmedInput(f, 2), s2.confirmedInput(f, 2)) << f;
+
+    // Either player's F10 on a pause ends the match on both machines.
+    host->pressScreenKey(27);
+    drive({host.get(), join.get()}, [&] { return join->shownState().screen == Screen::paused; });
+    join->pressScreenKey(121);
+    ASSERT_TRUE(drive({host.get(), join.get()}, [&] {
+        return host->status() == OnlineStatus::ended && join->status() == OnlineStatus::ended;
+    }));
+    EXPECT_EQ(host->end(), OnlineEnd::quitToMenu) << host->endMessage();
+    EXPECT_EQ(join->end(), OnlineEnd::quitToMenu) << join->endMessage();
+    EXPECT_EQ(host->endMessage(), "Player 2 has given the match up.");
+}
+
+TEST(OnlinePlayTest, ASecondPlayerIsRefusedAsBusy) {
+    Side a, b, c;
+    auto host = OnlinePlay::host(loopback(), withSeed(1), a.ports, Clock::now());
+    auto join = OnlinePlay::join(loopback(host->port()), OnlineOptions{}, b.ports, Clock::now());
+    ASSERT_TRUE(
+        drive({host.get(), join.get()}, [&] { return join->status() == OnlineStatus::playing; }));
+    auto third = OnlinePlay::join(loopback(host->port()), OnlineOptions{}, c.ports, Clock::now());
+    ASSERT_TRUE(drive({host.get(), join.get(), third.get()},
+                      [&] { return third->status() == OnlineStatus::ended; }));
+    EXPECT_EQ(third->end(), OnlineEnd::hostBusy) << third->endMessage();
+    EXPECT_EQ(host->status(), OnlineStatus::playing) << host->endMessage();
+    EXPECT_EQ(join->status(), OnlineStatus::playing) << join->endMessage();
+}
+
+TEST(OnlinePlayTest, AnotherProtocolVersionEndsBothSidesNamingBoth) {
+    Side a, b;
+    auto host = OnlinePlay::host(loopback(), withSeed(1), a.ports, Clock::now());
+    OnlineOptions other;
+    other.protocol = protocolVersion + 1;
+    auto join = OnlinePlay::join(loopback(host->port()), other, b.ports, Clock::now());
+    ASSERT_TRUE(drive({host.get(), join.get()}, [&] {
+        return host->status() == OnlineStatus::ended && join->status() == OnlineStatus::ended;
+    }));
+    for (OnlinePlay* side : {host.get(), join.get()}) {
+        EXPECT_EQ(side->end(), OnlineEnd::versionMismatch) << side->endMessage();
+        EXPECT_NE(side->endMessage().find("protocol " + std::to_string(protocolVersion)),
+                  std::string::npos)
+            << side->endMessage();
+        EXPECT_NE(side->endMessage().find("protocol " + std::to_string(protocolVersion + 1)),
+                  std::string::npos)
+            << side->endMessage();
+    }
+}
+
+TEST(OnlinePlayTest, AnotherGameVersionEndsBothSidesNamingBoth) {
+    Side a, b;
+    auto host = OnlinePlay::host(loopback(), withSeed(1), a.ports, Clock::now());
+    OnlineOptions other;
+    other.gameVersion = "v.9.9";
+    auto join = OnlinePlay::join(loopback(host->port()), other, b.ports, Clock::now());
+    ASSERT_TRUE(drive({host.get(), join.get()}, [&] {
+        return host->status() == OnlineStatus::ended && join->status() == OnlineStatus::ended;
+    }));
+    for (OnlinePlay* side : {host.get(), join.get()}) {
+        EXPECT_EQ(side->end(), OnlineEnd::versionMismatch) << side->endMessage();
+        EXPECT_NE(side->endMessage().find("v.9.9"), std::string::npos) << side->endMessage();
+        EXPECT_NE(side->endMessage().find(quorvane::version), std::string::npos)
+            << side->endMessage();
+    }
+}
+
+TEST(OnlinePlayTest, AHostOfAnotherProtocolIsNamedToTheJoiner) {
+    // A host of protocol 7 answers with its refusal, whose layout every version keeps.
+    ENetAddress address{};
+    enet_address_set_host_ip(&address, "127.0.0.1");
+    address.port = 0;
+    ENetHost* fake = enet_host_create(&address, 1, 2, 0, 0);
+    ASSERT_NE(fake, nullptr);
+    Side b;
+    auto join =
+        OnlinePlay::join(loopback(fake->address.port), OnlineOptions{}, b.ports, Clock::now());
+    bool hello = false;
+    const Time end = Clock::now() + bound;
+    while (join->status() != OnlineStatus::ended && Clock::now() < end) {
+        ENetEvent event;
+        while (enet_host_service(fake, &event, 0) > 0) {
+            if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+                hello = decode({event.packet->data, event.packet->dataLength}).has_value();
+                enet_packet_destroy(event.packet);
+                const std::vector<std::uint8_t> refuse =
+                    encode(Refuse{7, RefuseReason::versionMismatch, "v.7.0"});
+                enet_peer_send(
+                    event.peer, 0,
+                    enet_packet_create(refuse.data(), refuse.size(), ENET_PACKET_FLAG_RELIABLE));
+                enet_host_flush(fake);
+            }
+        }
+        join->update(Clock::now(), {});
+        std::this_thread::sleep_for(1ms);
+    }
+    enet_host_destroy(fake);
+    EXPECT_TRUE(hello);
+    EXPECT_EQ(join->end(), OnlineEnd::versionMismatch) << join->endMessage();
+    EXPECT_NE(join->endMessage().find("v.7.0 (protocol 7)"), std::string::npos)
+        << join->endMessage();
+}
+
+TEST(OnlinePlayTest, APeerThatSendsGarbageFirstIsDroppedAndTheHostWaitsOn) {
+    Side a, b;
+    auto host = OnlinePlay::host(loopback(), withSeed(1), a.ports, Clock::now());
+    // Datagrams that are not ENet at all.
+    const int udp = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(udp, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(host->port());
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    MatchRandom noise(3);
+    for (int i = 0; i < 200; ++i) {
+        std::uint8_t bytes[300];
+        const std::size_t n = static_cast<std::size_t>(noise.Random(300));
+        for (std::size_t k = 0; k < n; ++k)
+            bytes[k] = static_cast<std::uint8_t>(noise.Random(256));
+        sendto(udp, bytes, n, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+    close(udp);
+    // An ENet peer whose first message is not a hello.
+    RawPeer raw(host->port());
+    ASSERT_TRUE(drive({host.get()}, [&] {
+        raw.service();
+        return raw.connected;
+    }));
+    raw.send({0x51, protocolVersion, 4, 0xFF, 0xFF});
+    ASSERT_TRUE(drive({host.get()}, [&] {
+        raw.service();
+        return raw.disconnected;
+    }));
+    EXPECT_EQ(host->status(), OnlineStatus::waitingForPeer);
+    // A real player still gets in.
+    auto join = OnlinePlay::join(loopback(host->port()), OnlineOptions{}, b.ports, Clock::now());
+    ASSERT_TRUE(drive({host.get(), join.get()}, [&] {
+        return host->status() == OnlineStatus::playing && join->status() == OnlineStatus::playing;
+    }));
+}
+
+TEST(OnlinePlayTest, APeerThatSaysNothingIsDroppedAfterTheHelloLimit) {
+    Side a;
+    OnlineOptions options = withSeed(1);
+    options.helloLimit = 300ms;
+    auto host = OnlinePlay::host(loopback(), options, a.ports, Clock::now());
+    RawPeer raw(host->port());
+    ASSERT_TRUE(drive({host.get()}, [&] {
+        raw.service();
+        return raw.disconnected;
+    }));
+    EXPECT_EQ(host->status(), OnlineStatus::waitingForPeer);
+}
+
+TEST(OnlinePlayTest, APeerThatSendsGarbageDuringTheMatchEndsIt) {
+    Side a;
+    auto host = OnlinePlay::host(loopback(), withSeed(1), a.ports, Clock::now());
+    RawPeer raw(host->port());
+    ASSERT_TRUE(drive({host.get()}, [&] {
+        raw.service();
+        return raw.connected;
+    }));
+    raw.send(encode(Hello{protocolVersion, quorvane::version}));
+    ASSERT_TRUE(drive({host.get()}, [&] {
+        raw.service();
+        return !raw.received.empty();
+    }));
+    ASSERT_TRUE(decode(raw.received.front()));
+    EXPECT_TRUE(std::holds_alternative<Welcome>(*decode(raw.received.front())));
+    EXPECT_EQ(host->status(), OnlineStatus::playing);
+    MatchRandom noise(8);
+    for (int i = 0; i < invalidPacketLimit; ++i) {
+        std::vector<std::uint8_t> bytes(1 + static_cast<std::size_t>(noise.Random(120)));
+        for (std::uint8_t& b : bytes)
+            b = static_cast<std::uint8_t>(noise.Random(256));
+        if (i % 2 == 0) { // some that pass the decoder's first checks
+            bytes[0] = packetMark;
+            if (bytes.size() > 2) {
+                bytes[1] = protocolVersion;
+                bytes[2] = 4;
+            }
+        }
+        raw.send(bytes, false);
+    }
+    ASSERT_TRUE(drive({host.get()}, [&] {
+        raw.service();
+        return host->status() == OnlineStatus::ended;
+    }));
+    EXPECT_EQ(host->end(), OnlineEnd::badPeer) << host->endMessage();
+    ASSERT_TRUE(drive({host.get()}, [&] {
+        raw.service();
+        return raw.disconnected;
+    }));
+    EXPECT_EQ(raw.farewell, 7u) << "told why";
+}
+
+TEST(OnlinePlayTest, APeerThatStopsMidRoundEndsTheMatchAsSilent) {
+    Side a, b;
+    OnlineOptions options = withSeed(1);
+    options.silenceLimit = 1500ms;
+    auto host = OnlinePlay::host(loopback(), options, a.ports, Clock::now());
+    auto join = OnlinePlay::join(loopback(host->port()), OnlineOptions{}, b.ports, Clock::now());
+    ASSERT_TRUE(drive({host.get(), join.get()}, [&] {
+        return host->status() == OnlineStatus::playing && join->status() == OnlineStatus::playing;
+    }));
+    drive(
+        {host.get(), join.get()}, [] { return false; }, 500ms);
+    // The joiner's program hangs: it neither reads nor sends any more.
+    const Time stopped = Clock::now();
+    ASSERT_TRUE(drive({host.get()}, [&] { return host->status() == OnlineStatus::ended; }));
+    EXPECT_EQ(host->end(), OnlineEnd::peerSilent) << host->endMessage();
+    EXPECT_GE(Clock::now() - stopped, 1400ms);
+}
+
+TEST(OnlinePlayTest, APeerThatLeavesEndsTheMatchAtOnce) {
+    Side a, b;
+    auto host = OnlinePlay::host(loopback(), withSeed(1), a.ports, Clock::now());
+    auto join = OnlinePlay::join(loopback(host->port()), OnlineOptions{}, b.ports, Clock::now());
+    ASSERT_TRUE(drive({host.get(), join.get()}, [&] {
+        return host->status() == OnlineStatus::playing && join->status() == OnlineStatus::playing;
+    }));
+    join->leave(Clock::now());
+    EXPECT_EQ(join->end(), OnlineEnd::left);
+    // Told, not found silent: that would take the 5 seconds of the silence limit and say so.
+    ASSERT_TRUE(
+        drive({host.get(), join.get()}, [&] { return host->status() == OnlineStatus::ended; }));
+    EXPECT_EQ(host->end(), OnlineEnd::peerLeft) << host->endMessage();
+}
+
+TEST(OnlinePlayTest, AClosedGameSaysGoodbye) {
+    Side a, b;
+    auto host = OnlinePlay::host(loopback(), withSeed(1), a.ports, Clock::now());
+    auto join = OnlinePlay::join(loopback(host->port()), OnlineOptions{}, b.ports, Clock::now());
+    ASSERT_TRUE(drive({host.get(), join.get()}, [&] {
+        return host->status() == OnlineStatus::playing && join->status() == OnlineStatus::playing;
+    }));
+    join.reset();
+    ASSERT_TRUE(drive({host.get()}, [&] { return host->status() == OnlineStatus::ended; }));
+    EXPECT_EQ(host->end(), OnlineEnd::peerLeft) << host->endMessage();
+}
+
+TEST(OnlinePlayTest, NobodyListeningIsNoAnswer) {
+    // A port just freed by a host of ours: nothing listens there any more.
+    std::uint16_t port = 0;
+    {
+        Side a;
+        port = OnlinePlay::host(loopback(), withSeed(1), a.ports, Clock::now())->port();
+    }
+    Side b;
+    OnlineOptions options;
+    options.connectLimit = 500ms;
+    auto join = OnlinePlay::join(loopback(port), options, b.ports, Clock::now());
+    ASSERT_TRUE(drive({join.get()}, [&] { return join->status() == OnlineStatus::ended; }));
+    EXPECT_EQ(join->end(), OnlineEnd::noAnswer) << join->endMessage();
+    EXPECT_NE(join->endMessage().find("127.0.0.1:" + std::to_string(port)), std::string::npos);
+}
+
+TEST(OnlinePlayTest, AnIPv6AddressIsRefusedWithAReason) {
+    Side b;
+    auto join =
+        OnlinePlay::join(Endpoint{"::1", defaultPort}, OnlineOptions{}, b.ports, Clock::now());
+    EXPECT_EQ(join->end(), OnlineEnd::badAddress);
+    EXPECT_NE(join->endMessage().find("IPv6"), std::string::npos) << join->endMessage();
+}
+
+TEST(OnlinePlayTest, APortInUseCannotBeListenedOn) {
+    Side a, b;
+    auto first = OnlinePlay::host(loopback(), withSeed(1), a.ports, Clock::now());
+    ASSERT_EQ(first->status(), OnlineStatus::waitingForPeer);
+    auto second = OnlinePlay::host(loopback(first->port()), withSeed(1), b.ports, Clock::now());
+    EXPECT_EQ(second->end(), OnlineEnd::cannotListen);
+    EXPECT_NE(second->endMessage().find(std::to_string(first->port())), std::string::npos)
+        << second->endMessage();
+}
+
+} // namespace
+} // namespace quorvane::net

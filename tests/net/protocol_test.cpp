@@ -1,0 +1,228 @@
+// The per-frame input record and the packets: every field travels and comes back, and the
+// decoder refuses every byte string that is not exactly one valid message.
+#include "protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace quorvane::net {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(FrameInputTest, EachFieldHasItsOwnBit) {
+    struct Case {
+        FrameInput input;
+        std::uint16_t bits;
+    };
+    auto command = [](auto set) {
+        FrameInput in;
+        set(in.command);
+        return in;
+    };
+    const Case cases[] = {
+        {FrameInput{}, 0},
+        {command([](PlayerCommand& c) { c.up = true; }), 1},
+        {command([](PlayerCommand& c) { c.down = true; }), 2},
+        {command([](PlayerCommand& c) { c.left = true; }), 4},
+        {command([](PlayerCommand& c) { c.right = true; }), 8},
+        {command([](PlayerCommand& c) { c.bomb = true; }), 16},
+        {command([](PlayerCommand& c) { c.verticalFirst = true; }), 32},
+        {FrameInput{{}, screenEscape}, 64},
+        {FrameInput{{}, screenEnter}, 128},
+        {FrameInput{{}, screenF10}, 256},
+        {FrameInput{{true, true, true, true, true, true}, allScreenKeys}, 511},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(packInput(c.input), c.bits);
+        EXPECT_EQ(unpackInput(c.bits), c.input) << c.bits;
+    }
+}
+
+TEST(FrameInputTest, EveryPatternOfNineBitsComesBackAndNoHigherBitIsTaken) {
+    for (unsigned bits = 0; bits < 65536; ++bits) {
+        const std::optional<FrameInput> in = unpackInput(static_cast<std::uint16_t>(bits));
+        if (bits < 512) {
+            ASSERT_TRUE(in) << bits;
+            EXPECT_EQ(packInput(*in), bits);
+        } else {
+            EXPECT_FALSE(in) << bits;
+        }
+    }
+}
+
+TEST(FrameInputTest, OnlyEscEnterAndF10AreScreenKeys) {
+    EXPECT_EQ(screenKeyOf(27), screenEscape);
+    EXPECT_EQ(screenKeyOf(13), screenEnter);
+    EXPECT_EQ(screenKeyOf(121), screenF10);
+    for (std::uint16_t key : {0, 37, 38, 39, 40, 107, 0x51, 0x54, 120, 122, 255})
+        EXPECT_EQ(screenKeyOf(key), 0) << key;
+}
+
+Inputs sampleInputs() {
+    Inputs m;
+    m.firstFrame = 1234;
+    m.count = 3;
+    m.inputs[0].command.up = true;
+    m.inputs[1].screenKeys = screenEnter;
+    m.inputs[2].command.bomb = m.inputs[2].command.verticalFirst = true;
+    m.received = 1230;
+    m.frame = 1233;
+    m.lead = -21;
+    m.checkFrame = 1204;
+    m.checkHash = 0x0123456789ABCDEFu;
+    return m;
+}
+
+TEST(ProtocolTest, EveryMessageComesBackAsItWasSent) {
+    Inputs full;
+    full.count = maxInputsPerPacket;
+    for (int i = 0; i < maxInputsPerPacket; ++i)
+        full.inputs[static_cast<std::size_t>(i)] = *unpackInput(static_cast<std::uint16_t>(i * 13));
+    full.firstFrame = maxFrameNumber - maxInputsPerPacket;
+    full.received = full.frame = full.checkFrame = maxFrameNumber;
+    full.lead = -32768;
+    Inputs empty;
+    empty.firstFrame = 7;
+    const Message messages[] = {
+        Hello{protocolVersion, "v.1.1"},
+        Hello{200, std::string(maxVersionText, '~')},
+        Welcome{"v.1.1", 0xFEDCBA9876543210u},
+        Refuse{protocolVersion, RefuseReason::versionMismatch, "v.1.1"},
+        Refuse{9, RefuseReason::busy, " "},
+        sampleInputs(),
+        full,
+        empty,
+    };
+    for (const Message& m : messages) {
+        const Bytes bytes = encode(m);
+        ASSERT_LE(bytes.size(), maxMessageSize);
+        const std::optional<Message> back = decode(bytes);
+        ASSERT_TRUE(back) << "type " << m.index();
+        EXPECT_EQ(*back, m) << "type " << m.index();
+    }
+}
+
+TEST(ProtocolTest, TheLayoutIsLittleEndianAndFixed) {
+    EXPECT_EQ(encode(Hello{1, "v.1"}), (Bytes{0x51, 1, 1, 3, 'v', '.', '1'}));
+    EXPECT_EQ(encode(Refuse{4, RefuseReason::busy, "x"}), (Bytes{0x51, 4, 3, 2, 1, 'x'}));
+    EXPECT_EQ(encode(Welcome{"a", 0x0807060504030201u}),
+              (Bytes{0x51, protocolVersion, 2, 1, 'a', 1, 2, 3, 4, 5, 6, 7, 8}));
+    Inputs m;
+    m.firstFrame = 0x01020304;
+    m.count = 1;
+    m.inputs[0] = *unpackInput(0x1FF);
+    m.received = 0x05060708;
+    m.frame = 0x090A0B0C;
+    m.lead = -2;
+    m.checkFrame = 0x11121314;
+    m.checkHash = 0x2122232425262728u;
+    EXPECT_EQ(encode(m), (Bytes{0x51, protocolVersion,
+                                4,    4,
+                                3,    2,
+                                1,    1,
+                                8,    7,
+                                6,    5,
+                                0x0C, 0x0B,
+                                0x0A, 9,
+                                0xFE, 0xFF,
+                                0x14, 0x13,
+                                0x12, 0x11,
+                                0x28, 0x27,
+                                0x26, 0x25,
+                                0x24, 0x23,
+                                0x22, 0x21,
+                                0xFF, 0x01}));
+}
+
+TEST(ProtocolTest, HelloAndRefuseOfAnyProtocolVersionAreRead) {
+    for (int version : {0, 2, 99, 255}) {
+        const auto v = static_cast<std::uint8_t>(version);
+        const std::optional<Message> hello = decode(encode(Hello{v, "v.9.9"}));
+        ASSERT_TRUE(hello) << version;
+        EXPECT_EQ(std::get<Hello>(*hello).protocol, v);
+        const std::optional<Message> refuse =
+            decode(encode(Refuse{v, RefuseReason::versionMismatch, "v.9.9"}));
+        ASSERT_TRUE(refuse) << version;
+        EXPECT_EQ(std::get<Refuse>(*refuse).protocol, v);
+    }
+}
+
+// Each case spoils one thing in a valid message; the decoder must refuse it.
+TEST(ProtocolTest, AnythingOutOfRangeIsRefused) {
+    const Bytes hello = encode(Hello{protocolVersion, "v.1.1"});
+    const Bytes welcome = encode(Welcome{"v.1.1", 5});
+    const Bytes refuse = encode(Refuse{protocolVersion, RefuseReason::busy, "v.1.1"});
+    const Bytes inputs = encode(sampleInputs());
+    auto spoil = [](Bytes b, const std::function<void(Bytes&)>& f) {
+        f(b);
+        return b;
+    };
+    auto setU32 = [](Bytes& b, std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"header only", {0x51, protocolVersion}},
+        {"wrong mark", spoil(inputs, [](Bytes& b) { b[0] = 0x52; })},
+        {"unknown type 0", spoil(inputs, [](Bytes& b) { b[2] = 0; })},
+        {"unknown type 5", spoil(inputs, [](Bytes& b) { b[2] = 5; })},
+        {"inputs of another protocol", spoil(inputs, [](Bytes& b) { b[1] = protocolVersion + 1; })},
+        {"welcome of another protocol", spoil(welcome, [](Bytes& b) { b[1] = 0; })},
+        {"inputs cut short", Bytes(inputs.begin(), inputs.end() - 1)},
+        {"inputs with a byte more", spoil(inputs, [](Bytes& b) { b.push_back(0); })},
+        {"count above the limit",
+         spoil(inputs, [](Bytes& b) { b[7] = static_cast<std::uint8_t>(maxInputsPerPacket + 1); })},
+        {"count larger than the inputs", spoil(inputs, [](Bytes& b) { b[7] = 4; })},
+        {"count smaller than the inputs", spoil(inputs, [](Bytes& b) { b[7] = 2; })},
+        {"a reserved input bit", spoil(inputs, [](Bytes& b) { b[31] |= 0x02; })},
+        {"the top input bit", spoil(inputs, [](Bytes& b) { b.back() |= 0x80; })},
+        {"first frame past the limit",
+         spoil(inputs, [&](Bytes& b) { setU32(b, 3, maxFrameNumber - 2); })},
+        {"received past the limit",
+         spoil(inputs, [&](Bytes& b) { setU32(b, 8, maxFrameNumber + 1); })},
+        {"frame past the limit", spoil(inputs, [&](Bytes& b) { setU32(b, 12, 0xFFFFFFFFu); })},
+        {"check frame past the limit",
+         spoil(inputs, [&](Bytes& b) { setU32(b, 18, 0x80000000u); })},
+        {"hello without text", spoil(hello,
+                                     [](Bytes& b) {
+                                         b.resize(4);
+                                         b[3] = 0;
+                                     })},
+        {"hello text longer than said", spoil(hello, [](Bytes& b) { b[3] = 6; })},
+        {"hello text shorter than said", spoil(hello, [](Bytes& b) { b[3] = 4; })},
+        {"hello text too long", spoil(hello,
+                                      [](Bytes& b) {
+                                          b[3] = 33;
+                                          b.resize(4 + 33, 'x');
+                                      })},
+        {"hello text with a control byte", spoil(hello, [](Bytes& b) { b[5] = '\n'; })},
+        {"hello text with a high byte", spoil(hello, [](Bytes& b) { b[5] = 0xC3; })},
+        {"welcome without its seed", Bytes(welcome.begin(), welcome.end() - 8)},
+        {"refuse with reason 0", spoil(refuse, [](Bytes& b) { b[3] = 0; })},
+        {"refuse with reason 3", spoil(refuse, [](Bytes& b) { b[3] = 3; })},
+        {"oversized", Bytes(maxMessageSize + 1, 0x51)},
+    };
+    for (const Case& c : cases)
+        EXPECT_FALSE(decode(c.bytes)) << c.what;
+}
+
+TEST(ProtocolTest, TheEncoderRefusesWhatCannotTravel) {
+    EXPECT_THROW(encode(Hello{protocolVersion, ""}), std::invalid_argument);
+    EXPECT_THROW(encode(Hello{protocolVersion, std::string(33, 'x')}), std::invalid_argument);
+    EXPECT_THROW(encode(Welcome{"tab\there", 1}), std::invalid_argument);
+    Inputs m;
+    m.count = maxInputsPerPacket + 1;
+    EXPECT_THROW(encode(m), std::invalid_argument);
+}
+
+} // namespace
+} // namespace quorvane::net

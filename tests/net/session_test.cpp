@@ -1,0 +1,519 @@
+// Two rollback sessions joined by a simulated network with delay, jitter, loss, duplication
+// and reordering, on simulated time, driven by scripted players for whole rounds. Both must
+// end in the same state, equal to a local run of the confirmed inputs.
+#include "protocol.h"
+#include "reference_run.h"
+#include "rollback_session.h"
+#include "sim_link.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace quorvane::net {
+namespace {
+
+using namespace std::chrono_literals;
+using std::chrono::microseconds;
+
+LinkProfile link(microseconds delay, microseconds jitter, double loss = 0, double duplicate = 0,
+                 double reorder = 0) {
+    return LinkProfile{delay, jitter, loss, duplicate, reorder};
+}
+
+struct Plan {
+    std::uint64_t seed = 1;
+    LinkProfile there{};                  // host to join
+    std::optional<LinkProfile> back = {}; // join to host; the same as `there` when not given
+    int delay1 = defaultInputDelay;
+    int delay2 = defaultInputDelay;
+    microseconds joinStarts = 40ms;
+    int lastFrame = 2500;
+    ScriptedPlayer::Habits habits{};
+};
+
+std::unique_ptr<SimulatedMatch> makeMatch(const Plan& p) {
+    SimulatedMatch::Side host, join;
+    host.config.seed = join.config.seed = p.seed;
+    host.config.inputDelay = p.delay1;
+    join.config.inputDelay = p.delay2;
+    host.config.lastFrame = join.config.lastFrame = p.lastFrame;
+    host.outgoing = p.there;
+    join.outgoing = p.back.value_or(p.there);
+    join.startsAt = p.joinStarts;
+    for (int i = 0; i < 2; ++i) {
+        auto player =
+            std::make_shared<ScriptedPlayer>(p.seed * 10 + static_cast<unsigned>(i), p.habits);
+        (i == 0 ? host : join).player = [player](const MatchState& seen) {
+            return player->next(seen);
+        };
+    }
+    return std::make_unique<SimulatedMatch>(host, join, p.seed + 1000);
+}
+
+std::array<int, 3> countCues(const std::vector<Cue>& cues) {
+    std::array<int, 3> n{};
+    for (Cue c : cues)
+        ++n[static_cast<std::size_t>(static_cast<int>(c) - 1)];
+    return n;
+}
+
+std::array<int, 3> countCues(const std::vector<int>& cues) {
+    std::array<int, 3> n{};
+    for (int c : cues)
+        ++n[static_cast<std::size_t>(c - 1)];
+    return n;
+}
+
+// Both sessions hold the same confirmed inputs and state, and a local run of those inputs
+// ends in that state. Every burst is heard exactly once on each side, and no pickup or death
+// is lost.
+void expectAgreement(SimulatedMatch& m, std::uint64_t seed, const std::string& what) {
+    RollbackSession& a = m.session(1);
+    RollbackSession& b = m.session(2);
+    // A match that ended on the menu may have ended a frame apart on the two machines.
+    const int frames = std::min(a.confirmedFrame(), b.confirmedFrame());
+    ASSERT_GT(frames, 0) << what;
+    for (int f = 0; f < frames; ++f)
+        for (int player = 1; player <= 2; ++player)
+            ASSERT_EQ(a.confirmedInput(f, player), b.confirmedInput(f, player))
+                << what << ": frame " << f << ", player " << player;
+    if (a.confirmedFrame() == b.confirmedFrame()) {
+        EXPECT_EQ(a.confirmedHash(), b.confirmedHash()) << what;
+    }
+    for (int side = 1; side <= 2; ++side) {
+        RollbackSession& s = m.session(side);
+        const test::ReferenceResult local =
+            test::referenceRun(seed, s.confirmedFrame(),
+                               [&](int f, int player) { return s.confirmedInput(f, player); });
+        EXPECT_EQ(hashMatch(s.confirmedState().match), hashMatch(local.state))
+            << what << ": side " << side;
+        const std::array<int, 3> expected = countCues(local.cues);
+        const std::array<int, 3> heard = countCues(m.output(side).cues);
+        EXPECT_EQ(heard[0], expected[0]) << what << ": bursts on side " << side;
+        EXPECT_GE(heard[1], expected[1]) << what << ": pickups on side " << side;
+        EXPECT_GE(heard[2], expected[2]) << what << ": deaths on side " << side;
+    }
+}
+
+TEST(SessionTest, BothSidesEndInTheSameStateAsTheLocalRun) {
+    struct Case {
+        const char* what;
+        Plan plan;
+    };
+    const Case cases[] = {
+        {"a perfect link", {.seed = 1, .there = link(0ms, 0ms)}},
+        {"a local network", {.seed = 2, .there = link(2ms, 3ms)}},
+        {"100 ms round trip, 20 ms jitter, 2 % loss", {.seed = 3, .there = link(50ms, 20ms, 0.02)}},
+        {"a long way: 300 ms round trip", {.seed = 4, .there = link(150ms, 40ms, 0.05)}},
+        {"a fifth of the packets lost", {.seed = 5, .there = link(30ms, 10ms, 0.2)}},
+        {"a third of the packets twice", {.seed = 6, .there = link(30ms, 10ms, 0, 0.3)}},
+        {"a third of the packets held back", {.seed = 7, .there = link(30ms, 10ms, 0, 0, 0.3)}},
+        {"everything at once", {.seed = 8, .there = link(40ms, 60ms, 0.1, 0.1, 0.2)}},
+        {"one way fast, the other slow",
+         {.seed = 9, .there = link(5ms, 0ms), .back = link(120ms, 30ms, 0.03)}},
+        {"no input delay", {.seed = 10, .there = link(40ms, 20ms, 0.02), .delay1 = 0, .delay2 = 0}},
+        {"the longest input delay",
+         {.seed = 11, .there = link(40ms, 20ms, 0.02), .delay1 = 8, .delay2 = 8}},
+        {"delays that differ",
+         {.seed = 12, .there = link(40ms, 20ms, 0.02), .delay1 = 0, .delay2 = 8}},
+        {"the joiner starts late", {.seed = 13, .there = link(20ms, 5ms), .joinStarts = 700ms}},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<SimulatedMatch> m = makeMatch(c.plan);
+        ASSERT_TRUE(m->run(std::chrono::minutes(10))) << c.what;
+        for (int side = 1; side <= 2; ++side) {
+            // A match may end by itself (its fifth round won, or given up on the pause).
+            const RollbackSession& s = m->session(side);
+            if (s.ended()) {
+                EXPECT_TRUE(s.endReason() == SessionEnd::matchOver ||
+                            s.endReason() == SessionEnd::quitToMenu)
+                    << c.what << ": " << s.endMessage();
+            } else {
+                EXPECT_EQ(s.frame(), c.plan.lastFrame) << c.what;
+            }
+            EXPECT_EQ(s.stats().invalidPackets, 0) << c.what;
+            EXPECT_GT(s.stats().checksCompared, 0) << c.what;
+        }
+        expectAgreement(*m, c.plan.seed, c.what);
+    }
+}
+
+TEST(SessionTest, ManyRandomMatchesOnRandomLinksAgree) {
+    MatchRandom pick(77);
+    auto ms = [&](int most) { return microseconds(1000 * pick.Random(most + 1)); };
+    for (std::uint64_t seed = 100; seed < 124; ++seed) {
+        Plan p;
+        p.seed = seed;
+        p.there = link(ms(150), ms(60), pick.Random(11) / 100.0, pick.Random(11) / 100.0,
+                       pick.Random(21) / 100.0);
+        p.back = link(ms(150), ms(60), pick.Random(11) / 100.0, pick.Random(11) / 100.0,
+                      pick.Random(21) / 100.0);
+        p.delay1 = pick.Random(9);
+        p.delay2 = pick.Random(9);
+        p.joinStarts = ms(500);
+        p.lastFrame = 1500;
+        p.habits.pauseChance = 1.0 / 500;
+        p.habits.quitChance = 0.05;
+        std::unique_ptr<SimulatedMatch> m = makeMatch(p);
+        const std::string what = "seed " + std::to_string(seed);
+        ASSERT_TRUE(m->run(std::chrono::minutes(10))) << what;
+        for (int side = 1; side <= 2; ++side)
+            EXPECT_NE(m->session(side).endReason(), SessionEnd::desync) << what;
+        expectAgreement(*m, seed, what);
+    }
+}
+
+TEST(SessionTest, SoundsAreNeitherRepeatedNorLostByRollbacks) {
+    // No input delay and a slow, jittery link: almost every frame of the other player is
+    // guessed, and many frames with bursts in them are played two or more times.
+    Plan p;
+    p.seed = 31;
+    p.there = link(60ms, 80ms, 0.05, 0.05, 0.1);
+    p.delay1 = p.delay2 = 0;
+    p.lastFrame = 4000;
+    p.habits.bombChance = 1.0 / 10;
+    std::unique_ptr<SimulatedMatch> m = makeMatch(p);
+    ASSERT_TRUE(m->run(std::chrono::minutes(10)));
+    for (int side = 1; side <= 2; ++side)
+        EXPECT_GT(m->session(side).stats().rollbacks, 300) << side;
+    expectAgreement(*m, p.seed, "many rollbacks");
+    // A death or a pickup may be heard for a guess the real input did not repeat, but never
+    // twice for one event: the extra ones are few beside the rollbacks.
+    const test::ReferenceResult local =
+        test::referenceRun(p.seed, m->session(1).confirmedFrame(), [&](int f, int player) {
+            return m->session(1).confirmedInput(f, player);
+        });
+    const std::array<int, 3> expected = countCues(local.cues);
+    for (int side = 1; side <= 2; ++side) {
+        const std::array<int, 3> heard = countCues(m->output(side).cues);
+        EXPECT_LE(heard[1] + heard[2], expected[1] + expected[2] + 5) << side;
+    }
+}
+
+TEST(SessionTest, TheFrameIsDrawnOncePerFramePlayed) {
+    Plan p;
+    p.seed = 41;
+    p.there = link(50ms, 20ms, 0.02);
+    std::unique_ptr<SimulatedMatch> m = makeMatch(p);
+    ASSERT_TRUE(m->run(std::chrono::minutes(10)));
+    for (int side = 1; side <= 2; ++side) {
+        const RecordingOutput& out = m->output(side);
+        const SessionStats& stats = m->session(side).stats();
+        EXPECT_LE(out.frames, stats.frames) << side;
+        EXPECT_GT(out.frames, stats.frames / 2) << side;
+        // One header per round dealt, the first one included.
+        const MatchState& st = m->session(side).currentState();
+        EXPECT_GE(out.headers, 1 + st.wins1 + st.wins2) << side;
+        EXPECT_LE(out.headers, out.banners + 1) << side;
+    }
+}
+
+TEST(SessionTest, APeerThatFallsBehindIsWaitedFor) {
+    Plan p;
+    p.seed = 51;
+    p.there = link(20ms, 5ms);
+    p.lastFrame = 1200;
+    std::unique_ptr<SimulatedMatch> m = makeMatch(p);
+    ASSERT_FALSE(m->run(5s));
+    // The joiner's packets stop for two seconds: the host plays 15 frames past the joiner's
+    // last input, and no further.
+    m->silence(2, true);
+    for (auto t = 5100ms; t <= 7s; t += 100ms) {
+        ASSERT_FALSE(m->run(t));
+        RollbackSession& host = m->session(1);
+        EXPECT_LE(host.frame() - host.confirmedFrame(), maxPrediction) << t.count();
+    }
+    EXPECT_GT(m->session(1).stats().waits, 0);
+    m->silence(2, false);
+    ASSERT_TRUE(m->run(std::chrono::minutes(2)));
+    EXPECT_FALSE(m->session(1).ended());
+    EXPECT_FALSE(m->session(2).ended());
+    expectAgreement(*m, p.seed, "after the wait");
+}
+
+TEST(SessionTest, TheTwoMachinesKeepInStep) {
+    // The joiner starts 300 ms (more than 8 frames) after the host. The host slows a little
+    // until the two play the same frame at the same moment, give or take one.
+    Plan p;
+    p.seed = 61;
+    p.there = link(40ms, 10ms, 0.02);
+    p.joinStarts = 300ms;
+    p.lastFrame = -1;
+    p.habits.pauseChance = 0;
+    std::unique_ptr<SimulatedMatch> m = makeMatch(p);
+    ASSERT_FALSE(m->run(10s));
+    const int waitsAt10 = m->session(1).stats().waits + m->session(2).stats().waits;
+    for (auto t = 10s; t <= 40s; t += 1s) {
+        ASSERT_FALSE(m->run(t));
+        if (m->session(1).ended() || m->session(2).ended())
+            break;
+        EXPECT_LE(std::abs(m->session(1).frame() - m->session(2).frame()), 1) << t.count();
+    }
+    EXPECT_EQ(m->session(1).stats().waits + m->session(2).stats().waits, waitsAt10)
+        << "once in step, nobody waits";
+}
+
+TEST(SessionTest, ASilentPeerEndsTheMatchAfterFiveSeconds) {
+    Plan p;
+    p.seed = 71;
+    p.there = link(30ms, 10ms);
+    p.lastFrame = -1;
+    p.habits.pauseChance = 0;
+    std::unique_ptr<SimulatedMatch> m = makeMatch(p);
+    ASSERT_FALSE(m->run(10s));
+    m->silence(2, true);
+    // Its last packet left just before 10 s and arrived about 35 ms later.
+    ASSERT_FALSE(m->run(14900ms));
+    EXPECT_FALSE(m->session(1).ended());
+    ASSERT_FALSE(m->run(15100ms));
+    EXPECT_EQ(m->session(1).endReason(), SessionEnd::peerSilent);
+    EXPECT_NE(m->session(1).endMessage().find("5 seconds"), std::string::npos)
+        << m->session(1).endMessage();
+    // The silent side hears nothing more once the host has stopped, and stops in turn.
+    ASSERT_TRUE(m->run(30s));
+    EXPECT_EQ(m->session(2).endReason(), SessionEnd::peerSilent);
+}
+
+TEST(SessionTest, PacketsThatFailTheChecksAreDroppedAndCounted) {
+    Plan p;
+    p.seed = 81;
+    p.there = link(30ms, 10ms);
+    p.lastFrame = 1500;
+    std::unique_ptr<SimulatedMatch> m = makeMatch(p);
+    ASSERT_FALSE(m->run(10s));
+    RollbackSession& host = m->session(1);
+    const int f = host.frame();
+    const int known = host.confirmedFrame(); // every input of the joiner below it is known
+    ASSERT_GT(known, 20);
+    auto inputs = [&](auto change) {
+        Inputs in;
+        in.firstFrame = static_cast<std::uint32_t>(known - 3);
+        in.count = 3;
+        for (int i = 0; i < 3; ++i)
+            in.inputs[static_cast<std::size_t>(i)] = host.confirmedInput(known - 3 + i, 2);
+        in.received = static_cast<std::uint32_t>(f);
+        in.frame = static_cast<std::uint32_t>(known);
+        change(in);
+        return encode(in);
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"noise", {0x13, 0x37, 0x00, 0xFF}},
+        {"a hello", encode(Hello{protocolVersion, "v.1.1"})},
+        {"a welcome", encode(Welcome{"v.1.1", 5})},
+        {"a refusal", encode(Refuse{protocolVersion, RefuseReason::busy, "v.1.1"})},
+        {"inputs after a gap", inputs([&](Inputs& in) { in.firstFrame = f + 30; })},
+        {"a known input changed", inputs([](Inputs& in) { in.inputs[1].command.bomb ^= true; })},
+        {"inputs received that were never sent", inputs([&](Inputs& in) { in.received = f + 50; })},
+        {"a frame far ahead", inputs([&](Inputs& in) { in.frame = f + 1000; })},
+        {"a check between seconds", inputs([](Inputs& in) {
+             in.checkFrame = 29;
+             in.checkHash = 1;
+         })},
+        {"a check far ahead", inputs([&](Inputs& in) {
+             in.checkFrame = checkInterval * 1000;
+             in.checkHash = 1;
+         })},
+    };
+    std::int64_t counted = host.stats().invalidPackets;
+    for (const Case& c : cases) {
+        m->inject(1, c.bytes);
+        EXPECT_EQ(host.stats().invalidPackets, ++counted) << c.what;
+        EXPECT_FALSE(host.ended()) << c.what;
+    }
+    // A valid repeat of known inputs is no fault.
+    m->inject(1, inputs([](Inputs&) {}));
+    EXPECT_EQ(host.stats().invalidPackets, counted);
+    // Nor is a packet without inputs, and whatever first frame it names, it brings none.
+    const int confirmedBefore = host.confirmedFrame();
+    m->inject(1, inputs([&](Inputs& in) {
+                  in.count = 0;
+                  in.firstFrame = static_cast<std::uint32_t>(f + 30);
+              }));
+    EXPECT_EQ(host.stats().invalidPackets, counted);
+    host.update(Time{} + m->elapsed(), PlayerCommand{});
+    EXPECT_EQ(host.confirmedFrame(), confirmedBefore);
+
+    ASSERT_TRUE(m->run(std::chrono::minutes(2)));
+    EXPECT_FALSE(host.ended());
+    expectAgreement(*m, p.seed, "after the hostile packets");
+}
+
+TEST(SessionTest, APeerThatKeepsSendingGarbageEndsTheMatch) {
+    Plan p;
+    p.seed = 82;
+    p.there = link(30ms, 10ms);
+    p.lastFrame = -1;
+    std::unique_ptr<SimulatedMatch> m = makeMatch(p);
+    ASSERT_FALSE(m->run(3s));
+    MatchRandom noise(5);
+    for (int i = 0; i < invalidPacketLimit; ++i) {
+        EXPECT_FALSE(m->session(1).ended()) << i;
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(noise.Random(200)));
+        for (std::uint8_t& b : bytes)
+            b = static_cast<std::uint8_t>(noise.Random(256));
+        m->inject(1, bytes);
+    }
+    EXPECT_EQ(m->session(1).endReason(), SessionEnd::badPeer);
+}
+
+TEST(SessionTest, DifferentStatesStopBothMatches) {
+    // Two machines dealt different arenas: the first check, a second into the match, differs.
+    SimulatedMatch::Side host, join;
+    host.config.seed = 1;
+    join.config.seed = 2;
+    host.outgoing = join.outgoing = link(30ms, 10ms);
+    SimulatedMatch m(host, join, 3);
+    ASSERT_TRUE(m.run(10s));
+    for (int side = 1; side <= 2; ++side) {
+        EXPECT_EQ(m.session(side).endReason(), SessionEnd::desync) << side;
+        EXPECT_NE(m.session(side).endMessage().find("frame 28"), std::string::npos)
+            << m.session(side).endMessage();
+    }
+}
+
+// A player that presses given screen keys at given frames of its own and holds nothing.
+std::function<FrameInput(const MatchState&)>
+pressAt(std::vector<std::pair<int, std::uint8_t>> keys) {
+    auto frame = std::make_shared<int>(0);
+    return [frame, keys](const MatchState&) {
+        FrameInput in;
+        for (const auto& [at, k] : keys)
+            if (at == *frame)
+                in.screenKeys |= k;
+        ++*frame;
+        return in;
+    };
+}
+
+TEST(SessionTest, EitherPlayersScreenKeysActOnBothMachines) {
+    SimulatedMatch::Side host, join;
+    host.config.seed = join.config.seed = 91;
+    host.outgoing = join.outgoing = link(50ms, 20ms, 0.02);
+    // The joiner pauses, the host resumes; the host pauses, the joiner gives up.
+    join.player = pressAt({{100, screenEscape}, {400, screenF10}});
+    host.player = pressAt({{200, screenEnter}, {300, screenEscape}});
+    SimulatedMatch m(host, join, 4);
+    ASSERT_TRUE(m.run(1min));
+    for (int side = 1; side <= 2; ++side) {
+        const RollbackSession& s = m.session(side);
+        EXPECT_EQ(s.endReason(), SessionEnd::quitToMenu) << side;
+        EXPECT_EQ(s.endMessage(), "Player 2 has given the match up.") << side;
+        EXPECT_EQ(m.output(side).pauseBands, 2) << side;
+    }
+    expectAgreement(m, 91, "screen keys");
+    // The pause lasted from the joiner's Esc to the host's Enter on both machines: the match
+    // ticked through exactly the frames outside it.
+    const RollbackSession& s = m.session(1);
+    int escape = -1, enter = -1;
+    for (int f = 0; f < s.confirmedFrame(); ++f) {
+        if (s.confirmedInput(f, 2).screenKeys & screenEscape)
+            escape = f;
+        if (s.confirmedInput(f, 1).screenKeys & screenEnter)
+            enter = f;
+    }
+    ASSERT_GE(escape, 0);
+    ASSERT_GT(enter, escape);
+    EXPECT_EQ(escape, 100 + defaultInputDelay) << "a key acts its input delay later";
+}
+
+TEST(SessionTest, AWonMatchEndsBothSides) {
+    Plan p;
+    p.seed = 3;
+    p.there = link(50ms, 20ms, 0.02);
+    p.lastFrame = -1;
+    p.habits.pauseChance = 0;
+    std::unique_ptr<SimulatedMatch> m = makeMatch(p);
+    ASSERT_TRUE(m->run(std::chrono::hours(1)));
+    const MatchState& st = m->session(1).currentState();
+    for (int side = 1; side <= 2; ++side) {
+        EXPECT_EQ(m->session(side).endReason(), SessionEnd::matchOver) << side;
+        EXPECT_EQ(m->session(side).endMessage(), m->session(1).endMessage());
+    }
+    EXPECT_TRUE(st.wins1 == 5 || st.wins2 == 5);
+    // Under each banner the clock the round's last frame showed, never the one that has run
+    // past 0:00.
+    for (int side = 1; side <= 2; ++side) {
+        EXPECT_GE(m->output(side).banners, 5) << side;
+        for (const auto& [min, sec] : m->output(side).bannerClocks) {
+            EXPECT_GE(min, 0) << side;
+            EXPECT_TRUE(sec >= 0 && sec <= 59) << side;
+        }
+    }
+    EXPECT_NE(m->session(1).endMessage().find("has won the match"), std::string::npos);
+    expectAgreement(*m, p.seed, "a whole match");
+}
+
+// Two sessions whose packets reach each other at once, driven by hand.
+struct DirectPair {
+    struct Wire final : PacketSender {
+        void sendPacket(std::span<const std::uint8_t> bytes) override {
+            if (to != nullptr)
+                to->receive(bytes, *now);
+        }
+        RollbackSession* to = nullptr;
+        const Time* now = nullptr;
+    };
+    explicit DirectPair(std::uint64_t seed) {
+        SessionConfig c1, c2;
+        c1.seed = c2.seed = seed;
+        c2.localPlayer = 2;
+        a = std::make_unique<RollbackSession>(c1, out1, out1, wireA);
+        b = std::make_unique<RollbackSession>(c2, out2, out2, wireB);
+        wireA.to = b.get();
+        wireB.to = a.get();
+        wireA.now = wireB.now = &now;
+        a->start(now);
+        b->start(now);
+    }
+    Time now{};
+    RecordingOutput out1, out2;
+    Wire wireA, wireB;
+    std::unique_ptr<RollbackSession> a, b;
+};
+
+TEST(SessionTest, ALateCallPlaysAtMostEightFramesAndDropsTheRest) {
+    DirectPair pair(5);
+    for (int i = 0; i < 100; ++i) {
+        pair.now += 35ms;
+        pair.a->update(pair.now, {});
+        pair.b->update(pair.now, {});
+    }
+    const int before = pair.a->frame();
+    // The host's program was held up for half a second (14 frames fell due).
+    pair.now += 500ms;
+    pair.a->update(pair.now, {});
+    EXPECT_EQ(pair.a->frame() - before, maxCatchUp);
+    EXPECT_GT(pair.a->stats().droppedFrames, 0);
+    // From then on one frame every 35 ms again, not a burst to make up the rest.
+    pair.now += 35ms;
+    pair.b->update(pair.now, {});
+    pair.a->update(pair.now, {});
+    EXPECT_EQ(pair.a->frame() - before, maxCatchUp + 1);
+    EXPECT_FALSE(pair.a->ended());
+    EXPECT_FALSE(pair.b->ended());
+}
+
+TEST(SessionTest, LeavingEndsTheSession) {
+    Plan p;
+    p.seed = 5;
+    std::unique_ptr<SimulatedMatch> m = makeMatch(p);
+    ASSERT_FALSE(m->run(2s));
+    m->session(1).peerLeft();
+    EXPECT_EQ(m->session(1).endReason(), SessionEnd::peerLeft);
+    const int frame = m->session(1).frame();
+    ASSERT_FALSE(m->run(3s));
+    EXPECT_EQ(m->session(1).frame(), frame) << "an ended session plays nothing more";
+}
+
+} // namespace
+} // namespace quorvane::net
