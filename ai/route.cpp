@@ -1,0 +1,136 @@
+#include "route.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace quorvane::ai {
+
+namespace {
+
+// Ticks a step from a cell's centre spends in that cell before the player's reference
+// point crosses into the next: three going down or right, four going up or left.
+constexpr int ticksInOwnCell(int dir) {
+    return dir == dirUp || dir == dirLeft ? 4 : 3;
+}
+constexpr int kTicksPerCell = cellSize / 2;
+
+} // namespace
+
+void Router::push(int cell, int window, int time, int action) {
+    const int state = cell * kSlots + window;
+    if (time >= best_[state])
+        return;
+    best_[state] = time;
+    action_[state] = static_cast<std::int8_t>(action);
+    heap_.push_back(Entry{time, state});
+    std::push_heap(heap_.begin(), heap_.end(), std::greater<Entry>());
+}
+
+void Router::run(const Board& board, const Forecast& forecast, int x, int y, int hold) {
+    // A cell's safe windows lie between its flames. A cell that never opens keeps them
+    // too, for the player who already stands in it.
+    for (int i = 0; i < kCells; ++i) {
+        std::uint8_t n = 0;
+        if (board.tile[i] != Tile::wall) {
+            int from = 0;
+            for (const Span& s : forecast.spans(i)) {
+                if (s.from > from)
+                    windows_[i][n++] = Window{from, s.from - 1};
+                from = std::max<int>(from, s.to + 1);
+            }
+            windows_[i][n++] = Window{from, kNever};
+        }
+        windowCount_[i] = n;
+    }
+    best_.fill(kNever);
+    done_.fill(false);
+    settle_.fill(kNever);
+    reach_.fill(kNever);
+    settleAction_.fill(kWait);
+    reachAction_.fill(kWait);
+    settledCount_ = 0;
+    heap_.clear();
+
+    const int startCell = cellAt(y / cellSize, x / cellSize);
+    for (int t = 0; t <= hold; ++t)
+        if (forecast.burningAt(startCell, t))
+            return;
+
+    auto windowOf = [&](int cell, int tick) {
+        for (int k = 0; k < windowCount_[cell]; ++k)
+            if (windows_[cell][k].from <= tick && tick <= windows_[cell][k].to)
+                return k;
+        return -1;
+    };
+
+    if (centred(x, y)) {
+        const int w = windowOf(startCell, hold);
+        if (w >= 0)
+            push(startCell, w, hold, hold > 0 ? kWait : -1);
+    } else {
+        for (int dir = 0; dir < 4; ++dir) {
+            int px = x;
+            int py = y;
+            for (int tick = hold + 1; tick <= hold + kTicksPerCell; ++tick) {
+                const auto open = [&](int cell) { return forecast.openAt(cell) <= tick - 1; };
+                if (!stepPixels(px, py, dir, open))
+                    break;
+                const int cell = cellAt(py / cellSize, px / cellSize);
+                if (forecast.burningAt(cell, tick))
+                    break;
+                if (centred(px, py)) {
+                    const int w = windowOf(cell, tick);
+                    if (w >= 0)
+                        push(cell, w, tick, hold > 0 ? kWait : dir);
+                    break;
+                }
+            }
+        }
+    }
+
+    while (!heap_.empty()) {
+        std::pop_heap(heap_.begin(), heap_.end(), std::greater<Entry>());
+        const Entry top = heap_.back();
+        heap_.pop_back();
+        if (done_[top.state] || top.time != best_[top.state])
+            continue;
+        done_[top.state] = true;
+        const int cell = top.state / kSlots;
+        const Window here = windows_[cell][top.state % kSlots];
+        const int arrived = top.time;
+        const int action = action_[top.state];
+        const int shown = action < 0 ? kWait : action;
+        if (reach_[cell] == kNever) {
+            reach_[cell] = arrived;
+            reachAction_[cell] = static_cast<std::int8_t>(shown);
+        }
+        if (here.to == kNever && settle_[cell] == kNever) {
+            settle_[cell] = arrived;
+            settleAction_[cell] = static_cast<std::int8_t>(shown);
+            ++settledCount_;
+        }
+        for (int dir = 0; dir < 4; ++dir) {
+            const int next = cell + kStep[dir];
+            if (board.tile[next] == Tile::wall)
+                continue;
+            const int open = forecast.openAt(next);
+            if (open == kNever)
+                continue;
+            const int own = ticksInOwnCell(dir);
+            for (int k = 0; k < windowCount_[next]; ++k) {
+                const Window there = windows_[next][k];
+                if (there.to < arrived + kTicksPerCell)
+                    continue;
+                const int leave = std::max({arrived, open, there.from - own - 1});
+                if (leave + own > here.to)
+                    break;
+                if (leave + kTicksPerCell > there.to)
+                    continue;
+                const int first = action >= 0 ? action : (leave == 0 ? dir : kWait);
+                push(next, k, leave + kTicksPerCell, first);
+            }
+        }
+    }
+}
+
+} // namespace quorvane::ai

@@ -1,0 +1,57 @@
+// Whole rounds between two controllers on the rules, as the game's timers would run them.
+#pragma once
+
+#include "computer_player.h"
+#include "player_command.h"
+#include "rules.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace quorvane::arena {
+
+// Hands one player's command to the match. The tick still reads held-key flags, so the
+// command is copied into them just before Match::Timer1Timer(); once the tick takes both
+// players' commands itself, this is the one place to change.
+void applyCommand(Match& match, int player, const PlayerCommand& command);
+
+// Who plays a side: a computer level, `idle` (never moves) or `walker` (walks and drops
+// bombs at random).
+struct Side {
+    enum Kind { computer, idle, walker } kind = idle;
+    ai::Level level = ai::Level::normal;
+    std::string name() const;
+};
+bool parseSide(std::string_view word, Side& side);
+
+class Controller {
+  public:
+    virtual ~Controller() = default;
+    virtual PlayerCommand decide(const MatchState& st) = 0;
+};
+std::unique_ptr<Controller> makeController(const Side& side, int player, std::uint64_t seed);
+
+struct SideResult {
+    bool died = false;
+    bool ownBomb = false;   // killed by flames of its own bomb (alone or in a chain)
+    bool otherBomb = false; // killed by flames of the other player's bomb
+    std::int64_t decisions = 0;
+    double decisionNanos = 0; // sum
+    double worstNanos = 0;
+};
+
+struct RoundResult {
+    int winner = 0; // 1, 2, or 0 for neither
+    int ticks = 0;  // game ticks played
+    SideResult side[2];
+};
+
+// The seed of round `index` of a run seeded with `seed`.
+std::uint64_t roundSeed(std::uint64_t seed, std::uint64_t index);
+
+// One whole round from the deal to the result.
+RoundResult playRound(const Side& p1, const Side& p2, std::uint64_t seed);
+
+} // namespace quorvane::arena
