@@ -9,13 +9,17 @@ namespace quorvane::ai {
 
 namespace {
 
-constexpr int kTickCost = 2;         // appeal lost per tick of walking
-constexpr int kBonusAppeal = 500;    // a bonus lying free
-constexpr int kBrickValue = 60;      // a brick a bomb would burn
-constexpr int kInLineValue = 120;    // the other player stands in the bomb's cross
-constexpr int kPressureValue = 300;  // the other player would have to react at once
-constexpr int kKillValue = 5000;     // the other player could not get away at all
-constexpr int kThreatPenalty = 400;  // no way out should the other player drop a bomb now
+constexpr int kTickCost = 2;        // appeal lost per tick of walking
+constexpr int kBonusAppeal = 500;   // a bonus lying free
+constexpr int kBrickValue = 60;     // a brick a bomb would burn
+constexpr int kInLineValue = 120;   // the other player stands in the bomb's cross
+constexpr int kPressureValue = 300; // the other player would have to react at once
+constexpr int kKillValue = 5000;    // the other player could not get away at all
+constexpr int kThreatPenalty = 400; // the other player could cut the way there with a bomb
+constexpr int kThreatDelay = 24;    // ... that is, make it later by more than this
+constexpr int kThreatRange = 8;     // weighs the other player's bombs from this near
+constexpr int kCrowdPenalty = 60;   // per cell nearer than kCrowdDistance, when fleeing
+constexpr int kCrowdDistance = 5;
 constexpr int kStayBonus = 20;       // keeps the previous goal when others are as good
 constexpr int kApproachStep = 10;    // appeal per cell closer to the other player, per aggression
 constexpr int kUnsafeDropPause = 24; // ticks before trying an unsafe drop spot again
@@ -85,7 +89,7 @@ void ComputerPlayer::measureFoeDistance(int foeCell) {
     // Cells from the other player, bricks counting as three (they have to burn first).
     int bricks = 0;
     for (int i = 0; i < kCells; ++i)
-        bricks += board_.tile[i] == Tile::brick;
+        bricks += now_.board.tile[i] == Tile::brick;
     if (foeCell == foeDistanceCell_ && bricks == foeDistanceBricks_)
         return;
     foeDistanceCell_ = foeCell;
@@ -105,7 +109,7 @@ void ComputerPlayer::measureFoeDistance(int foeCell) {
                 continue;
             for (int dir = 0; dir < 4; ++dir) {
                 const int next = cell + kStep[dir];
-                const Tile t = board_.tile[next];
+                const Tile t = now_.board.tile[next];
                 if (t == Tile::wall)
                     continue;
                 const int cost = t == Tile::brick ? 3 : t == Tile::bomb ? 2 : 1;
@@ -126,13 +130,13 @@ int ComputerPlayer::bricksReached(int cell, int power) const {
         int at = cell;
         for (int i = 1; i <= power; ++i) {
             at += kStep[dir];
-            const Tile t = board_.tile[at];
+            const Tile t = now_.board.tile[at];
             if (t == Tile::wall || t == Tile::bomb)
                 break;
-            if (t == Tile::fire && board_.brickFlame[at])
+            if (t == Tile::fire && now_.board.brickFlame[at])
                 break;
             if (t == Tile::brick) {
-                bricks += forecast_.openAt(at) == kNever;
+                bricks += now_.forecast.openAt(at) == kNever;
                 break;
             }
         }
@@ -149,10 +153,10 @@ bool ComputerPlayer::inLine(int from, int to, int power) const {
         return true;
     const int step = dr > 0 ? kSide : dr < 0 ? -kSide : dc > 0 ? 1 : -1;
     for (int at = from + step; at != to; at += step) {
-        const Tile t = board_.tile[at];
+        const Tile t = now_.board.tile[at];
         if (t == Tile::wall || t == Tile::brick || t == Tile::bomb)
             return false;
-        if (t == Tile::fire && board_.brickFlame[at])
+        if (t == Tile::fire && now_.board.brickFlame[at])
             return false;
     }
     return true;
@@ -163,24 +167,22 @@ void ComputerPlayer::valueCells(const MatchState& st) {
     const PlayerState& foe = playerOf(st, foe_);
     const int foeCell = cellOfPlayer(foe);
     measureFoeDistance(foeCell);
+    const Board& board = now_.board;
     const bool armed = self.bombsOut < self.maxBombs;
     const int era = tick_ / 96;
     for (int c = 0; c < kCells; ++c) {
-        appeal_[c] = 0;
-        spot_[c] = 0;
-        const Tile t = board_.tile[c];
+        bonus_[c] = approach_[c] = whim_[c] = spot_[c] = 0;
+        const Tile t = board.tile[c];
         if (t == Tile::wall)
             continue;
-        int appeal = 0;
-        if ((t == Tile::bonusBomb || t == Tile::bonusFire) && !forecast_.burnsFrom(c, 0))
-            appeal += kBonusAppeal;
+        if ((t == Tile::bonusBomb || t == Tile::bonusFire) && !now_.forecast.burnsFrom(c, 0))
+            bonus_[c] = kBonusAppeal;
         if (foe.alive && foeDistance_[c] < kNever)
-            appeal -= traits_.aggression * kApproachStep * std::min(foeDistance_[c], 40);
+            approach_[c] = -traits_.aggression * kApproachStep * std::min(foeDistance_[c], 40);
         if (traits_.whim > 0)
-            appeal += static_cast<int>(
+            whim_[c] = static_cast<int>(
                 mix(mix(seed_, static_cast<std::uint64_t>(c)), static_cast<std::uint64_t>(era)) %
                 static_cast<std::uint64_t>(traits_.whim));
-        appeal_[c] = appeal;
         if (!walkable(t) || avoidUntil_[c] > tick_)
             continue;
         int spot = bricksReached(c, self.power) * kBrickValue;
@@ -190,18 +192,29 @@ void ComputerPlayer::valueCells(const MatchState& st) {
     }
 }
 
-int ComputerPlayer::bestSettle(const Router& route, bool escaping, const Router* threat) const {
+int ComputerPlayer::bestSettle(const Router& route, Aim aim, const World* threats,
+                               int threatCount) const {
     int best = -1;
     int bestScore = INT_MIN;
     for (int c = 0; c < kCells; ++c) {
         const int t = route.settleAt(c);
         if (t == kNever)
             continue;
-        int score = appeal_[c] - kTickCost * t;
-        if (!escaping)
-            score += spot_[c];
-        if (threat != nullptr && threat->settleAt(c) == kNever)
-            score -= kThreatPenalty;
+        int score = bonus_[c] + whim_[c] - kTickCost * t;
+        switch (aim) {
+        case Aim::goal:
+            score += spot_[c] + approach_[c];
+            break;
+        case Aim::escape:
+            score -= kCrowdPenalty * std::max(0, kCrowdDistance - foeDistance_[c]);
+            break;
+        case Aim::retreat:
+            score -= approach_[c] + kCrowdPenalty * std::max(0, kCrowdDistance - foeDistance_[c]);
+            break;
+        }
+        for (int k = 0; k < threatCount; ++k)
+            if (threats[k].route.settleAt(c) > t + kThreatDelay)
+                score -= kThreatPenalty;
         if (c == lastGoal_)
             score += kStayBonus;
         if (score > bestScore) {
@@ -212,27 +225,60 @@ int ComputerPlayer::bestSettle(const Router& route, bool escaping, const Router*
     return best;
 }
 
+int ComputerPlayer::foeDropCells(const MatchState& st, const Board& board,
+                                 int (&cells)[kMaxThreats]) const {
+    const PlayerState& foe = playerOf(st, foe_);
+    if (!traits_.fearsTraps || !foe.alive || foe.bombsOut >= foe.maxBombs)
+        return 0;
+    const PlayerState& self = playerOf(st, me_);
+    const int foeCell = cellOfPlayer(foe);
+    if (foeDistance_[cellOfPlayer(self)] > kThreatRange)
+        return 0;
+    int n = 0;
+    if (board.canPlace(foeCell))
+        cells[n++] = foeCell;
+    // The cell it is walking into: the next cell centre the way it faces.
+    static constexpr int facingDir[4] = {dirDown, dirUp, dirLeft, dirRight};
+    const int dir = facingDir[std::clamp(foe.facing, 0, 3)];
+    const int ahead = foeCell + kStep[dir];
+    if (board.tile[ahead] != Tile::wall && board.canPlace(ahead) && n < kMaxThreats)
+        cells[n++] = ahead;
+    return n;
+}
+
+int ComputerPlayer::weighThreats(const MatchState& st, const Board& base,
+                                 World (&threats)[kMaxThreats]) {
+    const PlayerState& self = playerOf(st, me_);
+    const PlayerState& foe = playerOf(st, foe_);
+    int cells[kMaxThreats];
+    const int n = foeDropCells(st, base, cells);
+    for (int k = 0; k < n; ++k) {
+        threats[k].board = base;
+        threats[k].board.place(cells[k], fuseStart + 1, foe.power, foe_);
+        threats[k].settle(self.x, self.y);
+    }
+    return n;
+}
+
 ComputerPlayer::Drop ComputerPlayer::tryDrop(const MatchState& st, int dropValue) {
     const PlayerState& self = playerOf(st, me_);
     const PlayerState& foe = playerOf(st, foe_);
     const int here = cellOfPlayer(self);
-    const int foeCell = cellOfPlayer(foe);
     Drop drop;
-    trial_ = board_;
+    trial_.board = now_.board;
     // Pressed now, the bomb is laid at the end of the next tick with a full fuse.
-    trial_.place(here, fuseStart + 1, self.power, me_);
-    trialForecast_.compute(trial_);
-    trialRoute_.run(trial_, trialForecast_, self.x, self.y);
-    if (trialRoute_.doomed())
+    trial_.board.place(here, fuseStart + 1, self.power, me_);
+    trial_.settle(self.x, self.y);
+    if (trial_.route.doomed())
         return drop;
 
     int value = dropValue;
     if (foe.alive && foeDistance_[here] <= self.power + 6) {
-        foeRoute_.run(trial_, trialForecast_, foe.x, foe.y);
+        foeRoute_.run(trial_.board, trial_.forecast, foe.x, foe.y);
         if (foeRoute_.doomed()) {
             value += kKillValue;
         } else if (traits_.pressureLag > 0) {
-            foeRoute_.run(trial_, trialForecast_, foe.x, foe.y, traits_.pressureLag);
+            foeRoute_.run(trial_.board, trial_.forecast, foe.x, foe.y, traits_.pressureLag);
             if (foeRoute_.doomed())
                 value += kPressureValue;
         }
@@ -240,23 +286,16 @@ ComputerPlayer::Drop ComputerPlayer::tryDrop(const MatchState& st, int dropValue
     if (value <= 0)
         return drop;
 
-    const Router* threat = nullptr;
-    if (traits_.fearsTraps && foe.alive && foe.bombsOut < foe.maxBombs && foeDistance_[here] <= 8 &&
-        trial_.canPlace(foeCell)) {
-        threat_ = trial_;
-        threat_.place(foeCell, fuseStart + 1, foe.power, foe_);
-        threatForecast_.compute(threat_);
-        threatRoute_.run(threat_, threatForecast_, self.x, self.y);
-        if (threatRoute_.doomed() && value < kKillValue)
-            return drop;
-        threat = &threatRoute_;
-    }
-    const int escape = bestSettle(trialRoute_, true, threat);
+    const int threatCount = weighThreats(st, trial_.board, threats_);
+    if (value < kKillValue)
+        for (int k = 0; k < threatCount; ++k)
+            if (threats_[k].route.doomed())
+                return drop;
+    const int escape = bestSettle(trial_.route, Aim::escape, threats_, threatCount);
     if (escape < 0)
         return drop;
     drop.ok = true;
-    drop.action = trialRoute_.settleAction(escape);
-    drop.value = value;
+    drop.action = trial_.route.settleAction(escape);
     return drop;
 }
 
@@ -274,31 +313,24 @@ PlayerCommand ComputerPlayer::decide(const MatchState& st) {
         return keep;
     }
 
-    board_ = Board::read(st, foe_, traits_.unseenAge);
-    forecast_.compute(board_);
-    route_.run(board_, forecast_, self.x, self.y);
+    now_.board = Board::read(st, foe_, traits_.unseenAge);
+    now_.settle(self.x, self.y);
     valueCells(st);
 
     const int here = cellOfPlayer(self);
-    const int foeCell = cellOfPlayer(foe);
     const bool armed = self.bombsOut < self.maxBombs && foe.alive;
 
-    // Threat: should the other player drop a bomb where it stands, where could I still go?
-    const Router* threat = nullptr;
-    if (traits_.fearsTraps && foe.alive && foe.bombsOut < foe.maxBombs && foeDistance_[here] <= 8 &&
-        board_.canPlace(foeCell)) {
-        threat_ = board_;
-        threat_.place(foeCell, fuseStart + 1, foe.power, foe_);
-        threatForecast_.compute(threat_);
-        threatRoute_.run(threat_, threatForecast_, self.x, self.y);
-        threat = &threatRoute_;
-    }
+    // Should the other player drop a bomb now, where could I still go?
+    const int threatCount = weighThreats(st, now_.board, threats_);
+    bool cornered = false;
+    for (int k = 0; k < threatCount; ++k)
+        cornered = cornered || threats_[k].route.doomed();
+    const int goal =
+        bestSettle(now_.route, cornered ? Aim::retreat : Aim::goal, threats_, threatCount);
 
-    const int goal = bestSettle(route_, false, threat);
-    if (armed && centred(self.x, self.y) && board_.canPlace(here) && avoidUntil_[here] <= tick_ &&
-        (goal == here || foeDistance_[here] <= self.power + 2)) {
-        const int value = goal == here ? spot_[here] : 0;
-        Drop drop = tryDrop(st, value);
+    if (armed && centred(self.x, self.y) && now_.board.canPlace(here) &&
+        avoidUntil_[here] <= tick_ && (goal == here || foeDistance_[here] <= self.power + 2)) {
+        const Drop drop = tryDrop(st, goal == here ? spot_[here] : 0);
         if (drop.ok) {
             lastGoal_ = -1;
             last_ = command(drop.action, true);
@@ -312,7 +344,7 @@ PlayerCommand ComputerPlayer::decide(const MatchState& st) {
         return last_;
     }
     lastGoal_ = goal;
-    last_ = command(route_.settleAction(goal), false);
+    last_ = command(now_.route.settleAction(goal), false);
     return last_;
 }
 

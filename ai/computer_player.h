@@ -42,18 +42,31 @@ class ComputerPlayer {
     Level level() const { return level_; }
 
   private:
+    // A board, what its bombs will do, and where a player can get to on it.
+    struct World {
+        Board board{};
+        Forecast forecast{};
+        Router route{};
+        void settle(int x, int y, int hold = 0) {
+            forecast.compute(board);
+            route.run(board, forecast, x, y, hold);
+        }
+    };
     struct Drop {
         bool ok = false;
         int action = kWait;
-        int value = 0;
     };
+    enum class Aim { goal, escape, retreat };
+    static constexpr int kMaxThreats = 2;
 
     void valueCells(const MatchState& st);
     void measureFoeDistance(int foeCell);
     int bricksReached(int cell, int power) const;
     bool inLine(int from, int to, int power) const;
+    int foeDropCells(const MatchState& st, const Board& board, int (&cells)[kMaxThreats]) const;
+    int weighThreats(const MatchState& st, const Board& base, World (&threats)[kMaxThreats]);
     Drop tryDrop(const MatchState& st, int dropValue);
-    int bestSettle(const Router& route, bool escaping, const Router* threat) const;
+    int bestSettle(const Router& route, Aim aim, const World* threats, int threatCount) const;
     PlayerCommand command(int action, bool bomb) const;
 
     int me_;
@@ -66,20 +79,15 @@ class ComputerPlayer {
     int lastGoal_ = -1;
     PlayerCommand last_{};
 
-    Board board_{};
-    Forecast forecast_{};
-    Router route_{};
-    Board trial_{};
-    Forecast trialForecast_{};
-    Router trialRoute_{};
+    World now_{};
+    World trial_{};
+    World threats_[kMaxThreats]{};
     Router foeRoute_{};
-    Board threat_{};
-    Forecast threatForecast_{};
-    Router threatRoute_{};
-    bool threatened_ = false;
 
     std::array<int, kCells> avoidUntil_{}; // drops found unsafe here, until that tick
-    std::array<int, kCells> appeal_{};     // what standing in a cell is worth
+    std::array<int, kCells> bonus_{};      // a bonus lies there
+    std::array<int, kCells> approach_{};   // closeness to the other player
+    std::array<int, kCells> whim_{};       // the level's random liking
     std::array<int, kCells> spot_{};       // what a bomb dropped in a cell is worth
     std::array<int, kCells> foeDistance_{};
     int foeDistanceCell_ = -1;

@@ -6,6 +6,7 @@
 #include "rules.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,7 +52,16 @@ struct RoundResult {
 // The seed of round `index` of a run seeded with `seed`.
 std::uint64_t roundSeed(std::uint64_t seed, std::uint64_t index);
 
+// Called after every tick with the state and the two commands that led to it.
+using TickObserver =
+    std::function<void(const MatchState& st, int tick, const PlayerCommand (&commands)[2])>;
+
 // One whole round from the deal to the result.
-RoundResult playRound(const Side& p1, const Side& p2, std::uint64_t seed);
+RoundResult playRound(const Side& p1, const Side& p2, std::uint64_t seed,
+                      const TickObserver& observe = {});
+
+// The arena as text: # wall, + brick, digits a bomb's fuse in tens, * flame, b and f bonuses,
+// P and Q the players (p and q when dead), then the players' pixel positions.
+std::string picture(const MatchState& st);
 
 } // namespace quorvane::arena

@@ -15,19 +15,63 @@ namespace {
 using namespace quorvane;
 
 void usage(std::FILE* to) {
-    std::fprintf(to, "usage: quorvane-arena --p1 SIDE --p2 SIDE --rounds N --seed S [--jobs J]\n"
-                     "  SIDE: easy, normal, hard (the computer player), idle (never moves) or\n"
-                     "        walker (walks and drops bombs at random)\n"
-                     "  Round i is dealt from S and i alone, so the figures do not depend on J.\n"
-                     "  A death counts as by a side's own bomb when the flame that killed was lit\n"
-                     "  in a tick in which a bomb of that side burst (a chain's flames belong to\n"
-                     "  every owner among its bombs).\n");
+    std::fprintf(to,
+                 "usage: quorvane-arena --p1 SIDE --p2 SIDE --rounds N --seed S [--jobs J]\n"
+                 "  SIDE: easy, normal, hard (the computer player), idle (never moves) or\n"
+                 "        walker (walks and drops bombs at random)\n"
+                 "  Round i is dealt from S and i alone, so the figures do not depend on J.\n"
+                 "  A death counts as by a side's own bomb when the flame that killed was lit\n"
+                 "  in a tick in which a bomb of that side burst (a chain's flames belong to\n"
+                 "  every owner among its bombs).\n"
+                 "  --list prints one line per round: winner, length, how each side died.\n"
+                 "  --show I plays round I alone and prints the arena after each of the last K\n"
+                 "  ticks (default 40) before the first death, or the round's end.\n");
 }
 
 template <class T> bool number(const char* text, T& out) {
     const char* end = text + std::strlen(text);
     const auto [ptr, ec] = std::from_chars(text, end, out);
     return ec == std::errc() && ptr == end;
+}
+
+const char* keys(const PlayerCommand& c) {
+    static thread_local char text[8];
+    int n = 0;
+    if (c.up)
+        text[n++] = 'U';
+    if (c.down)
+        text[n++] = 'D';
+    if (c.left)
+        text[n++] = 'L';
+    if (c.right)
+        text[n++] = 'R';
+    if (c.bomb)
+        text[n++] = 'B';
+    if (n == 0)
+        text[n++] = '-';
+    text[n] = 0;
+    return text;
+}
+
+int showRound(const arena::Side (&sides)[2], std::uint64_t seed, long long index, int count) {
+    std::vector<std::string> frames;
+    bool deathSeen = false;
+    const arena::RoundResult result = arena::playRound(
+        sides[0], sides[1], arena::roundSeed(seed, static_cast<std::uint64_t>(index)),
+        [&](const MatchState& st, int tick, const PlayerCommand(&commands)[2]) {
+            if (deathSeen)
+                return;
+            std::string frame = "tick " + std::to_string(tick) + "  p1 " + keys(commands[0]) +
+                                "  p2 " + keys(commands[1]) + "\n" + arena::picture(st);
+            frames.push_back(std::move(frame));
+            if (static_cast<int>(frames.size()) > count)
+                frames.erase(frames.begin());
+            deathSeen = !st.player1.alive || !st.player2.alive;
+        });
+    for (const std::string& f : frames)
+        std::printf("%s\n", f.c_str());
+    std::printf("winner %d after %d ticks\n", result.winner, result.ticks);
+    return 0;
 }
 
 } // namespace
@@ -39,8 +83,15 @@ int main(int argc, char** argv) {
     std::uint64_t seed = 0;
     bool haveSeed = false;
     int jobs = 1;
+    long long show = -1;
+    bool list = false;
+    int showTicks = 40;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--list") {
+            list = true;
+            continue;
+        }
         if (arg == "--help" || arg == "-h") {
             usage(stdout);
             return 0;
@@ -60,6 +111,10 @@ int main(int argc, char** argv) {
         } else if (arg == "--seed") {
             ok = number(value, seed);
             haveSeed = ok;
+        } else if (arg == "--show") {
+            ok = number(value, show) && show >= 0;
+        } else if (arg == "--ticks") {
+            ok = number(value, showTicks) && showTicks > 0;
         } else if (arg == "--jobs") {
             ok = number(value, jobs) && jobs > 0 && jobs <= 64;
         } else {
@@ -71,10 +126,12 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!haveSide[0] || !haveSide[1] || rounds <= 0 || !haveSeed) {
+    if (!haveSide[0] || !haveSide[1] || !haveSeed || (rounds <= 0 && show < 0)) {
         usage(stderr);
         return 2;
     }
+    if (show >= 0)
+        return showRound(sides, seed, show, showTicks);
 
     std::vector<arena::RoundResult> results(static_cast<std::size_t>(rounds));
     std::atomic<long long> next{0};
@@ -90,6 +147,20 @@ int main(int argc, char** argv) {
     for (std::thread& t : threads)
         t.join();
 
+    if (list) {
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            const arena::RoundResult& r = results[i];
+            auto death = [](const arena::SideResult& s) {
+                return !s.died                    ? "lives"
+                       : s.ownBomb && s.otherBomb ? "died-both"
+                       : s.ownBomb                ? "died-own"
+                       : s.otherBomb              ? "died-other"
+                                                  : "died";
+            };
+            std::printf("round %zu winner %d ticks %d p1 %s p2 %s\n", i, r.winner, r.ticks,
+                        death(r.side[0]), death(r.side[1]));
+        }
+    }
     long long wins[3] = {0, 0, 0};
     long long ticks = 0;
     int longest = 0;
