@@ -20,9 +20,9 @@ constexpr int kThreatDelay = 24;    // ... that is, make it later by more than t
 constexpr int kThreatRange = 8;     // weighs the other player's bombs from this near
 constexpr int kCrowdPenalty = 60;   // per cell nearer than kCrowdDistance, when fleeing
 constexpr int kCrowdDistance = 5;
-constexpr int kStayBonus = 20;       // keeps the previous goal when others are as good
+constexpr int kStayBonus = 80;       // keeps the previous goal when others are as good
 constexpr int kApproachStep = 10;    // appeal per cell closer to the other player, per aggression
-constexpr int kUnsafeDropPause = 24; // ticks before trying an unsafe drop spot again
+constexpr int kUnsafeDropPause = 64; // ticks before trying an unsafe drop spot again
 
 const PlayerState& playerOf(const MatchState& st, int n) {
     return n == 1 ? st.player1 : st.player2;
@@ -215,7 +215,7 @@ int ComputerPlayer::bestSettle(const Router& route, Aim aim, const World* threat
         for (int k = 0; k < threatCount; ++k)
             if (threats[k].route.settleAt(c) > t + kThreatDelay)
                 score -= kThreatPenalty;
-        if (c == lastGoal_)
+        if (c == lastGoal_ && t > 0)
             score += kStayBonus;
         if (score > bestScore) {
             bestScore = score;
@@ -237,12 +237,6 @@ int ComputerPlayer::foeDropCells(const MatchState& st, const Board& board,
     int n = 0;
     if (board.canPlace(foeCell))
         cells[n++] = foeCell;
-    // The cell it is walking into: the next cell centre the way it faces.
-    static constexpr int facingDir[4] = {dirDown, dirUp, dirLeft, dirRight};
-    const int dir = facingDir[std::clamp(foe.facing, 0, 3)];
-    const int ahead = foeCell + kStep[dir];
-    if (board.tile[ahead] != Tile::wall && board.canPlace(ahead) && n < kMaxThreats)
-        cells[n++] = ahead;
     return n;
 }
 
@@ -294,8 +288,19 @@ ComputerPlayer::Drop ComputerPlayer::tryDrop(const MatchState& st, int dropValue
     const int escape = bestSettle(trial_.route, Aim::escape, threats_, threatCount);
     if (escape < 0)
         return drop;
-    drop.ok = true;
     drop.action = trial_.route.settleAction(escape);
+    // The bomb lands where the player stands after this tick's step: it must be this cell.
+    if (drop.action != kWait) {
+        int x = self.x;
+        int y = self.y;
+        stepPixels(x, y, drop.action, [&](int cell) { return trial_.forecast.openAt(cell) <= 0; });
+        if (cellAt(y / cellSize, x / cellSize) != here) {
+            drop.notYet = true;
+            return drop;
+        }
+    }
+    drop.ok = true;
+    escapeGoal_ = escape;
     return drop;
 }
 
@@ -325,25 +330,44 @@ PlayerCommand ComputerPlayer::decide(const MatchState& st) {
     bool cornered = false;
     for (int k = 0; k < threatCount; ++k)
         cornered = cornered || threats_[k].route.doomed();
-    const int goal =
-        bestSettle(now_.route, cornered ? Aim::retreat : Aim::goal, threats_, threatCount);
+    // While a flame is coming for the cell it stands in, it looks for safety first.
+    const bool endangered = now_.forecast.burnsFrom(here, 0);
+    const Aim aim = cornered ? Aim::retreat : endangered ? Aim::escape : Aim::goal;
+    // Between two cell centres it keeps its goal while that stays safe to reach; it
+    // chooses anew at centres, so it does not turn back and forth on the way.
+    const bool midway = !centred(self.x, self.y);
+    const int goal = midway && lastGoal_ >= 0 && now_.route.settleAt(lastGoal_) != kNever
+                         ? lastGoal_
+                         : bestSettle(now_.route, aim, threats_, threatCount);
 
-    if (armed && centred(self.x, self.y) && now_.board.canPlace(here) &&
-        avoidUntil_[here] <= tick_ && (goal == here || foeDistance_[here] <= self.power + 2)) {
+    if (armed && now_.board.canPlace(here) && avoidUntil_[here] <= tick_ &&
+        (goal == here || foeDistance_[here] <= self.power + 2)) {
         const Drop drop = tryDrop(st, goal == here ? spot_[here] : 0);
         if (drop.ok) {
-            lastGoal_ = -1;
+            lastGoal_ = escapeGoal_;
             last_ = command(drop.action, true);
             return last_;
         }
-        if (goal == here)
+        if (goal == here && !drop.notYet) {
+            // Nothing to do here after all: choose again without holding on to this cell.
             avoidUntil_[here] = tick_ + kUnsafeDropPause;
+            lastGoal_ = -1;
+            valueCells(st);
+            const int other = bestSettle(now_.route, aim, threats_, threatCount);
+            if (other >= 0) {
+                lastGoal_ = other;
+                escapeGoal_ = -1;
+                last_ = command(now_.route.settleAction(other), false);
+                return last_;
+            }
+        }
     }
     if (goal < 0) {
         last_ = command(kWait, false);
         return last_;
     }
     lastGoal_ = goal;
+    escapeGoal_ = -1;
     last_ = command(now_.route.settleAction(goal), false);
     return last_;
 }

@@ -39,6 +39,11 @@ class ComputerPlayer {
     PlayerCommand decide(const MatchState& st);
 
     int player() const { return me_; }
+    // The cell it last meant to settle in (-1: none) and whether that was its way out of
+    // a bomb it dropped; for reports.
+    int goal() const { return lastGoal_; }
+    bool fleeing() const { return escapeGoal_ >= 0; }
+    int escapeGoal() const { return escapeGoal_; }
     Level level() const { return level_; }
 
   private:
@@ -54,6 +59,7 @@ class ComputerPlayer {
     };
     struct Drop {
         bool ok = false;
+        bool notYet = false; // safe, but the step would leave the cell first
         int action = kWait;
     };
     enum class Aim { goal, escape, retreat };
@@ -77,6 +83,7 @@ class ComputerPlayer {
     std::uint64_t seed_;
     int tick_ = 0;
     int lastGoal_ = -1;
+    int escapeGoal_ = -1;
     PlayerCommand last_{};
 
     World now_{};

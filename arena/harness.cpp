@@ -95,6 +95,13 @@ class ComputerController final : public Controller {
     ComputerController(int player, ai::Level level, std::uint64_t seed)
         : ai_(player, level, seed) {}
     PlayerCommand decide(const MatchState& st) override { return ai_.decide(st); }
+    std::string note() const override {
+        const int goal = ai_.fleeing() ? ai_.escapeGoal() : ai_.goal();
+        if (goal < 0)
+            return "none";
+        return std::string(ai_.fleeing() ? "flee " : "goal ") + std::to_string(ai::rowOf(goal)) +
+               "," + std::to_string(ai::colOf(goal));
+    }
 
   private:
     ai::ComputerPlayer ai_;
@@ -281,7 +288,7 @@ RoundResult playRound(const Side& p1, const Side& p2, std::uint64_t seed,
         }
 
         if (observe)
-            observe(st, result.ticks, commands);
+            observe(st, result.ticks, commands, {controllers[0].get(), controllers[1].get()});
         millis += 35;
         while (millis >= 1000 && st.screen != screenRoundOver) {
             millis -= 1000;

@@ -31,6 +31,8 @@ class Controller {
   public:
     virtual ~Controller() = default;
     virtual PlayerCommand decide(const MatchState& st) = 0;
+    // A short note on what it is after, for --show.
+    virtual std::string note() const { return {}; }
 };
 std::unique_ptr<Controller> makeController(const Side& side, int player, std::uint64_t seed);
 
@@ -53,8 +55,10 @@ struct RoundResult {
 std::uint64_t roundSeed(std::uint64_t seed, std::uint64_t index);
 
 // Called after every tick with the state and the two commands that led to it.
+class Controller;
 using TickObserver =
-    std::function<void(const MatchState& st, int tick, const PlayerCommand (&commands)[2])>;
+    std::function<void(const MatchState& st, int tick, const PlayerCommand (&commands)[2],
+                       const Controller* const (&controllers)[2])>;
 
 // One whole round from the deal to the result.
 RoundResult playRound(const Side& p1, const Side& p2, std::uint64_t seed,

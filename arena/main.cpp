@@ -34,23 +34,19 @@ template <class T> bool number(const char* text, T& out) {
     return ec == std::errc() && ptr == end;
 }
 
-const char* keys(const PlayerCommand& c) {
-    static thread_local char text[8];
-    int n = 0;
+std::string keys(const PlayerCommand& c) {
+    std::string text;
     if (c.up)
-        text[n++] = 'U';
+        text += 'U';
     if (c.down)
-        text[n++] = 'D';
+        text += 'D';
     if (c.left)
-        text[n++] = 'L';
+        text += 'L';
     if (c.right)
-        text[n++] = 'R';
+        text += 'R';
     if (c.bomb)
-        text[n++] = 'B';
-    if (n == 0)
-        text[n++] = '-';
-    text[n] = 0;
-    return text;
+        text += 'B';
+    return text.empty() ? "-" : text;
 }
 
 int showRound(const arena::Side (&sides)[2], std::uint64_t seed, long long index, int count) {
@@ -58,11 +54,13 @@ int showRound(const arena::Side (&sides)[2], std::uint64_t seed, long long index
     bool deathSeen = false;
     const arena::RoundResult result = arena::playRound(
         sides[0], sides[1], arena::roundSeed(seed, static_cast<std::uint64_t>(index)),
-        [&](const MatchState& st, int tick, const PlayerCommand(&commands)[2]) {
+        [&](const MatchState& st, int tick, const PlayerCommand(&commands)[2],
+            const arena::Controller* const(&controllers)[2]) {
             if (deathSeen)
                 return;
             std::string frame = "tick " + std::to_string(tick) + "  p1 " + keys(commands[0]) +
-                                "  p2 " + keys(commands[1]) + "\n" + arena::picture(st);
+                                "  p2 " + keys(commands[1]) + "  p1 " + controllers[0]->note() +
+                                "  p2 " + controllers[1]->note() + "\n" + arena::picture(st);
             frames.push_back(std::move(frame));
             if (static_cast<int>(frames.size()) > count)
                 frames.erase(frames.begin());
