@@ -20,6 +20,8 @@ constexpr int kThreatDelay = 24;    // ... that is, make it later by more than t
 constexpr int kThreatRange = 8;     // weighs the other player's bombs from this near
 constexpr int kCrowdPenalty = 60;   // per cell nearer than kCrowdDistance, when fleeing
 constexpr int kCrowdDistance = 5;
+constexpr int kPocketPenalty = 500; // a dead end the other player could shut with a bomb
+constexpr int kPocketSlack = 3;     // ... reaching its mouth no later than this after me
 constexpr int kStayBonus = 80;       // keeps the previous goal when others are as good
 constexpr int kApproachStep = 10;    // appeal per cell closer to the other player, per aggression
 constexpr int kUnsafeDropPause = 64; // ticks before trying an unsafe drop spot again
@@ -170,8 +172,13 @@ void ComputerPlayer::valueCells(const MatchState& st) {
     const Board& board = now_.board;
     const bool armed = self.bombsOut < self.maxBombs;
     const int era = tick_ / 96;
+    findPockets(st);
+    const bool foeArmed = foe.alive && (foe.bombsOut < foe.maxBombs || foe.bombsOut > 0);
     for (int c = 0; c < kCells; ++c) {
-        bonus_[c] = approach_[c] = whim_[c] = spot_[c] = 0;
+        bonus_[c] = approach_[c] = whim_[c] = spot_[c] = trap_[c] = 0;
+        if (traits_.fearsTraps && foeArmed && depth_[c] > 0 &&
+            foeDistance_[mouth_[c]] <= depth_[c] + kPocketSlack)
+            trap_[c] = kPocketPenalty;
         const Tile t = board.tile[c];
         if (t == Tile::wall)
             continue;
@@ -200,7 +207,7 @@ int ComputerPlayer::bestSettle(const Router& route, Aim aim, const World* threat
         const int t = route.settleAt(c);
         if (t == kNever)
             continue;
-        int score = bonus_[c] + whim_[c] - kTickCost * t;
+        int score = bonus_[c] + whim_[c] - kTickCost * t - trap_[c];
         switch (aim) {
         case Aim::goal:
             score += spot_[c] + approach_[c];
@@ -225,8 +232,70 @@ int ComputerPlayer::bestSettle(const Router& route, Aim aim, const World* threat
     return best;
 }
 
+void ComputerPlayer::findPockets(const MatchState& st) {
+    // Dead ends: peel cells with one open neighbour off the walkable arena until none is
+    // left; what was peeled hangs off the rest by a mouth, at some depth behind it.
+    const Board& board = now_.board;
+    const int here = cellOfPlayer(playerOf(st, me_));
+    std::array<std::int8_t, kCells> degree{};
+    std::array<bool, kCells> open{};
+    for (int c = 0; c < kCells; ++c)
+        open[c] = walkable(board.tile[c]) || c == here;
+    int queue[kCells];
+    int head = 0;
+    int tail = 0;
+    std::array<bool, kCells> peeled{};
+    for (int c = 0; c < kCells; ++c) {
+        if (!open[c])
+            continue;
+        for (int dir = 0; dir < 4; ++dir)
+            degree[c] += open[c + kStep[dir]];
+        if (degree[c] <= 1) {
+            peeled[c] = true;
+            queue[tail++] = c;
+        }
+    }
+    int lastPeeled = -1;
+    while (head < tail) {
+        const int c = queue[head++];
+        lastPeeled = c;
+        for (int dir = 0; dir < 4; ++dir) {
+            const int n = c + kStep[dir];
+            if (open[n] && !peeled[n] && --degree[n] <= 1) {
+                peeled[n] = true;
+                queue[tail++] = n;
+            }
+        }
+    }
+    // Depth: steps from the nearest unpeeled cell, the pocket's mouth.
+    head = tail = 0;
+    depth_.fill(-1);
+    for (int c = 0; c < kCells; ++c) {
+        mouth_[c] = c;
+        if (open[c] && !peeled[c]) {
+            depth_[c] = 0;
+            queue[tail++] = c;
+        }
+    }
+    if (tail == 0 && lastPeeled >= 0) { // a tree: its last peeled cell stands for the core
+        depth_[lastPeeled] = 0;
+        queue[tail++] = lastPeeled;
+    }
+    while (head < tail) {
+        const int c = queue[head++];
+        for (int dir = 0; dir < 4; ++dir) {
+            const int n = c + kStep[dir];
+            if (open[n] && depth_[n] < 0) {
+                depth_[n] = depth_[c] + 1;
+                mouth_[n] = mouth_[c];
+                queue[tail++] = n;
+            }
+        }
+    }
+}
+
 int ComputerPlayer::foeDropCells(const MatchState& st, const Board& board,
-                                 int (&cells)[kMaxThreats]) const {
+                                 int (&cells)[kMaxFoeDrops]) const {
     const PlayerState& foe = playerOf(st, foe_);
     if (!traits_.fearsTraps || !foe.alive || foe.bombsOut >= foe.maxBombs)
         return 0;
@@ -234,9 +303,15 @@ int ComputerPlayer::foeDropCells(const MatchState& st, const Board& board,
     const int foeCell = cellOfPlayer(foe);
     if (foeDistance_[cellOfPlayer(self)] > kThreatRange)
         return 0;
+    // Where it stands and every cell it could step into within one cell's walk.
     int n = 0;
     if (board.canPlace(foeCell))
         cells[n++] = foeCell;
+    for (int dir = 0; dir < 4; ++dir) {
+        const int next = foeCell + kStep[dir];
+        if (board.canPlace(next))
+            cells[n++] = next;
+    }
     return n;
 }
 
@@ -244,14 +319,17 @@ int ComputerPlayer::weighThreats(const MatchState& st, const Board& base,
                                  World (&threats)[kMaxThreats]) {
     const PlayerState& self = playerOf(st, me_);
     const PlayerState& foe = playerOf(st, foe_);
-    int cells[kMaxThreats];
+    int cells[kMaxFoeDrops];
     const int n = foeDropCells(st, base, cells);
-    for (int k = 0; k < n; ++k) {
-        threats[k].board = base;
-        threats[k].board.place(cells[k], fuseStart + 1, foe.power, foe_);
-        threats[k].settle(self.x, self.y);
-    }
-    return n;
+    if (n == 0)
+        return 0;
+    // One world with a bomb in each of those cells at once: a way that holds there holds
+    // wherever the other player drops next.
+    threats[0].board = base;
+    for (int k = 0; k < n; ++k)
+        threats[0].board.place(cells[k], fuseStart + 1, foe.power, foe_);
+    threats[0].settle(self.x, self.y);
+    return 1;
 }
 
 ComputerPlayer::Drop ComputerPlayer::tryDrop(const MatchState& st, int dropValue) {

@@ -44,6 +44,8 @@ class ComputerPlayer {
     int goal() const { return lastGoal_; }
     bool fleeing() const { return escapeGoal_ >= 0; }
     int escapeGoal() const { return escapeGoal_; }
+    // Cells it could still settle in at its last look.
+    int safeCells() const { return now_.route.settledCount(); }
     Level level() const { return level_; }
 
   private:
@@ -63,16 +65,18 @@ class ComputerPlayer {
         int action = kWait;
     };
     enum class Aim { goal, escape, retreat };
-    static constexpr int kMaxThreats = 2;
+    static constexpr int kMaxThreats = 1;
+    static constexpr int kMaxFoeDrops = 5;
 
     void valueCells(const MatchState& st);
     void measureFoeDistance(int foeCell);
     int bricksReached(int cell, int power) const;
     bool inLine(int from, int to, int power) const;
-    int foeDropCells(const MatchState& st, const Board& board, int (&cells)[kMaxThreats]) const;
+    int foeDropCells(const MatchState& st, const Board& board, int (&cells)[kMaxFoeDrops]) const;
     int weighThreats(const MatchState& st, const Board& base, World (&threats)[kMaxThreats]);
     Drop tryDrop(const MatchState& st, int dropValue);
     int bestSettle(const Router& route, Aim aim, const World* threats, int threatCount) const;
+    void findPockets(const MatchState& st);
     PlayerCommand command(int action, bool bomb) const;
 
     int me_;
@@ -91,12 +95,16 @@ class ComputerPlayer {
     World threats_[kMaxThreats]{};
     Router foeRoute_{};
 
+
     std::array<int, kCells> avoidUntil_{}; // drops found unsafe here, until that tick
     std::array<int, kCells> bonus_{};      // a bonus lies there
     std::array<int, kCells> approach_{};   // closeness to the other player
     std::array<int, kCells> whim_{};       // the level's random liking
     std::array<int, kCells> spot_{};       // what a bomb dropped in a cell is worth
     std::array<int, kCells> foeDistance_{};
+    std::array<int, kCells> trap_{};  // a dead end the other player could shut
+    std::array<int, kCells> depth_{}; // steps into a dead end, 0 outside, -1 shut
+    std::array<int, kCells> mouth_{}; // where the dead end opens
     int foeDistanceCell_ = -1;
     int foeDistanceBricks_ = -1;
 };

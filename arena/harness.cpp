@@ -100,7 +100,7 @@ class ComputerController final : public Controller {
         if (goal < 0)
             return "none";
         return std::string(ai_.fleeing() ? "flee " : "goal ") + std::to_string(ai::rowOf(goal)) +
-               "," + std::to_string(ai::colOf(goal));
+               "," + std::to_string(ai::colOf(goal)) + " safe " + std::to_string(ai_.safeCells());
     }
 
   private:
