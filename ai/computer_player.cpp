@@ -15,9 +15,6 @@ constexpr int kBrickValue = 60;     // a brick a bomb would burn
 constexpr int kInLineValue = 120;   // the other player stands in the bomb's cross
 constexpr int kPressureValue = 300; // the other player would have to react at once
 constexpr int kKillValue = 5000;    // the other player could not get away at all
-constexpr int kThreatPenalty = 400; // the other player could cut the way there with a bomb
-constexpr int kThreatDelay = 24;    // ... that is, make it later by more than this
-constexpr int kThreatRange = 8;     // weighs the other player's bombs from this near
 constexpr int kCrowdPenalty = 60;   // per cell nearer than kCrowdDistance, when fleeing
 constexpr int kCrowdDistance = 5;
 constexpr int kPocketPenalty = 500; // a dead end the other player could shut with a bomb
@@ -199,8 +196,7 @@ void ComputerPlayer::valueCells(const MatchState& st) {
     }
 }
 
-int ComputerPlayer::bestSettle(const Router& route, Aim aim, const World* threats,
-                               int threatCount) const {
+int ComputerPlayer::bestSettle(const Router& route, Aim aim) const {
     int best = -1;
     int bestScore = INT_MIN;
     for (int c = 0; c < kCells; ++c) {
@@ -219,9 +215,6 @@ int ComputerPlayer::bestSettle(const Router& route, Aim aim, const World* threat
             score -= approach_[c] + kCrowdPenalty * std::max(0, kCrowdDistance - foeDistance_[c]);
             break;
         }
-        for (int k = 0; k < threatCount; ++k)
-            if (threats[k].route.settleAt(c) > t + kThreatDelay)
-                score -= kThreatPenalty;
         if (c == lastGoal_ && t > 0)
             score += kStayBonus;
         if (score > bestScore) {
@@ -294,42 +287,43 @@ void ComputerPlayer::findPockets(const MatchState& st) {
     }
 }
 
-int ComputerPlayer::foeDropCells(const MatchState& st, const Board& board,
-                                 int (&cells)[kMaxFoeDrops]) const {
+void ComputerPlayer::measureShut(const MatchState& st) {
+    // When the other player could first stand in each cell with a bomb to drop: its walk
+    // there (2 pixels a tick, bombs and bricks in the way) or, with all its bombs out, the
+    // first burst that gives one back, whichever is later.
+    shut_.fill(kNever);
     const PlayerState& foe = playerOf(st, foe_);
-    if (!traits_.fearsTraps || !foe.alive || foe.bombsOut >= foe.maxBombs)
-        return 0;
-    const PlayerState& self = playerOf(st, me_);
-    const int foeCell = cellOfPlayer(foe);
-    if (foeDistance_[cellOfPlayer(self)] > kThreatRange)
-        return 0;
-    // Where it stands and every cell it could step into within one cell's walk.
-    int n = 0;
-    if (board.canPlace(foeCell))
-        cells[n++] = foeCell;
-    for (int dir = 0; dir < 4; ++dir) {
-        const int next = foeCell + kStep[dir];
-        if (board.canPlace(next))
-            cells[n++] = next;
+    if (!traits_.fearsTraps || !foe.alive)
+        return;
+    const Board& board = now_.board;
+    int ready = 0;
+    if (foe.bombsOut >= foe.maxBombs) {
+        ready = kNever;
+        for (int c = 0; c < kCells; ++c)
+            if (board.fuse[c] >= 0 && board.owner[c] == foe_)
+                ready = std::min(ready, now_.forecast.openAt(c));
+        if (ready == kNever)
+            return;
     }
-    return n;
-}
-
-int ComputerPlayer::weighThreats(const MatchState& st, const Board& base,
-                                 World (&threats)[kMaxThreats]) {
-    const PlayerState& self = playerOf(st, me_);
-    const PlayerState& foe = playerOf(st, foe_);
-    int cells[kMaxFoeDrops];
-    const int n = foeDropCells(st, base, cells);
-    if (n == 0)
-        return 0;
-    // One world with a bomb in each of those cells at once: a way that holds there holds
-    // wherever the other player drops next.
-    threats[0].board = base;
-    for (int k = 0; k < n; ++k)
-        threats[0].board.place(cells[k], fuseStart + 1, foe.power, foe_);
-    threats[0].settle(self.x, self.y);
-    return 1;
+    std::array<int, kCells> steps;
+    steps.fill(-1);
+    int queue[kCells];
+    int head = 0;
+    int tail = 0;
+    const int start = cellOfPlayer(foe);
+    steps[start] = 0;
+    queue[tail++] = start;
+    while (head < tail) {
+        const int c = queue[head++];
+        shut_[c] = ready + std::max(0, steps[c] * 8 - 4);
+        for (int dir = 0; dir < 4; ++dir) {
+            const int n = c + kStep[dir];
+            if (steps[n] < 0 && walkable(board.tile[n])) {
+                steps[n] = steps[c] + 1;
+                queue[tail++] = n;
+            }
+        }
+    }
 }
 
 ComputerPlayer::Drop ComputerPlayer::tryDrop(const MatchState& st, int dropValue) {
@@ -358,15 +352,21 @@ ComputerPlayer::Drop ComputerPlayer::tryDrop(const MatchState& st, int dropValue
     if (value <= 0)
         return drop;
 
-    const int threatCount = weighThreats(st, trial_.board, threats_);
-    if (value < kKillValue)
-        for (int k = 0; k < threatCount; ++k)
-            if (threats_[k].route.doomed())
+    // Also a way out that does not pass where the other player could shut it first.
+    const Router* escapeRoute = &trial_.route;
+    if (traits_.fearsTraps) {
+        guardedTrial_.run(trial_.board, trial_.forecast, self.x, self.y, 0, &shut_);
+        if (guardedTrial_.doomed()) {
+            if (value < kKillValue)
                 return drop;
-    const int escape = bestSettle(trial_.route, Aim::escape, threats_, threatCount);
+        } else {
+            escapeRoute = &guardedTrial_;
+        }
+    }
+    const int escape = bestSettle(*escapeRoute, Aim::escape);
     if (escape < 0)
         return drop;
-    drop.action = trial_.route.settleAction(escape);
+    drop.action = escapeRoute->settleAction(escape);
     // The bomb lands where the player stands after this tick's step: it must be this cell.
     if (drop.action != kWait) {
         int x = self.x;
@@ -403,20 +403,27 @@ PlayerCommand ComputerPlayer::decide(const MatchState& st) {
     const int here = cellOfPlayer(self);
     const bool armed = self.bombsOut < self.maxBombs && foe.alive;
 
-    // Should the other player drop a bomb now, where could I still go?
-    const int threatCount = weighThreats(st, now_.board, threats_);
+    // Ways that stay clear of where the other player could shut them with a bomb first;
+    // with none left, any way, as far from it as may be.
+    measureShut(st);
+    const Router* route = &now_.route;
     bool cornered = false;
-    for (int k = 0; k < threatCount; ++k)
-        cornered = cornered || threats_[k].route.doomed();
+    if (traits_.fearsTraps) {
+        guarded_.run(now_.board, now_.forecast, self.x, self.y, 0, &shut_);
+        cornered = guarded_.doomed();
+        if (!cornered)
+            route = &guarded_;
+    }
+
     // While a flame is coming for the cell it stands in, it looks for safety first.
     const bool endangered = now_.forecast.burnsFrom(here, 0);
     const Aim aim = cornered ? Aim::retreat : endangered ? Aim::escape : Aim::goal;
     // Between two cell centres it keeps its goal while that stays safe to reach; it
     // chooses anew at centres, so it does not turn back and forth on the way.
     const bool midway = !centred(self.x, self.y);
-    const int goal = midway && lastGoal_ >= 0 && now_.route.settleAt(lastGoal_) != kNever
+    const int goal = midway && lastGoal_ >= 0 && route->settleAt(lastGoal_) != kNever
                          ? lastGoal_
-                         : bestSettle(now_.route, aim, threats_, threatCount);
+                         : bestSettle(*route, aim);
 
     if (armed && now_.board.canPlace(here) && avoidUntil_[here] <= tick_ &&
         (goal == here || foeDistance_[here] <= self.power + 2)) {
@@ -431,11 +438,11 @@ PlayerCommand ComputerPlayer::decide(const MatchState& st) {
             avoidUntil_[here] = tick_ + kUnsafeDropPause;
             lastGoal_ = -1;
             valueCells(st);
-            const int other = bestSettle(now_.route, aim, threats_, threatCount);
+            const int other = bestSettle(*route, aim);
             if (other >= 0) {
                 lastGoal_ = other;
                 escapeGoal_ = -1;
-                last_ = command(now_.route.settleAction(other), false);
+                last_ = command(route->settleAction(other), false);
                 return last_;
             }
         }
@@ -446,7 +453,7 @@ PlayerCommand ComputerPlayer::decide(const MatchState& st) {
     }
     lastGoal_ = goal;
     escapeGoal_ = -1;
-    last_ = command(now_.route.settleAction(goal), false);
+    last_ = command(route->settleAction(goal), false);
     return last_;
 }
 

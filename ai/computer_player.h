@@ -65,17 +65,14 @@ class ComputerPlayer {
         int action = kWait;
     };
     enum class Aim { goal, escape, retreat };
-    static constexpr int kMaxThreats = 1;
-    static constexpr int kMaxFoeDrops = 5;
 
     void valueCells(const MatchState& st);
     void measureFoeDistance(int foeCell);
     int bricksReached(int cell, int power) const;
     bool inLine(int from, int to, int power) const;
-    int foeDropCells(const MatchState& st, const Board& board, int (&cells)[kMaxFoeDrops]) const;
-    int weighThreats(const MatchState& st, const Board& base, World (&threats)[kMaxThreats]);
+    void measureShut(const MatchState& st);
     Drop tryDrop(const MatchState& st, int dropValue);
-    int bestSettle(const Router& route, Aim aim, const World* threats, int threatCount) const;
+    int bestSettle(const Router& route, Aim aim) const;
     void findPockets(const MatchState& st);
     PlayerCommand command(int action, bool bomb) const;
 
@@ -92,7 +89,8 @@ class ComputerPlayer {
 
     World now_{};
     World trial_{};
-    World threats_[kMaxThreats]{};
+    Router guarded_{};      // ways the other player cannot shut first
+    Router guardedTrial_{}; // the same with a bomb of mine dropped now
     Router foeRoute_{};
 
 
@@ -102,6 +100,7 @@ class ComputerPlayer {
     std::array<int, kCells> whim_{};       // the level's random liking
     std::array<int, kCells> spot_{};       // what a bomb dropped in a cell is worth
     std::array<int, kCells> foeDistance_{};
+    std::array<int, kCells> shut_{}; // when the other player could first drop a bomb there
     std::array<int, kCells> trap_{};  // a dead end the other player could shut
     std::array<int, kCells> depth_{}; // steps into a dead end, 0 outside, -1 shut
     std::array<int, kCells> mouth_{}; // where the dead end opens

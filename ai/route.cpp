@@ -26,7 +26,8 @@ void Router::push(int cell, int window, int time, int action) {
     std::push_heap(heap_.begin(), heap_.end(), std::greater<Entry>());
 }
 
-void Router::run(const Board& board, const Forecast& forecast, int x, int y, int hold) {
+void Router::run(const Board& board, const Forecast& forecast, int x, int y, int hold,
+                 const std::array<int, kCells>* shutAt) {
     // A cell's safe windows lie between its flames. A cell that never opens keeps them
     // too, for the player who already stands in it.
     for (int i = 0; i < kCells; ++i) {
@@ -117,12 +118,13 @@ void Router::run(const Board& board, const Forecast& forecast, int x, int y, int
             if (open == kNever)
                 continue;
             const int own = ticksInOwnCell(dir);
+            const int shut = shutAt != nullptr ? (*shutAt)[next] : kNever;
             for (int k = 0; k < windowCount_[next]; ++k) {
                 const Window there = windows_[next][k];
                 if (there.to < arrived + kTicksPerCell)
                     continue;
                 const int leave = std::max({arrived, open, there.from - own - 1});
-                if (leave + own > here.to)
+                if (leave + own > here.to || leave + own + 1 >= shut)
                     break;
                 if (leave + kTicksPerCell > there.to)
                     continue;

@@ -61,7 +61,10 @@ class Router {
   public:
     // Searches from pixel position (x, y). The player first stands still for `hold` ticks
     // (it has to be safe meanwhile) and walks only then.
-    void run(const Board& board, const Forecast& forecast, int x, int y, int hold = 0);
+    // `shutAt`, when given, is for each cell the tick from which it may be shut (the other
+    // player could have dropped a bomb in it by then): a way through must enter it sooner.
+    void run(const Board& board, const Forecast& forecast, int x, int y, int hold = 0,
+             const std::array<int, kCells>* shutAt = nullptr);
 
     // Earliest tick at which the player can be centred in the cell and stay for good;
     // kNever when it cannot.
