@@ -91,6 +91,29 @@ void Forecast::addSpan(int cell, int from, int to) {
     spans_[cell][n++] = Span{static_cast<std::int16_t>(from), static_cast<std::int16_t>(to)};
 }
 
+void Forecast::addDanger(int cell, int from, int to) {
+    std::uint8_t& n = count_[cell];
+    auto& list = spans_[cell];
+    // Kept in order of start; overlaps are fine, the route search takes them as one.
+    int at = n;
+    if (n == kMaxSpans) {
+        // Full: widen the nearest stretch instead, never too hopeful.
+        Span& last = list[n - 1];
+        last.from = static_cast<std::int16_t>(std::min<int>(last.from, from));
+        last.to = static_cast<std::int16_t>(std::max<int>(last.to, to));
+        std::sort(list.begin(), list.begin() + n,
+                  [](const Span& a, const Span& b) { return a.from < b.from; });
+        return;
+    }
+    while (at > 0 && list[at - 1].from > from) {
+        list[at] = list[at - 1];
+        --at;
+    }
+    list[at] = Span{static_cast<std::int16_t>(from), static_cast<std::int16_t>(to)};
+    ++n;
+    quiet_ = std::max(quiet_, to + 1);
+}
+
 namespace {
 
 // The working copy the forecast runs on.

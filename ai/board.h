@@ -75,6 +75,8 @@ class Forecast {
     bool burningAt(int cell, int tick) const;
     // Burns at any tick from `tick` on.
     bool burnsFrom(int cell, int tick) const;
+    // Adds a stretch in which the cell may burn, should someone else make it so.
+    void addDanger(int cell, int from, int to);
     // The first tick from which nothing changes any more.
     int quietAt() const { return quiet_; }
 

@@ -326,6 +326,41 @@ void ComputerPlayer::measureShut(const MatchState& st) {
     }
 }
 
+void ComputerPlayer::addChainThreats(const MatchState& st, const Board& board,
+                                     Forecast& forecast) const {
+    // A bomb the other player drops where a flame is due sets off with that flame: its
+    // cross burns at once, long before its own fuse would run out.
+    const PlayerState& foe = playerOf(st, foe_);
+    if (!foe.alive)
+        return;
+    for (int x = 0; x < kCells; ++x) {
+        const int ready = shut_[x];
+        if (ready >= kNever || !board.canPlace(x))
+            continue;
+        int burn = kNever;
+        for (const Span& span : forecast.spans(x))
+            if (span.from > ready + 1) {
+                burn = span.from;
+                break;
+            }
+        if (burn >= kNever)
+            continue;
+        forecast.addDanger(x, burn, burn + flameStart - 1);
+        for (int dir = 0; dir < 4; ++dir) {
+            int at = x;
+            for (int i = 1; i <= foe.power; ++i) {
+                at += kStep[dir];
+                const Tile t = board.tile[at];
+                if (t == Tile::wall || (t == Tile::fire && board.brickFlame[at]))
+                    break;
+                forecast.addDanger(at, burn, burn + flameStart - 1);
+                if (t == Tile::brick || t == Tile::bomb)
+                    break;
+            }
+        }
+    }
+}
+
 ComputerPlayer::Drop ComputerPlayer::tryDrop(const MatchState& st, int dropValue) {
     const PlayerState& self = playerOf(st, me_);
     const PlayerState& foe = playerOf(st, foe_);
@@ -355,7 +390,9 @@ ComputerPlayer::Drop ComputerPlayer::tryDrop(const MatchState& st, int dropValue
     // Also a way out that does not pass where the other player could shut it first.
     const Router* escapeRoute = &trial_.route;
     if (traits_.fearsTraps) {
-        guardedTrial_.run(trial_.board, trial_.forecast, self.x, self.y, 0, &shut_);
+        guardedForecast_ = trial_.forecast;
+        addChainThreats(st, trial_.board, guardedForecast_);
+        guardedTrial_.run(trial_.board, guardedForecast_, self.x, self.y, 0, &shut_);
         if (guardedTrial_.doomed()) {
             if (value < kKillValue)
                 return drop;
@@ -409,7 +446,9 @@ PlayerCommand ComputerPlayer::decide(const MatchState& st) {
     const Router* route = &now_.route;
     bool cornered = false;
     if (traits_.fearsTraps) {
-        guarded_.run(now_.board, now_.forecast, self.x, self.y, 0, &shut_);
+        guardedForecast_ = now_.forecast;
+        addChainThreats(st, now_.board, guardedForecast_);
+        guarded_.run(now_.board, guardedForecast_, self.x, self.y, 0, &shut_);
         cornered = guarded_.doomed();
         if (!cornered)
             route = &guarded_;
@@ -427,7 +466,10 @@ PlayerCommand ComputerPlayer::decide(const MatchState& st) {
 
     if (armed && now_.board.canPlace(here) && avoidUntil_[here] <= tick_ &&
         (goal == here || foeDistance_[here] <= self.power + 2)) {
-        const Drop drop = tryDrop(st, goal == here ? spot_[here] : 0);
+        // On the way somewhere else it drops only at the other player.
+        const bool inLineHere = foe.alive && inLine(here, cellOfPlayer(foe), self.power);
+        const int value = goal == here ? spot_[here] : inLineHere ? traits_.aggression * 40 : 0;
+        const Drop drop = tryDrop(st, value);
         if (drop.ok) {
             lastGoal_ = escapeGoal_;
             last_ = command(drop.action, true);

@@ -71,6 +71,7 @@ class ComputerPlayer {
     int bricksReached(int cell, int power) const;
     bool inLine(int from, int to, int power) const;
     void measureShut(const MatchState& st);
+    void addChainThreats(const MatchState& st, const Board& board, Forecast& forecast) const;
     Drop tryDrop(const MatchState& st, int dropValue);
     int bestSettle(const Router& route, Aim aim) const;
     void findPockets(const MatchState& st);
@@ -89,7 +90,8 @@ class ComputerPlayer {
 
     World now_{};
     World trial_{};
-    Router guarded_{};      // ways the other player cannot shut first
+    Forecast guardedForecast_{}; // with the flames the other player could bring forward
+    Router guarded_{};           // ways the other player cannot shut first
     Router guardedTrial_{}; // the same with a bomb of mine dropped now
     Router foeRoute_{};
 
