@@ -127,6 +127,7 @@ struct Sim {
     std::array<std::int16_t, kCells> fires; // cells with a flame timer, in any order
     int fireCount = 0;
     int tick = 0;
+    int chainDepth = Forecast::kAllChains;
     std::array<int, kCells>* open = nullptr;
 
     void light(int cell, bool brick) {
@@ -139,7 +140,7 @@ struct Sim {
         brickFlame[cell] = brick;
     }
 
-    void burst(int cell) {
+    void burst(int cell, int depth = 0) {
         if (tile[cell] == Tile::bomb)
             (*open)[cell] = tick;
         const int reach = power[cell];
@@ -165,8 +166,10 @@ struct Sim {
                     break;
                 }
                 if (t == Tile::bomb) {
-                    fuse[at] = 0;
-                    burst(at);
+                    if (depth < chainDepth) {
+                        fuse[at] = 0;
+                        burst(at, depth + 1);
+                    }
                     break;
                 }
                 light(at, false);
@@ -177,8 +180,9 @@ struct Sim {
 
 } // namespace
 
-void Forecast::compute(const Board& board) {
+void Forecast::compute(const Board& board, int chainDepth) {
     Sim sim;
+    sim.chainDepth = chainDepth;
     sim.tile = board.tile;
     sim.fuse = board.fuse;
     sim.power = board.power;

@@ -67,7 +67,11 @@ class Forecast {
   public:
     static constexpr int kMaxSpans = 6;
 
-    void compute(const Board& board);
+    static constexpr int kAllChains = 1 << 20;
+    // `chainDepth` limits how far a chain is followed: a bomb set off by a bomb that was
+    // itself set off `chainDepth` links down keeps its own fuse instead. 0 is how a player
+    // who does not think of chains sees the arena, 1 one who sees only the first link.
+    void compute(const Board& board, int chainDepth = kAllChains);
 
     // The tick after which a walker can enter the cell (0: already), kNever when never.
     int openAt(int cell) const { return open_[cell]; }

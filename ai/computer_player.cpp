@@ -19,6 +19,9 @@ constexpr int kCrowdPenalty = 60;   // per cell nearer than kCrowdDistance, when
 constexpr int kCrowdDistance = 5;
 constexpr int kPocketPenalty = 500; // a dead end the other player could shut with a bomb
 constexpr int kPocketSlack = 3;     // ... reaching its mouth no later than this after me
+constexpr int kAmbushRange = 10; // looks for ambushes with the other player this near
+constexpr int kAmbushWalk = 40;  // ... in cells it can reach within this many ticks
+constexpr int kAmbushLead = 24;  // ... that a flame reaches at most this long after it
 constexpr int kStayBonus = 80;       // keeps the previous goal when others are as good
 constexpr int kApproachStep = 10;    // appeal per cell closer to the other player, per aggression
 constexpr int kUnsafeDropPause = 64; // ticks before trying an unsafe drop spot again
@@ -60,13 +63,13 @@ const char* levelName(Level level) {
 Traits Traits::of(Level level) {
     switch (level) {
     case Level::easy:
-        return Traits{14, 3, 1, 0, false, 120};
+        return Traits{22, 3, 1, 0, false, 120, 0};
     case Level::normal:
-        return Traits{6, 1, 2, 0, false, 40};
+        return Traits{8, 1, 2, 0, false, 40, 1};
     case Level::hard:
         break;
     }
-    return Traits{0, 1, 3, 12, true, 0};
+    return Traits{0, 1, 3, 12, true, 0, Forecast::kAllChains};
 }
 
 ComputerPlayer::ComputerPlayer(int player, Level level, std::uint64_t seed)
@@ -369,7 +372,7 @@ ComputerPlayer::Drop ComputerPlayer::tryDrop(const MatchState& st, int dropValue
     trial_.board = now_.board;
     // Pressed now, the bomb is laid at the end of the next tick with a full fuse.
     trial_.board.place(here, fuseStart + 1, self.power, me_);
-    trial_.settle(self.x, self.y);
+    trial_.settle(self.x, self.y, traits_.chainDepth);
     if (trial_.route.doomed())
         return drop;
 
@@ -434,7 +437,7 @@ PlayerCommand ComputerPlayer::decide(const MatchState& st) {
     }
 
     now_.board = Board::read(st, foe_, traits_.unseenAge);
-    now_.settle(self.x, self.y);
+    now_.settle(self.x, self.y, traits_.chainDepth);
     valueCells(st);
 
     const int here = cellOfPlayer(self);
@@ -489,6 +492,17 @@ PlayerCommand ComputerPlayer::decide(const MatchState& st) {
             }
         }
     }
+    // An ambush: a cell a coming flame will reach soon, in line with the other player, where
+    // a bomb dropped in time goes off with that flame before the other player can get away.
+    if (traits_.pressureLag > 0 && armed && !cornered && !endangered) {
+        const int target = findAmbush(st);
+        if (target >= 0 && target != here) {
+            lastGoal_ = -1;
+            escapeGoal_ = -1;
+            last_ = command(now_.route.reachAction(target), false);
+            return last_;
+        }
+    }
     if (goal < 0) {
         last_ = command(kWait, false);
         return last_;
@@ -497,6 +511,59 @@ PlayerCommand ComputerPlayer::decide(const MatchState& st) {
     escapeGoal_ = -1;
     last_ = command(route->settleAction(goal), false);
     return last_;
+}
+
+int ComputerPlayer::findAmbush(const MatchState& st) {
+    const PlayerState& self = playerOf(st, me_);
+    const PlayerState& foe = playerOf(st, foe_);
+    const int foeCell = cellOfPlayer(foe);
+    if (foeDistance_[cellOfPlayer(self)] > kAmbushRange)
+        return -1;
+    constexpr int kTried = 2;
+    int picks[kTried];
+    int keys[kTried];
+    int n = 0;
+    for (int x = 0; x < kCells; ++x) {
+        const int reach = now_.route.reachAt(x);
+        if (reach > kAmbushWalk || !now_.board.canPlace(x) || !inLine(x, foeCell, self.power))
+            continue;
+        int burn = kNever;
+        for (const Span& span : now_.forecast.spans(x))
+            if (span.from > reach + 1) {
+                burn = span.from;
+                break;
+            }
+        if (burn - reach > kAmbushLead)
+            continue;
+        const int key = burn;
+        int at = n < kTried ? n++ : kTried;
+        while (at > 0 && keys[at - 1] > key) {
+            if (at < kTried) {
+                picks[at] = picks[at - 1];
+                keys[at] = keys[at - 1];
+            }
+            --at;
+        }
+        if (at < kTried) {
+            picks[at] = x;
+            keys[at] = key;
+        }
+    }
+    for (int k = 0; k < n; ++k) {
+        const int x = picks[k];
+        const int reach = now_.route.reachAt(x);
+        trial_.board = now_.board;
+        trial_.board.place(x, fuseStart + 1 + reach, self.power, me_);
+        trial_.forecast.compute(trial_.board, traits_.chainDepth);
+        foeRoute_.run(trial_.board, trial_.forecast, foe.x, foe.y, traits_.pressureLag);
+        if (!foeRoute_.doomed())
+            continue;
+        trial_.route.run(trial_.board, trial_.forecast, colOf(x) * cellSize + cellSize / 2,
+                         rowOf(x) * cellSize + cellSize / 2, reach);
+        if (!trial_.route.doomed())
+            return x;
+    }
+    return -1;
 }
 
 } // namespace quorvane::ai

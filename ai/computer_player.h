@@ -27,6 +27,7 @@ struct Traits {
     int pressureLag; // drops a bomb when the other player would have to react within it
     bool fearsTraps; // keeps a way out should the other player drop a bomb at once
     int whim;        // random spread of how much a cell appeals
+    int chainDepth;  // how many links of a chain it foresees (see Forecast::compute)
     static Traits of(Level level);
 };
 
@@ -54,8 +55,8 @@ class ComputerPlayer {
         Board board{};
         Forecast forecast{};
         Router route{};
-        void settle(int x, int y, int hold = 0) {
-            forecast.compute(board);
+        void settle(int x, int y, int chainDepth, int hold = 0) {
+            forecast.compute(board, chainDepth);
             route.run(board, forecast, x, y, hold);
         }
     };
@@ -71,6 +72,7 @@ class ComputerPlayer {
     int bricksReached(int cell, int power) const;
     bool inLine(int from, int to, int power) const;
     void measureShut(const MatchState& st);
+    int findAmbush(const MatchState& st);
     void addChainThreats(const MatchState& st, const Board& board, Forecast& forecast) const;
     Drop tryDrop(const MatchState& st, int dropValue);
     int bestSettle(const Router& route, Aim aim) const;
