@@ -17,11 +17,11 @@ constexpr int kPressureValue = 300; // the other player would have to react at o
 constexpr int kKillValue = 5000;    // the other player could not get away at all
 constexpr int kCrowdPenalty = 60;   // per cell nearer than kCrowdDistance, when fleeing
 constexpr int kCrowdDistance = 5;
-constexpr int kPocketPenalty = 500; // a dead end the other player could shut with a bomb
-constexpr int kPocketSlack = 3;     // ... reaching its mouth no later than this after me
-constexpr int kAmbushRange = 10; // looks for ambushes with the other player this near
-constexpr int kAmbushWalk = 40;  // ... in cells it can reach within this many ticks
-constexpr int kAmbushLead = 24;  // ... that a flame reaches at most this long after it
+constexpr int kPocketPenalty = 500;  // a dead end the other player could shut with a bomb
+constexpr int kPocketSlack = 3;      // ... reaching its mouth no later than this after me
+constexpr int kAmbushRange = 10;     // looks for ambushes with the other player this near
+constexpr int kAmbushWalk = 40;      // ... in cells it can reach within this many ticks
+constexpr int kAmbushLead = 24;      // ... that a flame reaches at most this long after it
 constexpr int kStayBonus = 80;       // keeps the previous goal when others are as good
 constexpr int kApproachStep = 10;    // appeal per cell closer to the other player, per aggression
 constexpr int kUnsafeDropPause = 64; // ticks before trying an unsafe drop spot again
@@ -69,7 +69,7 @@ Traits Traits::of(Level level) {
     case Level::hard:
         break;
     }
-    return Traits{0, 1, 3, 12, true, 0, Forecast::kAllChains};
+    return Traits{0, 1, 3, 18, true, 0, Forecast::kAllChains};
 }
 
 ComputerPlayer::ComputerPlayer(int player, Level level, std::uint64_t seed)
@@ -190,7 +190,7 @@ void ComputerPlayer::valueCells(const MatchState& st) {
             whim_[c] = static_cast<int>(
                 mix(mix(seed_, static_cast<std::uint64_t>(c)), static_cast<std::uint64_t>(era)) %
                 static_cast<std::uint64_t>(traits_.whim));
-        if (!walkable(t) || avoidUntil_[c] > tick_)
+        if (!walkable(t) || avoidUntil_[c] > tick_ || now_.route.reachAt(c) == kNever)
             continue;
         int spot = bricksReached(c, self.power) * kBrickValue;
         if (foe.alive && inLine(c, foeCell, self.power))
@@ -378,14 +378,11 @@ ComputerPlayer::Drop ComputerPlayer::tryDrop(const MatchState& st, int dropValue
 
     int value = dropValue;
     if (foe.alive && foeDistance_[here] <= self.power + 6) {
-        foeRoute_.run(trial_.board, trial_.forecast, foe.x, foe.y);
-        if (foeRoute_.doomed()) {
+        if (!foeRoute_.survives(trial_.board, trial_.forecast, foe.x, foe.y))
             value += kKillValue;
-        } else if (traits_.pressureLag > 0) {
-            foeRoute_.run(trial_.board, trial_.forecast, foe.x, foe.y, traits_.pressureLag);
-            if (foeRoute_.doomed())
-                value += kPressureValue;
-        }
+        else if (traits_.pressureLag > 0 && !foeRoute_.survives(trial_.board, trial_.forecast,
+                                                                foe.x, foe.y, traits_.pressureLag))
+            value += kPressureValue;
     }
     if (value <= 0)
         return drop;
@@ -555,12 +552,10 @@ int ComputerPlayer::findAmbush(const MatchState& st) {
         trial_.board = now_.board;
         trial_.board.place(x, fuseStart + 1 + reach, self.power, me_);
         trial_.forecast.compute(trial_.board, traits_.chainDepth);
-        foeRoute_.run(trial_.board, trial_.forecast, foe.x, foe.y, traits_.pressureLag);
-        if (!foeRoute_.doomed())
+        if (foeRoute_.survives(trial_.board, trial_.forecast, foe.x, foe.y, traits_.pressureLag))
             continue;
-        trial_.route.run(trial_.board, trial_.forecast, colOf(x) * cellSize + cellSize / 2,
-                         rowOf(x) * cellSize + cellSize / 2, reach);
-        if (!trial_.route.doomed())
+        if (trial_.route.survives(trial_.board, trial_.forecast, colOf(x) * cellSize + cellSize / 2,
+                                  rowOf(x) * cellSize + cellSize / 2, reach))
             return x;
     }
     return -1;

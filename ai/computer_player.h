@@ -94,9 +94,8 @@ class ComputerPlayer {
     World trial_{};
     Forecast guardedForecast_{}; // with the flames the other player could bring forward
     Router guarded_{};           // ways the other player cannot shut first
-    Router guardedTrial_{}; // the same with a bomb of mine dropped now
+    Router guardedTrial_{};      // the same with a bomb of mine dropped now
     Router foeRoute_{};
-
 
     std::array<int, kCells> avoidUntil_{}; // drops found unsafe here, until that tick
     std::array<int, kCells> bonus_{};      // a bonus lies there
@@ -104,7 +103,7 @@ class ComputerPlayer {
     std::array<int, kCells> whim_{};       // the level's random liking
     std::array<int, kCells> spot_{};       // what a bomb dropped in a cell is worth
     std::array<int, kCells> foeDistance_{};
-    std::array<int, kCells> shut_{}; // when the other player could first drop a bomb there
+    std::array<int, kCells> shut_{};  // when the other player could first drop a bomb there
     std::array<int, kCells> trap_{};  // a dead end the other player could shut
     std::array<int, kCells> depth_{}; // steps into a dead end, 0 outside, -1 shut
     std::array<int, kCells> mouth_{}; // where the dead end opens

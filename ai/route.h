@@ -65,6 +65,15 @@ class Router {
     // player could have dropped a bomb in it by then): a way through must enter it sooner.
     void run(const Board& board, const Forecast& forecast, int x, int y, int hold = 0,
              const std::array<int, kCells>* shutAt = nullptr);
+    // Only whether the player can stay alive: stops at the first cell it can settle in,
+    // so the other results are partial.
+    bool survives(const Board& board, const Forecast& forecast, int x, int y, int hold = 0,
+                  const std::array<int, kCells>* shutAt = nullptr) {
+        stopAtFirst_ = true;
+        run(board, forecast, x, y, hold, shutAt);
+        stopAtFirst_ = false;
+        return settledCount_ > 0;
+    }
 
     // Earliest tick at which the player can be centred in the cell and stay for good;
     // kNever when it cannot.
@@ -84,28 +93,34 @@ class Router {
         int from;
         int to;
     };
-    struct Entry {
-        int time;
-        int state;
-        bool operator>(const Entry& o) const {
-            return time != o.time ? time > o.time : state > o.state;
-        }
-    };
     static constexpr int kSlots = Forecast::kMaxSpans + 1;
 
     void push(int cell, int window, int time, int action);
+    // The cell's safe windows, worked out the first time a run needs them.
+    void ensureWindows(int cell);
+    int best(int state) const { return stamp_[state] == run_ ? best_[state] : kNever; }
 
     std::array<std::array<Window, kSlots>, kCells> windows_{};
     std::array<std::uint8_t, kCells> windowCount_{};
     std::array<int, kCells * kSlots> best_{};
     std::array<std::int8_t, kCells * kSlots> action_{};
     std::array<bool, kCells * kSlots> done_{};
-    std::vector<Entry> heap_;
+    std::array<std::uint32_t, kCells * kSlots> stamp_{}; // best_ and the rest hold for run_
+    std::array<std::uint32_t, kCells> windowStamp_{};
+    std::uint32_t run_ = 0;
+    const Board* board_ = nullptr;
+    const Forecast* forecast_ = nullptr;
+    // Pending states by arrival tick, in a ring of buckets: a push is never more than a
+    // ring's length ahead of the tick being taken.
+    static constexpr int kRing = 1024;
+    std::array<std::vector<std::int16_t>, kRing> ring_{};
+    int pending_ = 0;
     std::array<int, kCells> settle_{};
     std::array<std::int8_t, kCells> settleAction_{};
     std::array<int, kCells> reach_{};
     std::array<std::int8_t, kCells> reachAction_{};
     int settledCount_ = 0;
+    bool stopAtFirst_ = false;
 };
 
 } // namespace quorvane::ai
