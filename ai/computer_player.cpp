@@ -22,6 +22,7 @@ constexpr int kPocketSlack = 3;      // ... reaching its mouth no later than thi
 constexpr int kAmbushRange = 10;     // looks for ambushes with the other player this near
 constexpr int kAmbushWalk = 40;      // ... in cells it can reach within this many ticks
 constexpr int kAmbushLead = 24;      // ... that a flame reaches at most this long after it
+constexpr int kSoon = 40;            // a flame due within this many ticks makes it flee first
 constexpr int kStayBonus = 80;       // keeps the previous goal when others are as good
 constexpr int kApproachStep = 10;    // appeal per cell closer to the other player, per aggression
 constexpr int kUnsafeDropPause = 64; // ticks before trying an unsafe drop spot again
@@ -427,7 +428,10 @@ PlayerCommand ComputerPlayer::decide(const MatchState& st) {
         last_ = PlayerCommand{};
         return last_;
     }
-    if (traits_.thinkEvery > 1 && tick_ % traits_.thinkEvery != 0) {
+    // A slow player looks again only every few ticks, and at every cell centre, where it
+    // would otherwise walk on past its turn.
+    if (traits_.thinkEvery > 1 && (tick_ - 1) % traits_.thinkEvery != 0 &&
+        !centred(self.x, self.y)) {
         PlayerCommand keep = last_;
         keep.bomb = false;
         return keep;
@@ -440,22 +444,24 @@ PlayerCommand ComputerPlayer::decide(const MatchState& st) {
     const int here = cellOfPlayer(self);
     const bool armed = self.bombsOut < self.maxBombs && foe.alive;
 
-    // Ways that stay clear of where the other player could shut them with a bomb first;
-    // with none left, any way, as far from it as may be.
+    // Ways that also stay clear of the flames the other player could bring forward by
+    // dropping a bomb where a flame is due; with none, any way. (Ways the other player could
+    // shut first are weighed only for a way out of a bomb of its own: see tryDrop.)
     measureShut(st);
     const Router* route = &now_.route;
-    bool cornered = false;
     if (traits_.fearsTraps) {
         guardedForecast_ = now_.forecast;
         addChainThreats(st, now_.board, guardedForecast_);
-        guarded_.run(now_.board, guardedForecast_, self.x, self.y, 0, &shut_);
-        cornered = guarded_.doomed();
-        if (!cornered)
+        guarded_.run(now_.board, guardedForecast_, self.x, self.y);
+        if (!guarded_.doomed())
             route = &guarded_;
     }
+    const bool cornered = false;
 
     // While a flame is coming for the cell it stands in, it looks for safety first.
-    const bool endangered = now_.forecast.burnsFrom(here, 0);
+    bool endangered = false;
+    for (const Span& span : now_.forecast.spans(here))
+        endangered = endangered || (span.to >= 0 && span.from <= kSoon);
     const Aim aim = cornered ? Aim::retreat : endangered ? Aim::escape : Aim::goal;
     // Between two cell centres it keeps its goal while that stays safe to reach; it
     // chooses anew at centres, so it does not turn back and forth on the way.

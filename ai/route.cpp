@@ -62,9 +62,10 @@ void Router::run(const Board& board, const Forecast& forecast, int x, int y, int
     settleAction_.fill(kWait);
     reachAction_.fill(kWait);
     settledCount_ = 0;
-    if (pending_ > 0)
+    if (ringDirty_)
         for (auto& bucket : ring_)
             bucket.clear();
+    ringDirty_ = false;
     pending_ = 0;
 
     const int startCell = cellAt(y / cellSize, x / cellSize);
@@ -85,7 +86,10 @@ void Router::run(const Board& board, const Forecast& forecast, int x, int y, int
         if (w >= 0)
             push(startCell, w, hold, hold > 0 ? kWait : -1);
     } else {
-        for (int dir = 0; dir < 4; ++dir) {
+        // Between two centres: on along the axis of travel, either way. (A key across it
+        // would only slide the player to the same centre by the corner assist.)
+        const bool vertical = x % cellSize == cellSize / 2;
+        for (int dir = vertical ? dirUp : dirLeft, n = 0; n < 2; ++dir, ++n) {
             int px = x;
             int py = y;
             for (int tick = hold + 1; tick <= hold + kTicksPerCell; ++tick) {
@@ -130,8 +134,10 @@ void Router::run(const Board& board, const Forecast& forecast, int x, int y, int
                 settle_[cell] = arrived;
                 settleAction_[cell] = static_cast<std::int8_t>(shown);
                 ++settledCount_;
-                if (stopAtFirst_)
+                if (stopAtFirst_) {
+                    ringDirty_ = true; // entries are left behind: the next run clears them
                     return;
+                }
             }
             for (int dir = 0; dir < 4; ++dir) {
                 const int next = cell + kStep[dir];

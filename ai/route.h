@@ -115,6 +115,7 @@ class Router {
     static constexpr int kRing = 1024;
     std::array<std::vector<std::int16_t>, kRing> ring_{};
     int pending_ = 0;
+    bool ringDirty_ = false;
     std::array<int, kCells> settle_{};
     std::array<std::int8_t, kCells> settleAction_{};
     std::array<int, kCells> reach_{};

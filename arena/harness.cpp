@@ -242,8 +242,10 @@ RoundResult playRound(const Side& p1, const Side& p2, std::uint64_t seed,
             const double nanos = threadCpuNanos() - start;
             ++side.decisions;
             side.decisionNanos += nanos;
-            if (nanos > side.worstNanos)
+            if (nanos > side.worstNanos) {
                 side.worstNanos = nanos;
+                side.worstTick = result.ticks;
+            }
             commands[n - 1] = command;
             applyCommand(*match, n, command);
         }

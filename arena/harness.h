@@ -43,6 +43,7 @@ struct SideResult {
     std::int64_t decisions = 0;
     double decisionNanos = 0; // sum
     double worstNanos = 0;
+    int worstTick = 0; // the tick before which the slowest decision was made
 };
 
 struct RoundResult {

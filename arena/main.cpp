@@ -155,8 +155,10 @@ int main(int argc, char** argv) {
                        : s.otherBomb              ? "died-other"
                                                   : "died";
             };
-            std::printf("round %zu winner %d ticks %d p1 %s p2 %s\n", i, r.winner, r.ticks,
-                        death(r.side[0]), death(r.side[1]));
+            std::printf("round %zu winner %d ticks %d p1 %s p2 %s slowest %.0f/%.0f us at %d/%d\n",
+                        i, r.winner, r.ticks, death(r.side[0]), death(r.side[1]),
+                        r.side[0].worstNanos / 1000, r.side[1].worstNanos / 1000,
+                        r.side[0].worstTick, r.side[1].worstTick);
         }
     }
     long long wins[3] = {0, 0, 0};

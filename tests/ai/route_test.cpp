@@ -154,6 +154,44 @@ TEST(Router, ItsWayOutKeepsThePlayerAliveUnderTheRules) {
     EXPECT_GT(tried, 150);
 }
 
+TEST(Router, AnswersDoNotDependOnEarlierRuns) {
+    // One router reused, as the computer player reuses it: after a run stopped at the first
+    // safe cell, a full run must see what a fresh router sees.
+    Router reused;
+    for (std::uint64_t seed = 1; seed <= 120; ++seed) {
+        ai::Rng rng(seed);
+        Position p;
+        for (int k = 0; k < 6; ++k) {
+            const int r = 1 + rng.below(17);
+            const int c = 1 + rng.below(17);
+            if (p.st.arena[r][c] == cellEmpty)
+                p.bomb(r, c, rng.below(80), 1 + rng.below(5), 1);
+        }
+        const int row = 1 + 2 * rng.below(9);
+        const int col = 1 + 2 * rng.below(9);
+        p.st.arena[row][col] = cellEmpty;
+        p.st.bombs[row][col].fuse = -1;
+        p.at(2, row, col);
+        const Board board = Board::read(p.st);
+        Forecast forecast;
+        forecast.compute(board);
+        const int x = p.st.player2.x;
+        const int y = p.st.player2.y;
+        for (int hold : {0, 12, 3}) {
+            reused.survives(board, forecast, x, y, 0);
+            Router fresh;
+            fresh.run(board, forecast, x, y, hold);
+            EXPECT_EQ(reused.survives(board, forecast, x, y, hold), !fresh.doomed())
+                << "seed " << seed << " hold " << hold;
+            reused.run(board, forecast, x, y, hold);
+            for (int c = 0; c < ai::kCells; ++c) {
+                ASSERT_EQ(reused.settleAt(c), fresh.settleAt(c)) << "seed " << seed;
+                ASSERT_EQ(reused.reachAt(c), fresh.reachAt(c)) << "seed " << seed;
+            }
+        }
+    }
+}
+
 struct Case {
     const char* name;
     Position position;
