@@ -444,24 +444,32 @@ PlayerCommand ComputerPlayer::decide(const MatchState& st) {
     const int here = cellOfPlayer(self);
     const bool armed = self.bombsOut < self.maxBombs && foe.alive;
 
+    // While a flame is coming for the cell it stands in, it looks for safety first.
+    bool endangered = false;
+    for (const Span& span : now_.forecast.spans(here))
+        endangered = endangered || (span.to >= 0 && span.from <= kSoon);
+
     // Ways that also stay clear of the flames the other player could bring forward by
-    // dropping a bomb where a flame is due; with none, any way. (Ways the other player could
-    // shut first are weighed only for a way out of a bomb of its own: see tryDrop.)
+    // dropping a bomb where a flame is due and, while fleeing, of cells it could shut with
+    // a bomb before they are passed; with none such, any way.
     measureShut(st);
     const Router* route = &now_.route;
     if (traits_.fearsTraps) {
         guardedForecast_ = now_.forecast;
         addChainThreats(st, now_.board, guardedForecast_);
-        guarded_.run(now_.board, guardedForecast_, self.x, self.y);
-        if (!guarded_.doomed())
-            route = &guarded_;
+        if (endangered) {
+            guarded_.run(now_.board, guardedForecast_, self.x, self.y, 0, &shut_);
+            if (!guarded_.doomed())
+                route = &guarded_;
+        }
+        if (route == &now_.route) {
+            guarded_.run(now_.board, guardedForecast_, self.x, self.y);
+            if (!guarded_.doomed())
+                route = &guarded_;
+        }
     }
     const bool cornered = false;
 
-    // While a flame is coming for the cell it stands in, it looks for safety first.
-    bool endangered = false;
-    for (const Span& span : now_.forecast.spans(here))
-        endangered = endangered || (span.to >= 0 && span.from <= kSoon);
     const Aim aim = cornered ? Aim::retreat : endangered ? Aim::escape : Aim::goal;
     // Between two cell centres it keeps its goal while that stays safe to reach; it
     // chooses anew at centres, so it does not turn back and forth on the way.
