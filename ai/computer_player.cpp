@@ -23,6 +23,7 @@ constexpr int kAmbushRange = 10;     // looks for ambushes with the other player
 constexpr int kAmbushWalk = 40;      // ... in cells it can reach within this many ticks
 constexpr int kAmbushLead = 24;      // ... that a flame reaches at most this long after it
 constexpr int kSoon = 40;            // a flame due within this many ticks makes it flee first
+constexpr int kChainThreatDepth = 3; // bombs set off in turn by a bomb it could drop
 constexpr int kStayBonus = 80;       // keeps the previous goal when others are as good
 constexpr int kApproachStep = 10;    // appeal per cell closer to the other player, per aggression
 constexpr int kUnsafeDropPause = 64; // ticks before trying an unsafe drop spot again
@@ -330,38 +331,50 @@ void ComputerPlayer::measureShut(const MatchState& st) {
     }
 }
 
-void ComputerPlayer::addChainThreats(const MatchState& st, const Board& board,
+void ComputerPlayer::addChainThreats(const MatchState& st, const Board& board, const Forecast& base,
                                      Forecast& forecast) const {
     // A bomb the other player drops where a flame is due sets off with that flame: its
-    // cross burns at once, long before its own fuse would run out.
+    // cross burns at once, long before its own fuse would run out, and so do the crosses
+    // of the bombs it reaches in turn.
     const PlayerState& foe = playerOf(st, foe_);
     if (!foe.alive)
         return;
+    std::array<int, kCells> seen;
+    seen.fill(-1);
+    const auto cross = [&](auto& self, int centre, int power, int burn, int mark,
+                           int depth) -> void {
+        seen[centre] = mark;
+        forecast.addDanger(centre, burn, burn + flameStart - 1);
+        for (int dir = 0; dir < 4; ++dir) {
+            int at = centre;
+            for (int i = 1; i <= power; ++i) {
+                at += kStep[dir];
+                const Tile t = board.tile[at];
+                if (t == Tile::wall || (t == Tile::fire && board.brickFlame[at]))
+                    break;
+                if (t == Tile::bomb) {
+                    if (seen[at] != mark && depth < kChainThreatDepth && base.openAt(at) > burn)
+                        self(self, at, board.power[at], burn, mark, depth + 1);
+                    break;
+                }
+                forecast.addDanger(at, burn, burn + flameStart - 1);
+                if (t == Tile::brick)
+                    break;
+            }
+        }
+    };
     for (int x = 0; x < kCells; ++x) {
         const int ready = shut_[x];
         if (ready >= kNever || !board.canPlace(x))
             continue;
         int burn = kNever;
-        for (const Span& span : forecast.spans(x))
+        for (const Span& span : base.spans(x))
             if (span.from > ready + 1) {
                 burn = span.from;
                 break;
             }
-        if (burn >= kNever)
-            continue;
-        forecast.addDanger(x, burn, burn + flameStart - 1);
-        for (int dir = 0; dir < 4; ++dir) {
-            int at = x;
-            for (int i = 1; i <= foe.power; ++i) {
-                at += kStep[dir];
-                const Tile t = board.tile[at];
-                if (t == Tile::wall || (t == Tile::fire && board.brickFlame[at]))
-                    break;
-                forecast.addDanger(at, burn, burn + flameStart - 1);
-                if (t == Tile::brick || t == Tile::bomb)
-                    break;
-            }
-        }
+        if (burn < kNever)
+            cross(cross, x, foe.power, burn, x, 0);
     }
 }
 
@@ -392,7 +405,7 @@ ComputerPlayer::Drop ComputerPlayer::tryDrop(const MatchState& st, int dropValue
     const Router* escapeRoute = &trial_.route;
     if (traits_.fearsTraps) {
         guardedForecast_ = trial_.forecast;
-        addChainThreats(st, trial_.board, guardedForecast_);
+        addChainThreats(st, trial_.board, trial_.forecast, guardedForecast_);
         guardedTrial_.run(trial_.board, guardedForecast_, self.x, self.y, 0, &shut_);
         if (guardedTrial_.doomed()) {
             if (value < kKillValue)
@@ -456,8 +469,8 @@ PlayerCommand ComputerPlayer::decide(const MatchState& st) {
     const Router* route = &now_.route;
     if (traits_.fearsTraps) {
         guardedForecast_ = now_.forecast;
-        addChainThreats(st, now_.board, guardedForecast_);
-        if (endangered) {
+        addChainThreats(st, now_.board, now_.forecast, guardedForecast_);
+        if (now_.forecast.burnsFrom(here, 0)) {
             guarded_.run(now_.board, guardedForecast_, self.x, self.y, 0, &shut_);
             if (!guarded_.doomed())
                 route = &guarded_;

@@ -73,7 +73,8 @@ class ComputerPlayer {
     bool inLine(int from, int to, int power) const;
     void measureShut(const MatchState& st);
     int findAmbush(const MatchState& st);
-    void addChainThreats(const MatchState& st, const Board& board, Forecast& forecast) const;
+    void addChainThreats(const MatchState& st, const Board& board, const Forecast& base,
+                         Forecast& forecast) const;
     Drop tryDrop(const MatchState& st, int dropValue);
     int bestSettle(const Router& route, Aim aim) const;
     void findPockets(const MatchState& st);
