@@ -178,7 +178,7 @@ void ComputerPlayer::valueCells(const MatchState& st) {
     const bool foeArmed = foe.alive && (foe.bombsOut < foe.maxBombs || foe.bombsOut > 0);
     for (int c = 0; c < kCells; ++c) {
         bonus_[c] = approach_[c] = whim_[c] = spot_[c] = trap_[c] = 0;
-        if (traits_.fearsTraps && foeArmed && depth_[c] > 0 &&
+        if (wary() && foeArmed && depth_[c] > 0 &&
             foeDistance_[mouth_[c]] <= depth_[c] + kPocketSlack)
             trap_[c] = kPocketPenalty;
         const Tile t = board.tile[c];
@@ -298,7 +298,7 @@ void ComputerPlayer::measureShut(const MatchState& st) {
     // first burst that gives one back, whichever is later.
     shut_.fill(kNever);
     const PlayerState& foe = playerOf(st, foe_);
-    if (!traits_.fearsTraps || !foe.alive)
+    if (!wary() || !foe.alive)
         return;
     const Board& board = now_.board;
     int ready = 0;
@@ -403,7 +403,7 @@ ComputerPlayer::Drop ComputerPlayer::tryDrop(const MatchState& st, int dropValue
 
     // Also a way out that does not pass where the other player could shut it first.
     const Router* escapeRoute = &trial_.route;
-    if (traits_.fearsTraps) {
+    if (wary()) {
         guardedForecast_ = trial_.forecast;
         addChainThreats(st, trial_.board, trial_.forecast, guardedForecast_);
         guardedTrial_.run(trial_.board, guardedForecast_, self.x, self.y, 0, &shut_);
@@ -450,6 +450,14 @@ PlayerCommand ComputerPlayer::decide(const MatchState& st) {
         return keep;
     }
 
+    // A player that has not moved nor dropped a bomb for a long while is not laying traps.
+    if (foe.x != foeX_ || foe.y != foeY_ || foe.bombsOut != foeBombs_) {
+        foeX_ = foe.x;
+        foeY_ = foe.y;
+        foeBombs_ = foe.bombsOut;
+        foeStillSince_ = tick_;
+    }
+
     now_.board = Board::read(st, foe_, traits_.unseenAge);
     now_.settle(self.x, self.y, traits_.chainDepth);
     valueCells(st);
@@ -467,7 +475,7 @@ PlayerCommand ComputerPlayer::decide(const MatchState& st) {
     // a bomb before they are passed; with none such, any way.
     measureShut(st);
     const Router* route = &now_.route;
-    if (traits_.fearsTraps) {
+    if (wary()) {
         guardedForecast_ = now_.forecast;
         addChainThreats(st, now_.board, now_.forecast, guardedForecast_);
         if (now_.forecast.burnsFrom(here, 0)) {

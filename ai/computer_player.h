@@ -80,8 +80,16 @@ class ComputerPlayer {
     void findPockets(const MatchState& st);
     PlayerCommand command(int action, bool bomb) const;
 
+    // Fears traps: the level does, and the other player has moved or dropped a bomb lately.
+    bool wary() const { return traits_.fearsTraps && tick_ - foeStillSince_ < kStillTicks; }
+    static constexpr int kStillTicks = 300;
+
     int me_;
     int foe_;
+    int foeX_ = -1;
+    int foeY_ = -1;
+    int foeBombs_ = -1;
+    int foeStillSince_ = 0;
     Level level_;
     Traits traits_;
     Rng rng_;
