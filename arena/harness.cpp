@@ -215,12 +215,17 @@ RoundResult playRound(const Side& p1, const Side& p2, std::uint64_t seed,
     SystemRandom random(static_cast<std::uint32_t>(seed ^ (seed >> 32)));
     NullOutput output;
     auto match = std::make_unique<Match>(random, output);
-    MatchState& st = match->st;
-    st.screen = screenBattle;
+    match->st.screen = screenBattle;
     match->StartBattle();
+    const std::unique_ptr<Controller> one = makeController(p1, 1, ai::mix(seed, 1));
+    const std::unique_ptr<Controller> two = makeController(p2, 2, ai::mix(seed, 2));
+    return playOn(*match, *one, *two, observe);
+}
 
-    std::unique_ptr<Controller> controllers[2] = {makeController(p1, 1, ai::mix(seed, 1)),
-                                                  makeController(p2, 2, ai::mix(seed, 2))};
+RoundResult playOn(Match& dealt, Controller& one, Controller& two, const TickObserver& observe) {
+    Match* match = &dealt;
+    MatchState& st = match->st;
+    Controller* controllers[2] = {&one, &two};
     RoundResult result;
     // Which player's bombs lit each burning cell (bit 1: player 1, bit 2: player 2): see
     // markCross. A cell lit in a tick that no bursting bomb's cross covers (an arm of a
@@ -290,7 +295,7 @@ RoundResult playRound(const Side& p1, const Side& p2, std::uint64_t seed,
         }
 
         if (observe)
-            observe(st, result.ticks, commands, {controllers[0].get(), controllers[1].get()});
+            observe(st, result.ticks, commands, {controllers[0], controllers[1]});
         millis += 35;
         while (millis >= 1000 && st.screen != screenRoundOver) {
             millis -= 1000;

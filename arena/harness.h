@@ -65,6 +65,11 @@ using TickObserver =
 RoundResult playRound(const Side& p1, const Side& p2, std::uint64_t seed,
                       const TickObserver& observe = {});
 
+// Plays an already dealt round on to its result: the harness's tick loop, the round clock
+// (a second for every 1000 ms of 35-ms ticks) and the record of who died how.
+RoundResult playOn(Match& match, Controller& player1, Controller& player2,
+                   const TickObserver& observe = {});
+
 // The arena as text: # wall, + brick, digits a bomb's fuse in tens, * flame, b and f bonuses,
 // P and Q the players (p and q when dead), then the players' pixel positions.
 std::string picture(const MatchState& st);
