@@ -118,7 +118,7 @@ TEST(PlayRound, DeathsArePutDownToTheBombsWhoseCrossKilled) {
          false,
          true,
          true},
-        {"both in one chain: each death to the cross that reached it",
+        {"both bombs burst in the same tick: each death to the cross that reached it",
          Position({"", "", "", "", "", "", "", "", "", "#...1...2....", ""}),
          {0},
          {0},
