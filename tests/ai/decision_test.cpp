@@ -209,13 +209,16 @@ std::vector<PlayerCommand> roundCommands(arena::Side p1, arena::Side p2, std::ui
 }
 
 TEST(Decision, SameSeedSameCommandsOverAWholeRound) {
-    for (Level level : levels) {
-        arena::Side a{arena::Side::computer, level};
-        arena::Side b{arena::Side::computer, Level::hard};
-        const auto first = roundCommands(a, b, 11);
-        const auto second = roundCommands(a, b, 11);
+    // Every level plays one whole round, twice, with the same seeds.
+    const arena::Side rounds[][2] = {
+        {{arena::Side::computer, Level::hard}, {arena::Side::computer, Level::easy}},
+        {{arena::Side::walker}, {arena::Side::computer, Level::normal}},
+    };
+    for (const auto& sides : rounds) {
+        const auto first = roundCommands(sides[0], sides[1], 11);
+        const auto second = roundCommands(sides[0], sides[1], 11);
         ASSERT_GT(first.size(), 200u);
-        EXPECT_TRUE(first == second) << ai::levelName(level);
+        EXPECT_TRUE(first == second) << sides[0].name() << " against " << sides[1].name();
     }
 }
 
