@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <functional>
 #include <vector>
 
 namespace quorvane::ai {
@@ -76,7 +75,7 @@ Traits Traits::of(Level level) {
 
 ComputerPlayer::ComputerPlayer(int player, Level level, std::uint64_t seed)
     : me_(player == 2 ? 2 : 1), foe_(player == 2 ? 1 : 2), level_(level),
-      traits_(Traits::of(level)), rng_(seed), seed_(seed) {}
+      traits_(Traits::of(level)), seed_(seed) {}
 
 PlayerCommand ComputerPlayer::command(int action, bool bomb) const {
     PlayerCommand c;
@@ -215,9 +214,6 @@ int ComputerPlayer::bestSettle(const Router& route, Aim aim) const {
             break;
         case Aim::escape:
             score -= kCrowdPenalty * std::max(0, kCrowdDistance - foeDistance_[c]);
-            break;
-        case Aim::retreat:
-            score -= approach_[c] + kCrowdPenalty * std::max(0, kCrowdDistance - foeDistance_[c]);
             break;
         }
         if (c == lastGoal_ && t > 0)
@@ -489,9 +485,8 @@ PlayerCommand ComputerPlayer::decide(const MatchState& st) {
                 route = &guarded_;
         }
     }
-    const bool cornered = false;
 
-    const Aim aim = cornered ? Aim::retreat : endangered ? Aim::escape : Aim::goal;
+    const Aim aim = endangered ? Aim::escape : Aim::goal;
     // Between two cell centres it keeps its goal while that stays safe to reach; it
     // chooses anew at centres, so it does not turn back and forth on the way.
     const bool midway = !centred(self.x, self.y);
@@ -526,7 +521,7 @@ PlayerCommand ComputerPlayer::decide(const MatchState& st) {
     }
     // An ambush: a cell a coming flame will reach soon, in line with the other player, where
     // a bomb dropped in time goes off with that flame before the other player can get away.
-    if (traits_.pressureLag > 0 && armed && !cornered && !endangered) {
+    if (traits_.pressureLag > 0 && armed && !endangered) {
         const int target = findAmbush(st);
         if (target >= 0 && target != here) {
             lastGoal_ = -1;

@@ -65,7 +65,7 @@ class ComputerPlayer {
         bool notYet = false; // safe, but the step would leave the cell first
         int action = kWait;
     };
-    enum class Aim { goal, escape, retreat };
+    enum class Aim { goal, escape };
 
     void valueCells(const MatchState& st);
     void measureFoeDistance(int foeCell);
@@ -92,7 +92,6 @@ class ComputerPlayer {
     int foeStillSince_ = 0;
     Level level_;
     Traits traits_;
-    Rng rng_;
     std::uint64_t seed_;
     int tick_ = 0;
     int lastGoal_ = -1;
