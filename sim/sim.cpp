@@ -111,6 +111,29 @@ void fireTimer(Screens& screens, const SimHost& host, TimerId timer, long long n
 
 } // namespace
 
+void Simulator::handToComputer(const std::vector<std::string>& words) {
+    if (words.size() != 3 && words.size() != 4)
+        throw SimError("'computer' takes a player and a level and a seed, or a player and 'off'");
+    const long long player = parseNumber(words[1], false);
+    if (player != 1 && player != 2)
+        throw SimError("player '" + shownWord(words[1]) + "' is not 1 or 2");
+    std::unique_ptr<ai::ComputerSource>& computer = computers[player - 1];
+    if (words.size() == 3) {
+        if (words[2] != "off")
+            throw SimError("'computer " + words[1] + "' takes a level and a seed, or 'off'");
+        screens.setSource(static_cast<int>(player), nullptr);
+        computer.reset();
+        return;
+    }
+    ai::Level level{};
+    if (!ai::parseLevel(words[2], level))
+        throw SimError("level '" + shownWord(words[2]) + "' is not easy, normal or hard");
+    const long long seed = parseNumber(words[3], false);
+    computer = std::make_unique<ai::ComputerSource>(static_cast<int>(player), level,
+                                                    static_cast<std::uint64_t>(seed));
+    screens.setSource(static_cast<int>(player), computer.get());
+}
+
 Simulator::Simulator() {
     screens.openMenu();
 }
@@ -138,10 +161,13 @@ void Simulator::execute(const std::string& line, std::ostream& out) {
         fireTimer(screens, host, TimerId::gameTick, repeatCount(words));
     } else if (command == "second") {
         fireTimer(screens, host, TimerId::roundClock, repeatCount(words));
+    } else if (command == "computer") {
+        handToComputer(words);
     } else if (command == "dump") {
         if (words.size() != 1)
             throw SimError("'dump' takes no arguments");
         dump(out);
+        out.flush();
     } else if (!extraCommand ||
                !extraCommand(command, std::vector<std::string>(words.begin() + 1, words.end()))) {
         throw SimError("unknown command '" + shownWord(command) + "'");

@@ -5,16 +5,24 @@
 //   down K / up K    one key press / release with virtual-key code K (decimal or 0x hex)
 //   tick [N]         N events of Timer1, each delivered only while Timer1 is on
 //   second [N]       N events of TimerOgr, likewise
-//   dump             print the state
+//   dump             print the state (and flush it, so a program at the other end of a pipe
+//                    sees it at once)
+//   computer P LEVEL SEED   the computer plays player P (1 or 2) from this line on, at level
+//                    easy, normal or hard, its choices seeded by SEED
+//   computer P off   player P is the keyboard's again (the keys the computer held stay held
+//                    until released)
+// Each line is carried out as soon as it is read.
 // Errors print "quorvane-sim: line L: ..." to the error stream and end the run with 2. A
 // line longer than maxLineBytes is an error; a word of the script shown in an error is cut
 // and escaped (shownWord), so a hostile script cannot flood the error stream or reach the
 // terminal with control sequences.
 #pragma once
 
+#include "computer_source.h"
 #include "request_log.h"
 #include "screens.h"
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <iosfwd>
@@ -55,10 +63,14 @@ class Simulator {
     // One line of a script; throws SimError on a fault.
     void execute(const std::string& line, std::ostream& out);
     void dump(std::ostream& out);
+    // `computer P LEVEL SEED` and `computer P off`.
+    void handToComputer(const std::vector<std::string>& words);
 
     QueueRandom random;
     SimHost host;
     Screens screens{{random, host, host, host, host}};
+    // The computer players handed a player by `computer`.
+    std::array<std::unique_ptr<ai::ComputerSource>, 2> computers;
 
     // Extra commands (name -> handler of the remaining words), for tools built on top.
     std::function<bool(const std::string& command, const std::vector<std::string>& args)>

@@ -89,8 +89,66 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"LineLongerThanTheBound", "dump\n#" + std::string(maxLineBytes, 'c') + "\ndump\n",
                   "quorvane-sim: line 2: line longer than 65536 bytes\n", 1},
         ErrorCase{"EndlessLastLine", "dump\ndump\n" + std::string(50 << 20, 'x'),
-                  "quorvane-sim: line 3: line longer than 65536 bytes\n", 2}),
+                  "quorvane-sim: line 3: line longer than 65536 bytes\n", 2},
+        // The computer takes a player (1 or 2), a level and a seed, or a player and "off".
+        ErrorCase{"ComputerForPlayerThree", "computer 3 hard 1\n",
+                  "quorvane-sim: line 1: player '3' is not 1 or 2\n", 0},
+        ErrorCase{"ComputerOfNoLevel", "computer 2 expert 1\n",
+                  "quorvane-sim: line 1: level 'expert' is not easy, normal or hard\n", 0},
+        ErrorCase{"ComputerWithoutSeed", "computer 2 hard\n",
+                  "quorvane-sim: line 1: 'computer 2' takes a level and a seed, or 'off'\n", 0},
+        ErrorCase{"ComputerBareWord", "computer\n",
+                  "quorvane-sim: line 1: 'computer' takes a player and a level and a seed, or a "
+                  "player and 'off'\n",
+                  0},
+        ErrorCase{"ComputerMalformedSeed", "computer 1 easy x\n",
+                  "quorvane-sim: line 1: malformed number 'x'\n", 0}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
+
+// A battle with player 2 handed to the computer for `ticks` ticks; bricks never hide bonuses.
+std::string computerBattle(const std::string& level, int seed, int ticks) {
+    std::string script = "draws";
+    for (int i = 0; i < 3000; ++i)
+        script += " 1";
+    return script + "\ndown 13\ncomputer 2 " + level + " " + std::to_string(seed) + "\ntick " +
+           std::to_string(ticks) + "\ndump\n";
+}
+
+TEST(Sim, TheComputerPlaysItsPlayerTheSameWayFromTheSameSeed) {
+    for (const char* level : {"easy", "normal", "hard"}) {
+        SCOPED_TRACE(level);
+        const ScriptRun a = runScript(computerBattle(level, 7, 400));
+        const ScriptRun b = runScript(computerBattle(level, 7, 400));
+        ASSERT_EQ(a.status, 0) << a.err;
+        EXPECT_EQ(a.out, b.out);
+        // Player 2 left its corner; player 1, the keyboard's, did not.
+        EXPECT_EQ(a.out.find("p2 x 280 y 280"), std::string::npos) << a.out.substr(0, 300);
+        EXPECT_NE(a.out.find("p1 x 24 y 24 alive"), std::string::npos);
+    }
+}
+
+TEST(Sim, AComputerHandedBackLeavesThePlayerToTheKeyboard) {
+    // Off at once: the player stays where it is while the keyboard holds nothing.
+    const ScriptRun run =
+        runScript(computerBattle("hard", 3, 0) + "computer 2 off\ntick 50\ndump\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.rfind("p2 x 280 y 280"), std::string::npos);
+    // Handed back mid-battle with its keys let go, it walks no more: the computer no longer
+    // plays it.
+    const ScriptRun back = runScript(computerBattle("hard", 3, 100) +
+                                     "computer 2 off\nup 37\nup 38\nup 39\nup 40\nup 107\n"
+                                     "tick\ndump\ntick 30\ndump\n");
+    ASSERT_EQ(back.status, 0) << back.err;
+    const auto position = [&](int dump) {
+        std::size_t at = 0;
+        for (int i = 0; i < dump; ++i)
+            at = back.out.find("\nend\n", at) + 1;
+        at = back.out.find("p2 x ", at);
+        return back.out.substr(at, back.out.find(" alive", at) - at);
+    };
+    EXPECT_NE(position(0), "p2 x 280 y 280") << "the computer walked it first";
+    EXPECT_EQ(position(1), position(2));
+}
 
 TEST(Sim, LinesUpToTheBoundAreTakenWhole) {
     // Exactly at the bound, with and without a line break, and a last line without one.
