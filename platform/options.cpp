@@ -8,7 +8,7 @@ namespace quorvane::app {
 
 namespace {
 
-bool parseScale(const std::string& text, int& scale) {
+bool parseScale(const std::string& text, std::optional<int>& scale) {
     int value = 0;
     const char* first = text.data();
     const char* last = text.data() + text.size();
@@ -73,12 +73,15 @@ std::string usageText(const std::string& program) {
            " [--scale N]\n"
            "Two players, one keyboard, an arena full of bombs.\n"
            "\n"
-           "  -s, --scale N   make the window N times larger (1 to 8, default 1)\n"
+           "  -s, --scale N   make the window N times larger (1 to 8; by default the largest\n"
+           "                  that fits the screen); remembered for the next start\n"
            "  -h, --help      show this help and exit\n"
            "  -V, --version   show the version and exit\n"
            "\n"
            "Keys: player 1 T G F H to walk and Q for a bomb; player 2 the arrows and the\n"
-           "keypad's plus. Enter chooses, Esc pauses, F10 leaves a paused battle.\n";
+           "keypad's plus or =. Enter chooses, Esc pauses, F10 leaves a paused battle;\n"
+           "F11 or Alt+Enter toggles fullscreen, M mutes. A gamepad plays too.\n"
+           "Settings: $XDG_CONFIG_HOME/quorvane/settings.toml (~/.config/quorvane/...).\n";
 }
 
 } // namespace quorvane::app

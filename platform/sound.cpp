@@ -22,6 +22,14 @@ constexpr int fullScale = 32767; // the largest 16-bit sample
 std::array<Mix_Chunk*, cueCount> chunks{};
 bool audioStarted = false; // our SDL_InitSubSystem(SDL_INIT_AUDIO) succeeded
 bool mixerOpen = false;    // our Mix_OpenAudio succeeded
+int volumePercent = 100;   // the player's volume
+bool volumeMuted = false;
+
+// The channels' volume from the player's: multiplied by the mixer with each chunk's own.
+void applyVolume() {
+    if (mixerOpen)
+        Mix_Volume(-1, volumeMuted ? 0 : MIX_MAX_VOLUME * volumePercent / 100);
+}
 
 void report(const ErrorHandler& errorHandler, const std::string& message) {
     // The audio system's own texts come without a full stop.
@@ -103,6 +111,7 @@ void prepareSounds(const ErrorHandler& onError) {
     }
     mixerOpen = true;
     Mix_AllocateChannels(cueCount); // one channel per cue, numbered cue - 1
+    applyVolume();
     for (int n = 1; n <= cueCount; ++n) {
         chunks[n - 1] = loadEmbeddedChunk("sound" + std::to_string(n), message);
         if (chunks[n - 1] == nullptr) {
@@ -123,6 +132,12 @@ void playCue(int n) noexcept {
     // On its own channel: a cue still sounding is cut off and starts again from the beginning,
     // the other cues go on.
     Mix_PlayChannel(n - 1, chunks[n - 1], 0);
+}
+
+void setVolume(int percent, bool muted) noexcept {
+    volumePercent = std::clamp(percent, 0, 100);
+    volumeMuted = muted;
+    applyVolume();
 }
 
 void shutdownSounds() noexcept {
