@@ -5,7 +5,7 @@ PACKAGES := cmake g++ make pkg-config python3 clang libclang-rt-14-dev \
             libgtest-dev libgmock-dev libbenchmark-dev \
             libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev \
             libcurl4-openssl-dev libtomlplusplus-dev fonts-dejavu-core \
-            xvfb xdotool x11-utils imagemagick appstream
+            xvfb xdotool x11-utils imagemagick openbox appstream
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 TEST_DIR := build/test

@@ -47,6 +47,13 @@ int main(int argc, char** argv) {
     case Options::Action::play:
         break;
     }
-    GameWindow window(options, std::cerr);
+    // The settings: problems are told once, here; a file that cannot be read is played
+    // around with the defaults and never written.
+    quorvane::settings::SettingsFile settingsFile(
+        quorvane::settings::settingsPathFromEnvironment());
+    const quorvane::settings::Loaded loaded = settingsFile.load();
+    for (const std::string& problem : loaded.problems)
+        std::cerr << "quorvane: " << problem << '\n';
+    GameWindow window(options, loaded.settings, &settingsFile, std::cerr);
     return window.run();
 }

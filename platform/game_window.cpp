@@ -5,10 +5,12 @@
 #include "keymap.h"
 #include "pictures.h"
 #include "update/host.h"
+#include "window_fit.h"
 #include "x_errors.h"
 
 #include "sound.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -94,11 +96,14 @@ void TickLog::write(const char* what) {
     std::fflush(file_);
 }
 
-GameWindow::GameWindow(const Options& options, std::ostream& err)
-    : options_(options), err_(err), log_(std::getenv("QUORVANE_TICK_LOG")),
-      timers_(windowTimers(steadyNow)) {
+GameWindow::GameWindow(const Options& options, const settings::Settings& settings,
+                       settings::SettingsFile* settingsFile, std::ostream& err)
+    : options_(options), settings_(settings), settingsFile_(settingsFile), err_(err),
+      log_(std::getenv("QUORVANE_TICK_LOG")), timers_(windowTimers(steadyNow)) {
     log_.write("start");
     painter_.present = [this] { present(); };
+    for (const std::string& line : keys_.apply(settings_.keys))
+        err_ << "quorvane: settings: " << line << std::endl;
 }
 
 GameWindow::~GameWindow() {
@@ -106,9 +111,9 @@ GameWindow::~GameWindow() {
 }
 
 bool GameWindow::openWindow() {
-    // The name the desktop shows for the program: the caption with a full stop. The X11
-    // window class carries it (the desktop entry's StartupWMClass matches it); under Wayland
-    // the application id names the desktop entry, whose Name is the same text.
+    // The name the desktop shows for the program. The X11 window class carries it (the
+    // desktop entry's StartupWMClass matches it); under Wayland the application id names the
+    // desktop entry, whose Name is the same text.
     SDL_SetHint(SDL_HINT_APP_NAME, applicationName);
     setenv("SDL_VIDEO_X11_WMCLASS", applicationName, 0);
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", "quorvane", 0);
@@ -152,22 +157,25 @@ bool GameWindow::openWindow() {
         err_ << "quorvane: " << SDL_GetError() << std::endl;
         return false;
     }
-    const int scale = options_.scale;
+    const int scale = startScale();
+    // Any size the player gives it, maximised or fullscreen on the desktop's resolution.
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
+    if (settings_.fullscreen)
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow(windowCaption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               imageWidth * scale, imageHeight * scale,
-                               SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+                               imageWidth * scale, imageHeight * scale, flags);
     if (!window_) {
         err_ << "quorvane: cannot open a window: " << SDL_GetError() << std::endl;
         return false;
     }
-    renderer_ = createRenderer(window_, scale);
+    SDL_SetWindowMinimumSize(window_, imageWidth, imageHeight);
+    renderer_ = createRenderer(window_, settings_.fullscreen ? maxScale : scale);
     if (!renderer_) {
         err_ << "quorvane: cannot draw in the window: " << SDL_GetError() << std::endl;
         return false;
     }
-    // The picture keeps its shape and grows by whole pixels only, on any display density.
-    SDL_RenderSetLogicalSize(renderer_, imageWidth, imageHeight);
-    SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+    // The picture keeps its shape and grows by whole pixels only, on any display density:
+    // repaint places it.
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                  imageWidth, imageHeight);
     if (!texture_) {
@@ -268,28 +276,14 @@ void GameWindow::handle(const SDL_Event& event) {
         // there is nothing to save.
         running_ = false;
         break;
-    case SDL_KEYDOWN: {
-        // While the update check's question is open the window takes no keys, as under a
-        // modal box. (Releases still go through: a key let go meanwhile must not stay held.)
-        if (questionOpen_)
-            break;
-        // Held keys repeat as further presses, which the screens want.
-        const std::uint16_t key = virtualKeyOf(event.key.keysym.scancode);
-        if (key != 0)
-            screens_.keyDown(key);
-        askWhenFree(); // the key may have left the battle
+    case SDL_KEYDOWN:
+        handleKeyDown(event.key);
         break;
-    }
-    case SDL_KEYUP: {
-        const std::uint16_t key = virtualKeyOf(event.key.keysym.scancode);
-        if (key != 0)
-            screens_.keyUp(key);
+    case SDL_KEYUP:
+        handleKeyUp(event.key);
         break;
-    }
     case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-            repaint();
+        handleWindowEvent(event.window);
         break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
@@ -297,6 +291,137 @@ void GameWindow::handle(const SDL_Event& event) {
         break;
     default:
         break;
+    }
+}
+
+void GameWindow::handleKeyDown(const SDL_KeyboardEvent& key) {
+    // While the update check's question is open the window takes no keys, as under a modal
+    // box. (Releases still go through: a key let go meanwhile must not stay held.)
+    if (questionOpen_)
+        return;
+    if (windowKey(key))
+        return;
+    // Held keys repeat as further presses, which the screens want. A key may be a player's
+    // control and a key of the screens' at once (player 2's Up and Down choose on the menu).
+    const SDL_Scancode scancode = key.keysym.scancode;
+    if (const std::optional<PlayerControl> control = keys_.controlOf(scancode))
+        screens_.controlDown(control->player, control->control, InputSource::keyboard);
+    if (const std::uint16_t code = virtualKeyOf(scancode); code != 0)
+        screens_.screenKeyDown(code);
+    askWhenFree(); // the key may have left the battle
+}
+
+void GameWindow::handleKeyUp(const SDL_KeyboardEvent& key) {
+    if (const std::optional<PlayerControl> control = keys_.controlOf(key.keysym.scancode))
+        screens_.controlUp(control->player, control->control, InputSource::keyboard);
+}
+
+bool GameWindow::windowKey(const SDL_KeyboardEvent& key) {
+    // The window's own keys, never the game's: F11 and Alt+Enter for fullscreen, M for the
+    // mute. A held one does not repeat.
+    const SDL_Scancode scancode = key.keysym.scancode;
+    const bool enter = scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
+    const bool fullscreen =
+        scancode == SDL_SCANCODE_F11 || (enter && (key.keysym.mod & KMOD_ALT) != 0);
+    if (fullscreen) {
+        if (!key.repeat)
+            toggleFullscreen();
+        return true;
+    }
+    if (scancode == SDL_SCANCODE_M) {
+        if (!key.repeat)
+            toggleMute();
+        return true;
+    }
+    return false;
+}
+
+void GameWindow::handleWindowEvent(const SDL_WindowEvent& event) {
+    switch (event.event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+        repaint();
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        repaint();
+        rememberWindowScale();
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        // Nobody plays a battle in a window they cannot see: it pauses, as with Esc.
+        screens_.pauseBattle();
+        askWhenFree();
+        break;
+    default:
+        break;
+    }
+}
+
+int GameWindow::startScale() {
+    // The largest scale at which the window fits the display's usable area; one asked for
+    // (the command line, else the settings) is lowered to it.
+    int fitting = maxScale;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+        fitting = fittingScale(usable.w, usable.h, imageWidth, imageHeight, maxScale);
+    const std::optional<int> asked = options_.scale ? options_.scale : settings_.scale;
+    const ScaleChoice choice = chooseScale(asked, fitting);
+    if (choice.lowered)
+        err_ << "quorvane: at scale " << *asked << " the window would not fit the screen ("
+             << usable.w << "x" << usable.h << "); scale " << choice.scale << " instead"
+             << std::endl;
+    windowScale_ = choice.scale;
+    // The command line's scale is remembered for the next start.
+    if (options_.scale && settings_.scale != choice.scale) {
+        settings_.scale = choice.scale;
+        saveSetting("window", "scale", settings::tomlValue(choice.scale));
+    }
+    return choice.scale;
+}
+
+void GameWindow::toggleFullscreen() {
+    const bool on = !settings_.fullscreen;
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        err_ << "quorvane: cannot " << (on ? "go" : "leave") << " fullscreen: " << SDL_GetError()
+             << std::endl;
+        return;
+    }
+    settings_.fullscreen = on;
+    saveSetting("window", "fullscreen", settings::tomlValue(on));
+    repaint();
+}
+
+void GameWindow::toggleMute() {
+    settings_.mute = !settings_.mute;
+    sound::setVolume(settings_.volume, settings_.mute);
+    saveSetting("sound", "mute", settings::tomlValue(settings_.mute));
+}
+
+void GameWindow::rememberWindowScale() {
+    // A window the player resized keeps its new scale for the next start; fullscreen and
+    // maximised sizes are the desktop's, not a scale.
+    if (!window_ ||
+        (SDL_GetWindowFlags(window_) &
+         (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED)))
+        return;
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    const int scale =
+        std::min(placePicture(width, height, imageWidth, imageHeight).scale, maxScale);
+    if (scale == windowScale_)
+        return;
+    windowScale_ = scale;
+    settings_.scale = scale;
+    saveSetting("window", "scale", settings::tomlValue(scale));
+}
+
+void GameWindow::saveSetting(std::string_view table, std::string_view key,
+                             const std::string& value) {
+    // A file that could not be read at start was reported then and is never written.
+    if (!settingsFile_ || !settingsFile_->writable())
+        return;
+    std::string error;
+    if (!settingsFile_->save(table, key, value, error) && !saveReported_) {
+        saveReported_ = true;
+        err_ << "quorvane: the settings are not saved: " << error << std::endl;
     }
 }
 
@@ -310,9 +435,15 @@ void GameWindow::repaint() {
     const Picture& image = painter_.image;
     SDL_UpdateTexture(texture_, nullptr, image.row(0),
                       static_cast<int>(image.width() * sizeof(Pixel)));
+    // The largest whole-number scale that fits the window's pixels (HiDPI included), centred,
+    // black around it.
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    const Placement placed = placePicture(width, height, imageWidth, imageHeight);
+    const SDL_Rect target{placed.x, placed.y, placed.width, placed.height};
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
     SDL_RenderPresent(renderer_);
 }
 
@@ -333,6 +464,7 @@ void GameWindow::playCue(Cue cue) {
 }
 
 void GameWindow::prepareSounds() {
+    sound::setVolume(settings_.volume, settings_.mute);
     sound::prepareSounds([this](const std::string& message) { soundFailed(message); });
 }
 
@@ -357,8 +489,11 @@ void GameWindow::soundFailed(const std::string& message) {
 }
 
 void GameWindow::checkForUpdate() {
-    // Once per run, when the window is first shown. The request runs in the background: the
-    // menu comes up and the game plays while it waits; its news is handed to this thread.
+    // Once per run, when the window is first shown, unless the settings turn it off. The
+    // request runs in the background: the menu comes up and the game plays while it waits;
+    // its news is handed to this thread.
+    if (!settings_.updateCheck)
+        return;
     updateCheck_.start(update::hostFromEnvironment(),
                        [this] { mainThread_.post([this] { updateArrived(); }); });
 }

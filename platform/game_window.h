@@ -5,12 +5,14 @@
 
 #include "bitmap.h"
 #include "desktop.h"
+#include "key_bindings.h"
 #include "main_thread.h"
 #include "options.h"
 #include "painter.h"
 #include "question_process.h"
 #include "random.h"
 #include "screens.h"
+#include "settings_file.h"
 #include "timers.h"
 #include "update/update_check.h"
 
@@ -42,7 +44,10 @@ class GameWindow final : public SoundCues,
                          public ScreenDrawing,
                          public AppRequests {
   public:
-    GameWindow(const Options& options, std::ostream& err);
+    // The settings as read at start; the file, when there is one, takes the changes the
+    // player makes in the game (the scale, fullscreen, the mute).
+    GameWindow(const Options& options, const settings::Settings& settings,
+               settings::SettingsFile* settingsFile, std::ostream& err);
     ~GameWindow() override;
     GameWindow(const GameWindow&) = delete;
     GameWindow& operator=(const GameWindow&) = delete;
@@ -70,6 +75,15 @@ class GameWindow final : public SoundCues,
     void repaint();
     void loop();
     void handle(const SDL_Event& event);
+    void handleKeyDown(const SDL_KeyboardEvent& key);
+    void handleKeyUp(const SDL_KeyboardEvent& key);
+    bool windowKey(const SDL_KeyboardEvent& key);
+    void handleWindowEvent(const SDL_WindowEvent& event);
+    int startScale();
+    void toggleFullscreen();
+    void toggleMute();
+    void rememberWindowScale();
+    void saveSetting(std::string_view table, std::string_view key, const std::string& value);
     void fire(TimerId timer);
     void soundFailed(const std::string& message);
     void updateArrived();
@@ -78,7 +92,12 @@ class GameWindow final : public SoundCues,
     void stopUpdate();
 
     Options options_;
+    settings::Settings settings_;
+    settings::SettingsFile* settingsFile_;
     std::ostream& err_;
+    KeyBindingTable keys_;
+    int windowScale_ = 1; // the window's scale when it is neither fullscreen nor maximised
+    bool saveReported_ = false;
     TickLog log_;
 
     SystemRandom random_; // seeded from the clock: every run deals new arenas

@@ -19,6 +19,8 @@ class SettingsFile {
     explicit SettingsFile(std::filesystem::path path) : path_(std::move(path)) {}
 
     const std::filesystem::path& path() const { return path_; }
+    // False once the file was found unreadable or not TOML: it is never written then.
+    bool writable() const { return writable_; }
 
     // Reads the file. A missing file gives every default and no problem; one that cannot be
     // read, or is not TOML, is reported and is never written afterwards.
