@@ -207,6 +207,7 @@ void GameWindow::setIcon() {
 void GameWindow::closeAll() {
     // A request in flight or a box still open must not hold up the end.
     stopUpdate();
+    pads_.reset();
     if (soundBox_)
         soundBox_->stop();
     sound::shutdownSounds();
@@ -290,6 +291,8 @@ void GameWindow::handle(const SDL_Event& event) {
         repaint();
         break;
     default:
+        if (pads_)
+            pads_->handle(event);
         break;
     }
 }
@@ -464,8 +467,41 @@ void GameWindow::playCue(Cue cue) {
 }
 
 void GameWindow::prepareSounds() {
+    // After the first menu picture: the sounds, then the pads; neither holds up the picture.
     sound::setVolume(settings_.volume, settings_.mute);
     sound::prepareSounds([this](const std::string& message) { soundFailed(message); });
+    openPads();
+}
+
+void GameWindow::openPads() {
+    pads_ = std::make_unique<Gamepads>(*this, settings_.pads, [this](const std::string& line) {
+        err_ << "quorvane: " << line << std::endl;
+    });
+    std::string error;
+    if (!pads_->open(error)) {
+        err_ << "quorvane: no gamepads: " << error << std::endl;
+        pads_.reset();
+    }
+}
+
+void GameWindow::padScreenKey(std::uint16_t key) {
+    if (questionOpen_)
+        return; // as for the keyboard: nothing while the question is open
+    screens_.screenKeyDown(key);
+    askWhenFree();
+}
+
+void GameWindow::padControl(int player, Control control, bool down) {
+    if (!down)
+        screens_.controlUp(player, control, InputSource::pad);
+    else if (!questionOpen_)
+        screens_.controlDown(player, control, InputSource::pad);
+}
+
+void GameWindow::padUnplugged(int) {
+    // The player can no longer move: the battle waits for them, as with Esc.
+    screens_.pauseBattle();
+    askWhenFree();
 }
 
 void GameWindow::soundFailed(const std::string& message) {

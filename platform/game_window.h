@@ -5,6 +5,7 @@
 
 #include "bitmap.h"
 #include "desktop.h"
+#include "gamepads.h"
 #include "key_bindings.h"
 #include "main_thread.h"
 #include "options.h"
@@ -42,7 +43,8 @@ class TickLog {
 class GameWindow final : public SoundCues,
                          public TimerSwitches,
                          public ScreenDrawing,
-                         public AppRequests {
+                         public AppRequests,
+                         public PadListener {
   public:
     // The settings as read at start; the file, when there is one, takes the changes the
     // player makes in the game (the scale, fullscreen, the mute).
@@ -67,6 +69,11 @@ class GameWindow final : public SoundCues,
     void prepareSounds() override;
     void checkForUpdate() override;
 
+    // What the pads ask.
+    void padScreenKey(std::uint16_t key) override;
+    void padControl(int player, Control control, bool down) override;
+    void padUnplugged(int player) override;
+
   private:
     bool openWindow();
     void closeAll();
@@ -83,6 +90,7 @@ class GameWindow final : public SoundCues,
     void toggleFullscreen();
     void toggleMute();
     void rememberWindowScale();
+    void openPads();
     void saveSetting(std::string_view table, std::string_view key, const std::string& value);
     void fire(TimerId timer);
     void soundFailed(const std::string& message);
@@ -110,6 +118,7 @@ class GameWindow final : public SoundCues,
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     std::unique_ptr<SdlDesktop> desktop_;
+    std::unique_ptr<Gamepads> pads_;
 
     // The update check and its question; both hand their news over through mainThread_,
     // so they end before it.
