@@ -154,6 +154,11 @@ def test_screen(exe, workdir):
         with Game(exe, xvfb.display, workdir, fit=True) as game:
             game.open()
             check_placed(game, (608, 728), 2, "no option on 1920 x 1080")
+            classes = subprocess.run(["xprop", "-id", game.window, "WM_CLASS"],
+                                     env={**os.environ, "DISPLAY": xvfb.display},
+                                     capture_output=True, text=True).stdout
+            check('"Quorvane", "Quorvane"' in classes,
+                  "the window's class is the desktop entry's StartupWMClass (%s)" % classes.strip())
             quit_from_menu(game)
 
         with Game(exe, xvfb.display, workdir, args=["--scale", "5"]) as game:
