@@ -528,18 +528,22 @@ void GameWindow::checkForUpdate() {
     // Once per run, when the window is first shown, unless the settings turn it off. The
     // request runs in the background: the menu comes up and the game plays while it waits;
     // its news is handed to this thread.
+#if QUORVANE_UPDATE_CHECK
     if (!settings_.updateCheck)
         return;
     updateCheck_.start(update::hostFromEnvironment(),
                        [this] { mainThread_.post([this] { updateArrived(); }); });
+#endif
 }
 
 void GameWindow::updateArrived() {
     // The request has ended. Only a page naming another version brings a question.
+#if QUORVANE_UPDATE_CHECK
     if (!updateCheck_.needsQuestion())
         return;
     questionWaiting_ = true;
     askWhenFree();
+#endif
 }
 
 void GameWindow::askWhenFree() {
@@ -550,6 +554,7 @@ void GameWindow::askWhenFree() {
     if (!questionWaiting_ || screens_.st.screen == Screen::battle || !running_)
         return;
     questionWaiting_ = false;
+#if QUORVANE_UPDATE_CHECK
     if (!updateCheck_.takeQuestion())
         return;
     questionOpen_ = true;
@@ -560,6 +565,7 @@ void GameWindow::askWhenFree() {
                    [this](QuestionAnswer answer) {
                        mainThread_.post([this, answer] { questionAnswered(answer); });
                    });
+#endif
 }
 
 void GameWindow::questionAnswered(QuestionAnswer answer) {
@@ -567,15 +573,21 @@ void GameWindow::questionAnswered(QuestionAnswer answer) {
     // counts as No.
     questionOpen_ = false;
     log_.write("answered");
+#if QUORVANE_UPDATE_CHECK
     const std::string link = updateCheck_.answer(answer == QuestionAnswer::yes);
     if (!link.empty() && desktop_)
         desktop_->openUrl(link);
+#else
+    (void)answer;
+#endif
 }
 
 void GameWindow::stopUpdate() {
     if (question_)
         question_->stop(); // the box goes with the game
+#if QUORVANE_UPDATE_CHECK
     updateCheck_.stop();
+#endif
     questionWaiting_ = false;
     questionOpen_ = false;
 }

@@ -15,7 +15,9 @@
 #include "screens.h"
 #include "settings_file.h"
 #include "timers.h"
+#if QUORVANE_UPDATE_CHECK
 #include "update/update_check.h"
+#endif
 
 #include <SDL.h>
 
@@ -122,7 +124,9 @@ class GameWindow final : public SoundCues,
 
     // The update check and its question; both hand their news over through mainThread_,
     // so they end before it.
+#if QUORVANE_UPDATE_CHECK
     update::UpdateCheck updateCheck_;
+#endif
     std::unique_ptr<QuestionProcess> question_;
     bool questionWaiting_ = false; // the page came during a battle: asked once it is left
     bool questionOpen_ = false;    // the question's box is up: the window takes no keys

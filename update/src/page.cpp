@@ -1,7 +1,11 @@
 #include "update/page.h"
 
+#include "lazy_libraries.h"
+
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
+
+#include <optional>
 
 #include <array>
 #include <cstdint>
@@ -146,7 +150,9 @@ bool isWebLink(std::string_view link) {
         if (c < 0) {
             return false; // not UTF-8: nothing to tell what the browser would make of it
         }
-        if ((U_MASK(u_charType(c)) & (U_GC_CC_MASK | U_GC_CF_MASK)) != 0) {
+        // Without ICU nothing tells what the character is: the link is not opened.
+        const std::optional<std::int8_t> type = lazy::charType(c);
+        if (!type || (U_MASK(*type) & (U_GC_CC_MASK | U_GC_CF_MASK)) != 0) {
             return false;
         }
     }
