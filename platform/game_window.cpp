@@ -15,10 +15,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -131,7 +133,7 @@ bool GameWindow::openWindow() {
         return false;
     }
     installXErrorHandler(); // before SDL takes the handler it finds
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    if (!initVideo()) {
         err_ << "quorvane: cannot open a window: " << SDL_GetError() << std::endl;
         return false;
     }
@@ -191,6 +193,35 @@ bool GameWindow::openWindow() {
     return true;
 }
 
+bool GameWindow::initVideo() {
+    // What SDL's video start-up does that the game has no use for, kept out of the way of the
+    // first picture:
+    //  - the input method's table of compose sequences (thousands of lines parsed on X11):
+    //    the game reads keys by position and never takes text, so SDL's input method opens
+    //    with an empty table; the player's own setting is back for everything after;
+    //  - keeping the screen saver off, a D-Bus call: done after the first picture
+    //    (afterFirstPicture).
+    const char* composeFile = std::getenv("XCOMPOSEFILE");
+    const std::optional<std::string> playersCompose =
+        composeFile ? std::optional<std::string>(composeFile) : std::nullopt;
+    setenv("XCOMPOSEFILE", "/dev/null", 1);
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    const bool ok = SDL_Init(SDL_INIT_VIDEO) == 0;
+    if (playersCompose)
+        setenv("XCOMPOSEFILE", playersCompose->c_str(), 1);
+    else
+        unsetenv("XCOMPOSEFILE");
+    return ok;
+}
+
+void GameWindow::afterFirstPicture() {
+    // The screen saver stays off while the game runs, as SDL would have it.
+    SDL_DisableScreenSaver();
+    // The window's first activation, now that it shows: it starts the update check, in the
+    // next pass of the loop.
+    mainThread_.post([this] { screens_.windowActivated(); });
+}
+
 void GameWindow::setIcon() {
     const auto bytes = assets::find("icon");
     if (bytes.empty())
@@ -232,24 +263,38 @@ void GameWindow::closeAll() {
 int GameWindow::run() {
     // The timers exist with the window; only the start-up timer is on at creation.
     timers_.setEnabled(TimerId::startup, true);
-    if (!openWindow())
+    // Every picture is decoded on a thread of its own while SDL opens the window: each takes
+    // a few milliseconds of the start, and neither needs the other (decoding uses SDL's
+    // surfaces only, never its video).
+    std::exception_ptr pictureFailure;
+    std::thread pictures([this, &pictureFailure] {
+        try {
+            painter_.loadPictures();
+        } catch (const PictureError&) {
+            pictureFailure = std::current_exception();
+        }
+    });
+    const bool opened = openWindow();
+    pictures.join();
+    if (!opened)
         return 1;
     log_.write("window");
-
-    // Every picture, then the menu screen with entry 1 selected.
-    try {
-        painter_.loadPictures();
-    } catch (const PictureError& e) {
-        err_ << "quorvane: " << e.what() << std::endl;
-        return 1;
+    if (pictureFailure) {
+        try {
+            std::rethrow_exception(pictureFailure);
+        } catch (const PictureError& e) {
+            err_ << "quorvane: " << e.what() << std::endl;
+            return 1;
+        }
     }
+
+    // The menu screen with entry 1 selected.
     screens_.openMenu();
     log_.write("created");
 
-    SDL_ShowWindow(window_);
-    repaint(); // white until the first drawing
+    // The window shows with its first picture, the menu, which the start-up timer draws in
+    // the loop's first pass (present shows the window).
     running_ = true;
-    screens_.windowActivated();
     loop();
     closeAll();
     return 0;
@@ -429,6 +474,11 @@ void GameWindow::saveSetting(std::string_view table, std::string_view key,
 }
 
 void GameWindow::present() {
+    if (!shown_) {
+        shown_ = true;
+        SDL_ShowWindow(window_);
+        log_.write("shown");
+    }
     repaint();
 }
 
@@ -455,6 +505,7 @@ void GameWindow::drawMenuOrHelp() {
     if (!menuShown_) {
         menuShown_ = true;
         log_.write("menu");
+        afterFirstPicture();
     }
 }
 

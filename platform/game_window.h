@@ -78,6 +78,8 @@ class GameWindow final : public SoundCues,
 
   private:
     bool openWindow();
+    bool initVideo();
+    void afterFirstPicture();
     void closeAll();
     void setIcon();
     void present();
@@ -136,6 +138,7 @@ class GameWindow final : public SoundCues,
     bool running_ = false;
     bool soundReported_ = false;
     bool menuShown_ = false;
+    bool shown_ = false;         // the window is shown with its first picture
     bool hangUpHandled_ = false; // SIGHUP is passed on as SIGTERM while the window is open
 };
 
