@@ -116,9 +116,8 @@ bool GameWindow::openWindow() {
     // The name the desktop shows for the program. The X11 window class carries it (the
     // desktop entry's StartupWMClass matches it); under Wayland the application id names the
     // desktop entry, whose Name is the same text.
+    // (The environment's part is set by setEnvironment, before any other thread runs.)
     SDL_SetHint(SDL_HINT_APP_NAME, applicationName);
-    setenv("SDL_VIDEO_X11_WMCLASS", applicationName, 0);
-    setenv("SDL_VIDEO_WAYLAND_WMCLASS", "quorvane", 0);
     // A small window among others: no need to push the desktop's compositor aside.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // Whole pixels, never smeared.
@@ -194,24 +193,31 @@ bool GameWindow::openWindow() {
 }
 
 bool GameWindow::initVideo() {
-    // What SDL's video start-up does that the game has no use for, kept out of the way of the
-    // first picture:
-    //  - the input method's table of compose sequences (thousands of lines parsed on X11):
-    //    the game reads keys by position and never takes text, so SDL's input method opens
-    //    with an empty table; the player's own setting is back for everything after;
-    //  - keeping the screen saver off, a D-Bus call: done after the first picture
-    //    (afterFirstPicture).
-    const char* composeFile = std::getenv("XCOMPOSEFILE");
-    const std::optional<std::string> playersCompose =
-        composeFile ? std::optional<std::string>(composeFile) : std::nullopt;
-    setenv("XCOMPOSEFILE", "/dev/null", 1);
+    // Keeping the screen saver off is a D-Bus call: made after the first picture
+    // (afterFirstPicture), not in SDL's start-up.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    const bool ok = SDL_Init(SDL_INIT_VIDEO) == 0;
-    if (playersCompose)
-        setenv("XCOMPOSEFILE", playersCompose->c_str(), 1);
+    return SDL_Init(SDL_INIT_VIDEO) == 0;
+}
+
+void GameWindow::setEnvironment() {
+    // Only while the game is the only thread: the environment is no thread's to change later.
+    setenv("SDL_VIDEO_X11_WMCLASS", applicationName, 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", "quorvane", 0);
+    // SDL's start-up opens an input method, which on X11 parses the locale's table of compose
+    // sequences, thousands of lines, before the first picture. The game reads keys by
+    // position and never takes text: its input method opens with an empty table. The
+    // player's own setting is back once SDL has started (restoreEnvironment), for the
+    // programs the game starts.
+    const char* composeFile = std::getenv("XCOMPOSEFILE");
+    playersComposeFile_ = composeFile ? std::optional<std::string>(composeFile) : std::nullopt;
+    setenv("XCOMPOSEFILE", "/dev/null", 1);
+}
+
+void GameWindow::restoreEnvironment() {
+    if (playersComposeFile_)
+        setenv("XCOMPOSEFILE", playersComposeFile_->c_str(), 1);
     else
         unsetenv("XCOMPOSEFILE");
-    return ok;
 }
 
 void GameWindow::afterFirstPicture() {
@@ -266,6 +272,7 @@ int GameWindow::run() {
     // Every picture is decoded on a thread of its own while SDL opens the window: each takes
     // a few milliseconds of the start, and neither needs the other (decoding uses SDL's
     // surfaces only, never its video).
+    setEnvironment();
     std::exception_ptr pictureFailure;
     std::thread pictures([this, &pictureFailure] {
         try {
@@ -276,6 +283,7 @@ int GameWindow::run() {
     });
     const bool opened = openWindow();
     pictures.join();
+    restoreEnvironment();
     if (!opened)
         return 1;
     log_.write("window");

@@ -24,6 +24,8 @@
 #include <cstdio>
 #include <iosfwd>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace quorvane::app {
 
@@ -79,6 +81,8 @@ class GameWindow final : public SoundCues,
   private:
     bool openWindow();
     bool initVideo();
+    void setEnvironment();
+    void restoreEnvironment();
     void afterFirstPicture();
     void closeAll();
     void setIcon();
@@ -110,6 +114,7 @@ class GameWindow final : public SoundCues,
     KeyBindingTable keys_;
     int windowScale_ = 1; // the window's scale when it is neither fullscreen nor maximised
     bool saveReported_ = false;
+    std::optional<std::string> playersComposeFile_; // XCOMPOSEFILE as the game found it
     TickLog log_;
 
     SystemRandom random_; // seeded from the clock: every run deals new arenas
