@@ -1,8 +1,5 @@
 #include "lazy_libraries.h"
 
-#include <unicode/uchar.h>
-#include <unicode/uvernum.h>
-
 #include <dlfcn.h>
 #include <mutex>
 
@@ -10,15 +7,8 @@ namespace quorvane::update::lazy {
 
 namespace {
 
-#define QUORVANE_TEXT(x) #x
-#define QUORVANE_EXPANDED_TEXT(x) QUORVANE_TEXT(x)
-
-// The libraries by their sonames: the ABI the headers were built against.
+// libcurl by its soname: the ABI the headers were built against.
 constexpr const char* curlLibrary = "libcurl.so.4";
-constexpr const char* icuLibrary = "libicuuc.so." U_ICU_VERSION_SHORT;
-// ICU names its functions with its version (u_charType_72); the header's renaming macro
-// gives the name.
-constexpr const char* charTypeSymbol = QUORVANE_EXPANDED_TEXT(u_charType);
 
 template <typename F> bool find(void* library, const char* name, F& function) {
     function = reinterpret_cast<F>(::dlsym(library, name));
@@ -52,17 +42,6 @@ const Curl* loadCurl() {
     return &api;
 }
 
-using CharType = std::int8_t (*)(UChar32);
-
-CharType loadCharType() {
-    void* library = ::dlopen(icuLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (!library)
-        return nullptr;
-    CharType function = nullptr;
-    find(library, charTypeSymbol, function);
-    return function;
-}
-
 } // namespace
 
 const Curl* curl() {
@@ -70,15 +49,6 @@ const Curl* curl() {
     static const Curl* api = nullptr;
     std::call_once(once, [] { api = loadCurl(); });
     return api;
-}
-
-std::optional<std::int8_t> charType(UChar32 c) {
-    static std::once_flag once;
-    static CharType function = nullptr;
-    std::call_once(once, [] { function = loadCharType(); });
-    if (!function)
-        return std::nullopt;
-    return function(c);
 }
 
 } // namespace quorvane::update::lazy
