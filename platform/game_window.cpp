@@ -211,6 +211,13 @@ void GameWindow::setEnvironment() {
     const char* composeFile = std::getenv("XCOMPOSEFILE");
     playersComposeFile_ = composeFile ? std::optional<std::string>(composeFile) : std::nullopt;
     setenv("XCOMPOSEFILE", "/dev/null", 1);
+    // Without a session bus, SDL's D-Bus start-up would have libdbus try to start one
+    // (dbus-launch, looked for along the PATH): a bus of the game's own would serve nothing.
+    // An address that names no bus lets it give up at once.
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    noSessionBus_ = !bus || !*bus;
+    if (noSessionBus_)
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
 
 void GameWindow::restoreEnvironment() {
@@ -218,6 +225,8 @@ void GameWindow::restoreEnvironment() {
         setenv("XCOMPOSEFILE", playersComposeFile_->c_str(), 1);
     else
         unsetenv("XCOMPOSEFILE");
+    if (noSessionBus_)
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 void GameWindow::afterFirstPicture() {

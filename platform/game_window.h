@@ -115,6 +115,7 @@ class GameWindow final : public SoundCues,
     int windowScale_ = 1; // the window's scale when it is neither fullscreen nor maximised
     bool saveReported_ = false;
     std::optional<std::string> playersComposeFile_; // XCOMPOSEFILE as the game found it
+    bool noSessionBus_ = false;                      // DBUS_SESSION_BUS_ADDRESS was unset
     TickLog log_;
 
     SystemRandom random_; // seeded from the clock: every run deals new arenas

@@ -18,9 +18,13 @@ class Problems {
 
     void add(std::uint32_t line, std::string text) {
         std::string where(name_);
-        if (line > 0)
-            where += ":" + std::to_string(line);
-        found_.emplace_back(line, where + ": " + text);
+        if (line > 0) {
+            where += ':';
+            where += std::to_string(line);
+        }
+        where += ": ";
+        where += text;
+        found_.emplace_back(line, std::move(where));
     }
 
     std::vector<std::string> lines() {
@@ -357,8 +361,8 @@ std::optional<std::string> withValue(std::string_view text, std::string_view tab
             edited += '\n';
         if (!edited.empty())
             edited += '\n';
-        edited +=
-            "[" + std::string(table) + "]\n" + std::string(key) + " = " + std::string(value) + "\n";
+        edited.append("[").append(table).append("]\n");
+        edited.append(key).append(" = ").append(value).append("\n");
     }
     if (edited != text && onlyThatChanged(root, edited, table, key, value))
         return edited;

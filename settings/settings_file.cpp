@@ -152,7 +152,9 @@ bool writeAtomically(const fs::path& path, std::string_view text, std::string& e
         error = "cannot make the folder " + folder.string() + ": " + ec.message();
         return false;
     }
-    std::string name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string hidden(".");
+    hidden.append(target.filename().string()).append(".XXXXXX");
+    std::string name = (folder / hidden).string();
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
         error = "cannot write in " + folder.string() + ": " + reason(errno);
