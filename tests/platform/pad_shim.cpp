@@ -20,7 +20,7 @@ SDL_Joystick* pad = nullptr;
 SDL_JoystickID padId = -1;
 
 void plug(const char* name) {
-    static char kept[128];
+    static char kept[256];
     std::snprintf(kept, sizeof kept, "%s", name);
     SDL_VirtualJoystickDesc desc{};
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
