@@ -7,10 +7,12 @@
 # of the desktop icon, made at build time); libcurl (the update check) and ICU (the update
 # link's character check); Xlib (the window's X error handler); xdg-open, which hands the
 # download page to the browser; ENet (online play: one UDP connection between the two
-# machines, net/online_play.cpp) and pkg-config, through which CMake finds it.
+# machines, net/online_play.cpp) and pkg-config, through which CMake finds it; toml++ (the
+# settings file).
 GAME_PACKAGES := cmake g++ make \
                  libsdl2-dev libsdl2-mixer-dev libsdl2-image-dev libcurl4-openssl-dev \
-                 libicu-dev libx11-dev xdg-utils libenet-dev pkg-config
+                 libicu-dev libx11-dev xdg-utils libenet-dev pkg-config \
+                 libtomlplusplus-dev
 
 # What the tests, the benchmarks and the developers' tools add:
 #   libgtest-dev                    GoogleTest, the unit tests
@@ -21,10 +23,12 @@ GAME_PACKAGES := cmake g++ make \
 #   xvfb xfonts-base                the virtual X display, and the core fonts its server needs
 #                                   to draw SDL's message boxes (without them no box shows)
 #   xdotool x11-utils imagemagick   keys, window lists (xwininfo) and screen grabs (import)
+#   openbox                         a window manager under Xvfb, for maximising and fullscreen
+#   appstream                       appstreamcli, which checks the AppStream description
 BENCH_PACKAGES := libbenchmark-dev
 TEST_PACKAGES := libgtest-dev $(BENCH_PACKAGES) clang libclang-rt-dev \
                  libsdl2-ttf-dev fonts-dejavu-core \
-                 python3 xvfb xfonts-base xdotool x11-utils imagemagick
+                 python3 xvfb xfonts-base xdotool x11-utils imagemagick openbox appstream
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 TEST_DIR := build/test

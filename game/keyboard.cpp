@@ -4,65 +4,88 @@ namespace quorvane {
 
 namespace {
 
-void pressFor(std::uint16_t key, const KeyBindings& keys, PlayerCommand& held) {
-    if (key == keys.up) {
-        held.up = true;
-        held.verticalFirst = true;
-    }
-    if (key == keys.down) {
-        held.down = true;
-        held.verticalFirst = true;
-    }
-    if (key == keys.left) {
-        held.left = true;
-        held.verticalFirst = false;
-    }
-    if (key == keys.right) {
-        held.right = true;
-        held.verticalFirst = false;
-    }
+// The controls a key is bound to, for one player: at most one each.
+template <typename F> void forEachBound(std::uint16_t key, const KeyBindings& keys, F each) {
+    if (key == keys.up)
+        each(Control::up);
+    if (key == keys.down)
+        each(Control::down);
+    if (key == keys.left)
+        each(Control::left);
+    if (key == keys.right)
+        each(Control::right);
     if (key == keys.bomb)
-        held.bomb = true;
+        each(Control::bomb);
 }
 
-// Releasing a vertical key hands the priority to the horizontal axis, and back.
-void releaseDirectionFor(std::uint16_t key, const KeyBindings& keys, PlayerCommand& held) {
-    if (key == keys.up) {
-        held.up = false;
-        held.verticalFirst = false;
-    }
-    if (key == keys.down) {
-        held.down = false;
-        held.verticalFirst = false;
-    }
-    if (key == keys.left) {
-        held.left = false;
-        held.verticalFirst = true;
-    }
-    if (key == keys.right) {
-        held.right = false;
-        held.verticalFirst = true;
-    }
+bool vertical(Control control) {
+    return control == Control::up || control == Control::down;
 }
 
 } // namespace
 
+void Keyboard::combine(int player) {
+    const auto& sources = sources_[index(player)];
+    PlayerCommand& held = held_[index(player)];
+    const auto either = [&sources](Control c) {
+        const auto [keyboard, pad] = sources;
+        return keyboard[static_cast<int>(c)] || pad[static_cast<int>(c)];
+    };
+    held.up = either(Control::up);
+    held.down = either(Control::down);
+    held.left = either(Control::left);
+    held.right = either(Control::right);
+    held.bomb = either(Control::bomb);
+}
+
+void Keyboard::pressFor(int player, Control control, InputSource source) {
+    sources_[index(player)][static_cast<int>(source)][static_cast<int>(control)] = true;
+    // A direction pressed hands the priority to its axis; the bomb leaves it alone.
+    if (control != Control::bomb)
+        held_[index(player)].verticalFirst = vertical(control);
+    combine(player);
+}
+
+void Keyboard::releaseFor(int player, Control control, InputSource source) {
+    auto& both = sources_[index(player)];
+    both[static_cast<int>(source)][static_cast<int>(control)] = false;
+    const InputSource other =
+        source == InputSource::keyboard ? InputSource::pad : InputSource::keyboard;
+    // Releasing a vertical direction hands the priority to the horizontal axis, and back;
+    // unless the other source still holds it.
+    if (control != Control::bomb && !both[static_cast<int>(other)][static_cast<int>(control)])
+        held_[index(player)].verticalFirst = !vertical(control);
+    combine(player);
+}
+
 void Keyboard::press(std::uint16_t key, bool player1Alive, bool player2Alive) {
     // A dead player's presses are ignored; its releases still count.
     if (player1Alive)
-        pressFor(key, keys_[0], held_[0]);
+        forEachBound(key, keys_[0], [&](Control c) { pressFor(1, c, InputSource::keyboard); });
     if (player2Alive)
-        pressFor(key, keys_[1], held_[1]);
+        forEachBound(key, keys_[1], [&](Control c) { pressFor(2, c, InputSource::keyboard); });
 }
 
 void Keyboard::release(std::uint16_t key) {
     // Directions of both players first, then the bomb keys.
-    releaseDirectionFor(key, keys_[0], held_[0]);
-    releaseDirectionFor(key, keys_[1], held_[1]);
-    if (key == keys_[0].bomb)
-        held_[0].bomb = false;
-    if (key == keys_[1].bomb)
-        held_[1].bomb = false;
+    for (int player : {1, 2})
+        forEachBound(key, keys_[index(player)], [&](Control c) {
+            if (c != Control::bomb)
+                releaseFor(player, c, InputSource::keyboard);
+        });
+    for (int player : {1, 2})
+        if (key == keys_[index(player)].bomb)
+            releaseFor(player, Control::bomb, InputSource::keyboard);
+}
+
+void Keyboard::pressControl(int player, Control control, InputSource source, bool alive) {
+    if (bound_ && alive)
+        pressFor(player, control, source);
+}
+
+void Keyboard::releaseControl(int player, Control control, InputSource source) {
+    if (bound_)
+        releaseFor(player, control, source);
 }
 
 } // namespace quorvane

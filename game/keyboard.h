@@ -1,5 +1,6 @@
-// The keyboard as a source of input records: which of each player's keys are held, by
-// virtual-key code, and the record each player's keys give at the next tick.
+// The keyboard and the pads as a source of input records: which of each player's controls
+// are held, on the keyboard (by virtual-key code or by control) and on the player's pad, and
+// the record each player gives at the next tick.
 #pragma once
 
 #include "player_command.h"
@@ -22,6 +23,16 @@ constexpr std::uint16_t add = 107;
 constexpr std::uint16_t f10 = 121;
 } // namespace vk
 
+// A player's controls: four directions and the bomb.
+enum class Control { up, down, left, right, bomb };
+constexpr int controlCount = 5;
+constexpr std::array<Control, controlCount> allControls{Control::up, Control::down, Control::left,
+                                                        Control::right, Control::bomb};
+
+// Where a control is held: the keyboard, or the pad that plays for the player. A control is
+// held while either holds it.
+enum class InputSource { keyboard, pad };
+
 // The virtual-key codes of one player's five keys.
 struct KeyBindings {
     std::uint16_t up;
@@ -38,22 +49,46 @@ constexpr KeyBindings defaultKeys2{vk::up, vk::down, vk::left, vk::right, vk::ad
 class Keyboard {
   public:
     // The players' keys take effect from the first battle on; until then no key is bound
-    // (code 0 everywhere), as in the screens' first version.
-    void bindDefaultKeys() { keys_ = {defaultKeys1, defaultKeys2}; }
+    // (code 0 everywhere), as in the screens' first version, and no control counts.
+    void bindDefaultKeys() {
+        keys_ = {defaultKeys1, defaultKeys2};
+        bound_ = true;
+    }
+    bool bound() const { return bound_; }
 
-    // A key pressed in a battle. Only living players' keys are taken; a direction key also
-    // hands the priority to its axis.
+    // A key pressed in a battle, by virtual-key code. Only living players' keys are taken; a
+    // direction key also hands the priority to its axis.
     void press(std::uint16_t key, bool player1Alive, bool player2Alive);
     // A key released on any screen: every player's keys, living or dead.
     void release(std::uint16_t key);
 
-    // The record player 1 or 2 gives at the next tick: the keys held now. A key pressed
-    // and released between two ticks is not in it.
-    const PlayerCommand& command(int player) const { return held_[player == 1 ? 0 : 1]; }
-    const KeyBindings& keys(int player) const { return keys_[player == 1 ? 0 : 1]; }
+    // A player's control pressed on the keyboard or the pad, as the player's key would be
+    // (the caller passes presses in a battle only, and only a living player's count). Until
+    // the keys are bound, controls are not taken.
+    void pressControl(int player, Control control, InputSource source, bool alive);
+    // A control released. The axis priority changes only when the other source does not
+    // hold the control too.
+    void releaseControl(int player, Control control, InputSource source);
+
+    // The record player 1 or 2 gives at the next tick: the controls held now on either
+    // source. A control pressed and released between two ticks is not in it.
+    const PlayerCommand& command(int player) const { return held_[index(player)]; }
+    const KeyBindings& keys(int player) const { return keys_[index(player)]; }
+    // What one source holds of a player's controls.
+    bool holds(int player, Control control, InputSource source) const {
+        return sources_[index(player)][static_cast<int>(source)][static_cast<int>(control)];
+    }
 
   private:
+    static int index(int player) { return player == 1 ? 0 : 1; }
+    void pressFor(int player, Control control, InputSource source);
+    void releaseFor(int player, Control control, InputSource source);
+    void combine(int player);
+
     std::array<KeyBindings, 2> keys_{};
+    bool bound_ = false;
+    // Per player, per source, per control.
+    std::array<std::array<std::array<bool, controlCount>, 2>, 2> sources_{};
     std::array<PlayerCommand, 2> held_{};
 };
 

@@ -60,6 +60,32 @@ void Screens::timerFired(TimerId timer) {
 }
 
 void Screens::keyDown(std::uint16_t key) {
+    if (st.screen == Screen::battle)
+        keyboard_.press(key, st.player1.alive, st.player2.alive);
+    screenKeyDown(key);
+}
+
+void Screens::controlDown(int player, Control control, InputSource source) {
+    if (st.screen != Screen::battle)
+        return;
+    const bool alive = player == 1 ? st.player1.alive : st.player2.alive;
+    keyboard_.pressControl(player, control, source, alive);
+}
+
+void Screens::controlUp(int player, Control control, InputSource source) {
+    keyboard_.releaseControl(player, control, source);
+}
+
+void Screens::pauseBattle() {
+    if (st.screen != Screen::battle)
+        return;
+    st.screen = Screen::paused;
+    timers_.switchTimer(TimerId::gameTick, false);
+    timers_.switchTimer(TimerId::roundClock, false);
+    drawing_.drawPauseBand();
+}
+
+void Screens::screenKeyDown(std::uint16_t key) {
     switch (st.screen) {
     case Screen::help:
         if (key == vk::escape) {
@@ -92,13 +118,8 @@ void Screens::keyDown(std::uint16_t key) {
         }
         break;
     case Screen::battle:
-        keyboard_.press(key, st.player1.alive, st.player2.alive);
-        if (key == vk::escape) {
-            st.screen = Screen::paused;
-            timers_.switchTimer(TimerId::gameTick, false);
-            timers_.switchTimer(TimerId::roundClock, false);
-            drawing_.drawPauseBand();
-        }
+        if (key == vk::escape)
+            pauseBattle();
         break;
     case Screen::roundOver:
         if (key == vk::enter) {

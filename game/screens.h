@@ -81,8 +81,23 @@ class Screens {
     // The window's activation: the first one starts the update check.
     void windowActivated();
 
+    // A key by virtual-key code: the screens' own keys and the players' default keys, as
+    // the simulator and the tests press them.
     void keyDown(std::uint16_t key);
     void keyUp(std::uint16_t key);
+
+    // The screens' own keys alone, by virtual-key code (Enter, Esc, F10, and Up and Down on
+    // the menu): a player's keys are not looked at. The window sends each key here and its
+    // player control, if it has one, to controlDown.
+    void screenKeyDown(std::uint16_t key);
+    // A player's control pressed or released, on the keyboard or the player's pad: presses
+    // count in a battle, for a living player; releases on every screen.
+    void controlDown(int player, Control control, InputSource source);
+    void controlUp(int player, Control control, InputSource source);
+
+    // The battle pauses as with Esc (the window lost the focus, a pad was pulled out); on
+    // any other screen nothing happens.
+    void pauseBattle();
 
     // Runs what a timer's event does: the tick, a second of the round clock, or the end
     // of start-up (the first menu picture, then the sounds).

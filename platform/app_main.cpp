@@ -48,6 +48,13 @@ int main(int argc, char** argv) {
     case Options::Action::play:
         break;
     }
+    // The settings: problems are told once, here; a file that cannot be read is played
+    // around with the defaults and never written.
+    quorvane::settings::SettingsFile settingsFile(
+        quorvane::settings::settingsPathFromEnvironment());
+    const quorvane::settings::Loaded loaded = settingsFile.load();
+    for (const std::string& problem : loaded.problems)
+        std::cerr << "quorvane: " << problem << '\n';
     std::unique_ptr<quorvane::Playback> playback;
     if (!options.replay.empty()) {
         // The whole replay is played headlessly first: a fault is told before the window
@@ -62,6 +69,6 @@ int main(int argc, char** argv) {
         }
         playback = std::make_unique<quorvane::Playback>(std::move(lines));
     }
-    GameWindow window(options, std::cerr, std::move(playback));
+    GameWindow window(options, loaded.settings, &settingsFile, std::cerr, std::move(playback));
     return window.run();
 }

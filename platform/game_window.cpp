@@ -6,19 +6,23 @@
 #include "keymap.h"
 #include "pictures.h"
 #include "update/host.h"
+#include "window_fit.h"
 #include "x_errors.h"
 
 #include "sound.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -98,11 +102,12 @@ void TickLog::write(const char* what) {
     std::fflush(file_);
 }
 
-GameWindow::GameWindow(const Options& options, std::ostream& err,
+GameWindow::GameWindow(const Options& options, const settings::Settings& settings,
+                       settings::SettingsFile* settingsFile, std::ostream& err,
                        std::unique_ptr<Playback> playback)
-    : options_(options), err_(err), log_(std::getenv("QUORVANE_TICK_LOG")),
-      replayFiles_(replayFolder(), err), playback_(std::move(playback)),
-      timers_(windowTimers(steadyNow)) {
+    : options_(options), settings_(settings), settingsFile_(settingsFile), err_(err),
+      log_(std::getenv("QUORVANE_TICK_LOG")), replayFiles_(replayFolder(), err),
+      playback_(std::move(playback)), timers_(windowTimers(steadyNow)) {
     log_.write("start");
     recorder_.attach(screens_);
     painter_.present = [this] { present(); };
@@ -112,6 +117,8 @@ GameWindow::GameWindow(const Options& options, std::ostream& err,
         playback_->sim.host.drawing = this;
         playback_->sim.host.sound = this;
     }
+    for (const std::string& line : keys_.apply(settings_.keys))
+        err_ << "quorvane: settings: " << line << std::endl;
 }
 
 GameWindow::~GameWindow() {
@@ -119,12 +126,11 @@ GameWindow::~GameWindow() {
 }
 
 bool GameWindow::openWindow() {
-    // The name the desktop shows for the program: the caption with a full stop. The X11
-    // window class carries it (the desktop entry's StartupWMClass matches it); under Wayland
-    // the application id names the desktop entry, whose Name is the same text.
+    // The name the desktop shows for the program. The X11 window class carries it (the
+    // desktop entry's StartupWMClass matches it); under Wayland the application id names the
+    // desktop entry, whose Name is the same text.
+    // (The environment's part is set by setEnvironment, before any other thread runs.)
     SDL_SetHint(SDL_HINT_APP_NAME, applicationName);
-    setenv("SDL_VIDEO_X11_WMCLASS", applicationName, 0);
-    setenv("SDL_VIDEO_WAYLAND_WMCLASS", "quorvane", 0);
     // A small window among others: no need to push the desktop's compositor aside.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // Whole pixels, never smeared.
@@ -139,7 +145,7 @@ bool GameWindow::openWindow() {
         return false;
     }
     installXErrorHandler(); // before SDL takes the handler it finds
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    if (!initVideo()) {
         err_ << "quorvane: cannot open a window: " << SDL_GetError() << std::endl;
         return false;
     }
@@ -165,22 +171,25 @@ bool GameWindow::openWindow() {
         err_ << "quorvane: " << SDL_GetError() << std::endl;
         return false;
     }
-    const int scale = options_.scale;
+    const int scale = startScale();
+    // Any size the player gives it, maximised or fullscreen on the desktop's resolution.
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
+    if (settings_.fullscreen)
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow(caption().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               imageWidth * scale, imageHeight * scale,
-                               SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+                               imageWidth * scale, imageHeight * scale, flags);
     if (!window_) {
         err_ << "quorvane: cannot open a window: " << SDL_GetError() << std::endl;
         return false;
     }
-    renderer_ = createRenderer(window_, scale);
+    SDL_SetWindowMinimumSize(window_, imageWidth, imageHeight);
+    renderer_ = createRenderer(window_, settings_.fullscreen ? maxScale : scale);
     if (!renderer_) {
         err_ << "quorvane: cannot draw in the window: " << SDL_GetError() << std::endl;
         return false;
     }
-    // The picture keeps its shape and grows by whole pixels only, on any display density.
-    SDL_RenderSetLogicalSize(renderer_, imageWidth, imageHeight);
-    SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+    // The picture keeps its shape and grows by whole pixels only, on any display density:
+    // repaint places it.
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                  imageWidth, imageHeight);
     if (!texture_) {
@@ -193,6 +202,52 @@ bool GameWindow::openWindow() {
     // Typing into an input method must never swallow the players' keys.
     SDL_StopTextInput();
     return true;
+}
+
+bool GameWindow::initVideo() {
+    // Keeping the screen saver off is a D-Bus call: made after the first picture
+    // (afterFirstPicture), not in SDL's start-up.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    return SDL_Init(SDL_INIT_VIDEO) == 0;
+}
+
+void GameWindow::setEnvironment() {
+    // Only while the game is the only thread: the environment is no thread's to change later.
+    setenv("SDL_VIDEO_X11_WMCLASS", applicationName, 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", "quorvane", 0);
+    // SDL's start-up opens an input method, which on X11 parses the locale's table of compose
+    // sequences, thousands of lines, before the first picture. The game reads keys by
+    // position and never takes text: its input method opens with an empty table. The
+    // player's own setting is back once SDL has started (restoreEnvironment), for the
+    // programs the game starts.
+    const char* composeFile = std::getenv("XCOMPOSEFILE");
+    playersComposeFile_ = composeFile ? std::optional<std::string>(composeFile) : std::nullopt;
+    setenv("XCOMPOSEFILE", "/dev/null", 1);
+    // Without a session bus, SDL's D-Bus start-up would have libdbus try to start one
+    // (dbus-launch, looked for along the PATH): a bus of the game's own would serve nothing.
+    // An address that names no bus lets it give up at once.
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    noSessionBus_ = !bus || !*bus;
+    if (noSessionBus_)
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
+void GameWindow::restoreEnvironment() {
+    if (playersComposeFile_)
+        setenv("XCOMPOSEFILE", playersComposeFile_->c_str(), 1);
+    else
+        unsetenv("XCOMPOSEFILE");
+    if (noSessionBus_)
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+void GameWindow::afterFirstPicture() {
+    // The screen saver stays off while the game runs, as SDL would have it.
+    SDL_DisableScreenSaver();
+    // The window's first activation, now that it shows: it starts the update check, in the
+    // next pass of the loop.
+    if (!playback_) // no update question while a replay is watched
+        mainThread_.post([this] { screens_.windowActivated(); });
 }
 
 void GameWindow::setIcon() {
@@ -211,6 +266,7 @@ void GameWindow::setIcon() {
 void GameWindow::closeAll() {
     // A request in flight or a box still open must not hold up the end.
     stopUpdate();
+    pads_.reset();
     if (soundBox_)
         soundBox_->stop();
     sound::shutdownSounds();
@@ -234,25 +290,40 @@ void GameWindow::closeAll() {
 int GameWindow::run() {
     // The timers exist with the window; only the start-up timer is on at creation.
     timers_.setEnabled(TimerId::startup, true);
-    if (!openWindow())
+    // Every picture is decoded on a thread of its own while SDL opens the window: each takes
+    // a few milliseconds of the start, and neither needs the other (decoding uses SDL's
+    // surfaces only, never its video).
+    setEnvironment();
+    std::exception_ptr pictureFailure;
+    std::thread pictures([this, &pictureFailure] {
+        try {
+            painter_.loadPictures();
+        } catch (const PictureError&) {
+            pictureFailure = std::current_exception();
+        }
+    });
+    const bool opened = openWindow();
+    pictures.join();
+    restoreEnvironment();
+    if (!opened)
         return 1;
     log_.write("window");
-
-    // Every picture, then the menu screen with entry 1 selected.
-    try {
-        painter_.loadPictures();
-    } catch (const PictureError& e) {
-        err_ << "quorvane: " << e.what() << std::endl;
-        return 1;
+    if (pictureFailure) {
+        try {
+            std::rethrow_exception(pictureFailure);
+        } catch (const PictureError& e) {
+            err_ << "quorvane: " << e.what() << std::endl;
+            return 1;
+        }
     }
+
+    // The menu screen with entry 1 selected.
     screens_.openMenu();
     log_.write("created");
 
-    SDL_ShowWindow(window_);
-    repaint(); // white until the first drawing
+    // The window shows with its first picture, the menu, which the start-up timer draws in
+    // the loop's first pass (present shows the window).
     running_ = true;
-    if (!playback_)
-        screens_.windowActivated(); // no update question while a replay is watched
     loop();
     // The window closed or a signal came: a match being played ends its replay here.
     recorder_.finish();
@@ -348,47 +419,186 @@ void GameWindow::handle(const SDL_Event& event) {
         // there is nothing to save.
         running_ = false;
         break;
-    case SDL_KEYDOWN: {
+    case SDL_KEYDOWN:
         if (playback_) {
             replayKey(event.key);
             break;
         }
-        // While the update check's question is open the window takes no keys, as under a
-        // modal box. (Releases still go through: a key let go meanwhile must not stay held.)
-        if (questionOpen_)
-            break;
-        // Held keys repeat as further presses, which the screens want.
-        const std::uint16_t key = virtualKeyOf(event.key.keysym.scancode);
-        if (key != 0)
-            recorder_.keyDown(key);
-        askWhenFree(); // the key may have left the battle
+        handleKeyDown(event.key);
         break;
-    }
-    case SDL_KEYUP: {
+    case SDL_KEYUP:
         if (playback_) {
             replayKey(event.key);
             break;
         }
-        const std::uint16_t key = virtualKeyOf(event.key.keysym.scancode);
-        if (key != 0)
-            recorder_.keyUp(key);
+        handleKeyUp(event.key);
         break;
-    }
     case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-            repaint();
+        handleWindowEvent(event.window);
         break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
         repaint();
         break;
     default:
+        if (pads_)
+            pads_->handle(event);
         break;
     }
 }
 
+void GameWindow::handleKeyDown(const SDL_KeyboardEvent& key) {
+    // While the update check's question is open the window takes no keys, as under a modal
+    // box. (Releases still go through: a key let go meanwhile must not stay held.)
+    if (questionOpen_)
+        return;
+    if (windowKey(key))
+        return;
+    // Held keys repeat as further presses, which the screens want. A key may be a player's
+    // control and a key of the screens' at once (player 2's Up and Down choose on the menu).
+    const SDL_Scancode scancode = key.keysym.scancode;
+    if (const std::optional<PlayerControl> control = keys_.controlOf(scancode))
+        screens_.controlDown(control->player, control->control, InputSource::keyboard);
+    if (const std::uint16_t code = virtualKeyOf(scancode); code != 0)
+        screenKey(code);
+    askWhenFree(); // the key may have left the battle
+}
+
+void GameWindow::screenKey(std::uint16_t code) {
+    // The keys the screens act on go through the recorder, so that a replay holds them;
+    // the players' controls are written by the recorder as they are held at each tick.
+    const bool menuChoice =
+        screens_.st.screen == Screen::menu && (code == vk::up || code == vk::down);
+    if (code == vk::enter || code == vk::escape || code == vk::f10 || menuChoice)
+        recorder_.screenKeyDown(code);
+}
+
+void GameWindow::pauseAsWithEscape() {
+    // As Esc in a battle, and written as Esc in its replay.
+    if (screens_.st.screen == Screen::battle)
+        recorder_.screenKeyDown(vk::escape);
+}
+
+void GameWindow::handleKeyUp(const SDL_KeyboardEvent& key) {
+    if (const std::optional<PlayerControl> control = keys_.controlOf(key.keysym.scancode))
+        screens_.controlUp(control->player, control->control, InputSource::keyboard);
+}
+
+bool GameWindow::windowKey(const SDL_KeyboardEvent& key) {
+    // The window's own keys, never the game's: F11 and Alt+Enter for fullscreen, M for the
+    // mute. A held one does not repeat.
+    const SDL_Scancode scancode = key.keysym.scancode;
+    const bool enter = scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
+    const bool fullscreen =
+        scancode == SDL_SCANCODE_F11 || (enter && (key.keysym.mod & KMOD_ALT) != 0);
+    if (fullscreen) {
+        if (!key.repeat)
+            toggleFullscreen();
+        return true;
+    }
+    if (scancode == SDL_SCANCODE_M) {
+        if (!key.repeat)
+            toggleMute();
+        return true;
+    }
+    return false;
+}
+
+void GameWindow::handleWindowEvent(const SDL_WindowEvent& event) {
+    switch (event.event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+        repaint();
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        repaint();
+        rememberWindowScale();
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        // Nobody plays a battle in a window they cannot see: it pauses, as with Esc.
+        pauseAsWithEscape();
+        askWhenFree();
+        break;
+    default:
+        break;
+    }
+}
+
+int GameWindow::startScale() {
+    // The largest scale at which the window fits the display's usable area; one asked for
+    // (the command line, else the settings) is lowered to it.
+    int fitting = maxScale;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+        fitting = fittingScale(usable.w, usable.h, imageWidth, imageHeight, maxScale);
+    const std::optional<int> asked = options_.scale ? options_.scale : settings_.scale;
+    const ScaleChoice choice = chooseScale(asked, fitting);
+    if (choice.lowered)
+        err_ << "quorvane: at scale " << *asked << " the window would not fit the screen ("
+             << usable.w << "x" << usable.h << "); scale " << choice.scale << " instead"
+             << std::endl;
+    windowScale_ = choice.scale;
+    // The command line's scale is remembered for the next start.
+    if (options_.scale && settings_.scale != choice.scale) {
+        settings_.scale = choice.scale;
+        saveSetting("window", "scale", settings::tomlValue(choice.scale));
+    }
+    return choice.scale;
+}
+
+void GameWindow::toggleFullscreen() {
+    const bool on = !settings_.fullscreen;
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        err_ << "quorvane: cannot " << (on ? "go" : "leave") << " fullscreen: " << SDL_GetError()
+             << std::endl;
+        return;
+    }
+    settings_.fullscreen = on;
+    saveSetting("window", "fullscreen", settings::tomlValue(on));
+    repaint();
+}
+
+void GameWindow::toggleMute() {
+    settings_.mute = !settings_.mute;
+    sound::setVolume(settings_.volume, settings_.mute);
+    saveSetting("sound", "mute", settings::tomlValue(settings_.mute));
+}
+
+void GameWindow::rememberWindowScale() {
+    // A window the player resized keeps its new scale for the next start; fullscreen and
+    // maximised sizes are the desktop's, not a scale.
+    if (!window_ ||
+        (SDL_GetWindowFlags(window_) &
+         (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED)))
+        return;
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    const int scale =
+        std::min(placePicture(width, height, imageWidth, imageHeight).scale, maxScale);
+    if (scale == windowScale_)
+        return;
+    windowScale_ = scale;
+    settings_.scale = scale;
+    saveSetting("window", "scale", settings::tomlValue(scale));
+}
+
+void GameWindow::saveSetting(std::string_view table, std::string_view key,
+                             const std::string& value) {
+    // A file that could not be read at start was reported then and is never written.
+    if (!settingsFile_ || !settingsFile_->writable())
+        return;
+    std::string error;
+    if (!settingsFile_->save(table, key, value, error) && !saveReported_) {
+        saveReported_ = true;
+        err_ << "quorvane: the settings are not saved: " << error << std::endl;
+    }
+}
+
 void GameWindow::present() {
+    if (!shown_) {
+        shown_ = true;
+        SDL_ShowWindow(window_);
+        log_.write("shown");
+    }
     repaint();
 }
 
@@ -398,9 +608,15 @@ void GameWindow::repaint() {
     const Picture& image = painter_.image;
     SDL_UpdateTexture(texture_, nullptr, image.row(0),
                       static_cast<int>(image.width() * sizeof(Pixel)));
+    // The largest whole-number scale that fits the window's pixels (HiDPI included), centred,
+    // black around it.
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    const Placement placed = placePicture(width, height, imageWidth, imageHeight);
+    const SDL_Rect target{placed.x, placed.y, placed.width, placed.height};
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
     SDL_RenderPresent(renderer_);
 }
 
@@ -409,6 +625,7 @@ void GameWindow::drawMenuOrHelp() {
     if (!menuShown_) {
         menuShown_ = true;
         log_.write("menu");
+        afterFirstPicture();
     }
 }
 
@@ -421,7 +638,41 @@ void GameWindow::playCue(Cue cue) {
 }
 
 void GameWindow::prepareSounds() {
+    // After the first menu picture: the sounds, then the pads; neither holds up the picture.
+    sound::setVolume(settings_.volume, settings_.mute);
     sound::prepareSounds([this](const std::string& message) { soundFailed(message); });
+    openPads();
+}
+
+void GameWindow::openPads() {
+    pads_ = std::make_unique<Gamepads>(*this, settings_.pads, [this](const std::string& line) {
+        err_ << "quorvane: " << line << std::endl;
+    });
+    std::string error;
+    if (!pads_->open(error)) {
+        err_ << "quorvane: no gamepads: " << error << std::endl;
+        pads_.reset();
+    }
+}
+
+void GameWindow::padScreenKey(std::uint16_t key) {
+    if (questionOpen_)
+        return; // as for the keyboard: nothing while the question is open
+    screenKey(key);
+    askWhenFree();
+}
+
+void GameWindow::padControl(int player, Control control, bool down) {
+    if (!down)
+        screens_.controlUp(player, control, InputSource::pad);
+    else if (!questionOpen_)
+        screens_.controlDown(player, control, InputSource::pad);
+}
+
+void GameWindow::padUnplugged(int) {
+    // The player can no longer move: the battle waits for them, as with Esc.
+    pauseAsWithEscape();
+    askWhenFree();
 }
 
 void GameWindow::soundFailed(const std::string& message) {
@@ -445,18 +696,25 @@ void GameWindow::soundFailed(const std::string& message) {
 }
 
 void GameWindow::checkForUpdate() {
-    // Once per run, when the window is first shown. The request runs in the background: the
-    // menu comes up and the game plays while it waits; its news is handed to this thread.
+    // Once per run, when the window is first shown, unless the settings turn it off. The
+    // request runs in the background: the menu comes up and the game plays while it waits;
+    // its news is handed to this thread.
+#if QUORVANE_UPDATE_CHECK
+    if (!settings_.updateCheck)
+        return;
     updateCheck_.start(update::hostFromEnvironment(),
                        [this] { mainThread_.post([this] { updateArrived(); }); });
+#endif
 }
 
 void GameWindow::updateArrived() {
     // The request has ended. Only a page naming another version brings a question.
+#if QUORVANE_UPDATE_CHECK
     if (!updateCheck_.needsQuestion())
         return;
     questionWaiting_ = true;
     askWhenFree();
+#endif
 }
 
 void GameWindow::askWhenFree() {
@@ -467,6 +725,7 @@ void GameWindow::askWhenFree() {
     if (!questionWaiting_ || screens_.st.screen == Screen::battle || !running_)
         return;
     questionWaiting_ = false;
+#if QUORVANE_UPDATE_CHECK
     if (!updateCheck_.takeQuestion())
         return;
     questionOpen_ = true;
@@ -477,6 +736,7 @@ void GameWindow::askWhenFree() {
                    [this](QuestionAnswer answer) {
                        mainThread_.post([this, answer] { questionAnswered(answer); });
                    });
+#endif
 }
 
 void GameWindow::questionAnswered(QuestionAnswer answer) {
@@ -484,15 +744,21 @@ void GameWindow::questionAnswered(QuestionAnswer answer) {
     // counts as No.
     questionOpen_ = false;
     log_.write("answered");
+#if QUORVANE_UPDATE_CHECK
     const std::string link = updateCheck_.answer(answer == QuestionAnswer::yes);
     if (!link.empty())
         openInBrowser(link);
+#else
+    (void)answer;
+#endif
 }
 
 void GameWindow::stopUpdate() {
     if (question_)
         question_->stop(); // the box goes with the game
+#if QUORVANE_UPDATE_CHECK
     updateCheck_.stop();
+#endif
     questionWaiting_ = false;
     questionOpen_ = false;
 }

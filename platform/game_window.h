@@ -4,6 +4,9 @@
 #pragma once
 
 #include "bitmap.h"
+#include "desktop.h"
+#include "gamepads.h"
+#include "key_bindings.h"
 #include "main_thread.h"
 #include "options.h"
 #include "painter.h"
@@ -13,14 +16,19 @@
 #include "replay_folder.h"
 #include "replay_recorder.h"
 #include "screens.h"
+#include "settings_file.h"
 #include "timers.h"
+#if QUORVANE_UPDATE_CHECK
 #include "update/update_check.h"
+#endif
 
 #include <SDL.h>
 
 #include <cstdio>
 #include <iosfwd>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace quorvane::app {
 
@@ -42,11 +50,14 @@ class TickLog {
 class GameWindow final : public SoundCues,
                          public TimerSwitches,
                          public ScreenDrawing,
-                         public AppRequests {
+                         public AppRequests,
+                         public PadListener {
   public:
-    // With a playback, the window shows a replay in place of a game (options.replay names
-    // its file).
-    GameWindow(const Options& options, std::ostream& err,
+    // The settings as read at start; the file, when there is one, takes the changes the
+    // player makes in the game (the scale, fullscreen, the mute). With a playback, the window
+    // shows a replay in place of a game (options.replay names its file).
+    GameWindow(const Options& options, const settings::Settings& settings,
+               settings::SettingsFile* settingsFile, std::ostream& err,
                std::unique_ptr<Playback> playback = nullptr);
     ~GameWindow() override;
     GameWindow(const GameWindow&) = delete;
@@ -67,14 +78,33 @@ class GameWindow final : public SoundCues,
     void prepareSounds() override;
     void checkForUpdate() override;
 
+    // What the pads ask.
+    void padScreenKey(std::uint16_t key) override;
+    void padControl(int player, Control control, bool down) override;
+    void padUnplugged(int player) override;
+
   private:
     bool openWindow();
+    bool initVideo();
+    void setEnvironment();
+    void restoreEnvironment();
+    void afterFirstPicture();
     void closeAll();
     void setIcon();
     void present();
     void repaint();
     void loop();
     void handle(const SDL_Event& event);
+    void handleKeyDown(const SDL_KeyboardEvent& key);
+    void handleKeyUp(const SDL_KeyboardEvent& key);
+    bool windowKey(const SDL_KeyboardEvent& key);
+    void handleWindowEvent(const SDL_WindowEvent& event);
+    int startScale();
+    void toggleFullscreen();
+    void toggleMute();
+    void rememberWindowScale();
+    void openPads();
+    void saveSetting(std::string_view table, std::string_view key, const std::string& value);
     void fire(TimerId timer);
     void soundFailed(const std::string& message);
     void updateArrived();
@@ -82,12 +112,21 @@ class GameWindow final : public SoundCues,
     void questionAnswered(QuestionAnswer answer);
     void stopUpdate();
     void replayKey(const SDL_KeyboardEvent& event);
+    void screenKey(std::uint16_t code);
+    void pauseAsWithEscape();
     void setReplaySpeed(bool fast);
     void showReplayState();
     std::string caption() const;
 
     Options options_;
+    settings::Settings settings_;
+    settings::SettingsFile* settingsFile_;
     std::ostream& err_;
+    KeyBindingTable keys_;
+    int windowScale_ = 1; // the window's scale when it is neither fullscreen nor maximised
+    bool saveReported_ = false;
+    std::optional<std::string> playersComposeFile_; // XCOMPOSEFILE as the game found it
+    bool noSessionBus_ = false;                     // DBUS_SESSION_BUS_ADDRESS was unset
     TickLog log_;
 
     SystemRandom random_; // seeded from the clock: every run deals new arenas
@@ -107,10 +146,13 @@ class GameWindow final : public SoundCues,
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    std::unique_ptr<Gamepads> pads_;
 
     // The update check and its question; both hand their news over through mainThread_,
     // so they end before it.
+#if QUORVANE_UPDATE_CHECK
     update::UpdateCheck updateCheck_;
+#endif
     std::unique_ptr<QuestionProcess> question_;
     bool questionWaiting_ = false; // the page came during a battle: asked once it is left
     bool questionOpen_ = false;    // the question's box is up: the window takes no keys
@@ -120,6 +162,7 @@ class GameWindow final : public SoundCues,
     bool running_ = false;
     bool soundReported_ = false;
     bool menuShown_ = false;
+    bool shown_ = false;         // the window is shown with its first picture
     bool hangUpHandled_ = false; // SIGHUP is passed on as SIGTERM while the window is open
 };
 

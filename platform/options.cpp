@@ -8,7 +8,7 @@ namespace quorvane::app {
 
 namespace {
 
-bool parseScale(const std::string& text, int& scale) {
+bool parseScale(const std::string& text, std::optional<int>& scale) {
     int value = 0;
     const char* first = text.data();
     const char* last = text.data() + text.size();
@@ -81,14 +81,17 @@ std::string usageText(const std::string& program) {
            " [--scale N] [--replay FILE]\n"
            "Two players, one keyboard, an arena full of bombs.\n"
            "\n"
-           "  -s, --scale N     make the window N times larger (1 to 8, default 1)\n"
-           "      --replay FILE watch a recorded match: Space pauses, the right arrow held\n"
-           "                    plays four times as fast, Esc leaves\n"
-           "  -h, --help        show this help and exit\n"
-           "  -V, --version     show the version and exit\n"
+           "  -s, --scale N   make the window N times larger (1 to 8; by default the largest\n"
+           "                  that fits the screen); remembered for the next start\n"
+           "      --replay FILE  watch a recorded match: Space pauses, the right arrow held\n"
+           "                  plays four times as fast, Esc leaves\n"
+           "  -h, --help      show this help and exit\n"
+           "  -V, --version   show the version and exit\n"
            "\n"
            "Keys: player 1 T G F H to walk and Q for a bomb; player 2 the arrows and the\n"
-           "keypad's plus. Enter chooses, Esc pauses, F10 leaves a paused battle.\n"
+           "keypad's plus or =. Enter chooses, Esc pauses, F10 leaves a paused battle;\n"
+           "F11 or Alt+Enter toggles fullscreen, M mutes. A gamepad plays too.\n"
+           "Settings: $XDG_CONFIG_HOME/quorvane/settings.toml (~/.config/quorvane/...).\n"
            "Every match is recorded in $XDG_DATA_HOME/quorvane/replays (by default\n"
            "~/.local/share/quorvane/replays).\n";
 }

@@ -4,14 +4,16 @@
 
 #include "version.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace quorvane::app {
 
 using quorvane::windowCaption;
-// The application's name wherever the desktop shows one: the caption with a full stop.
-constexpr const char* applicationName = "Quorvane " QUORVANE_VERSION ".";
+// The application's name wherever the desktop shows one, without the version: the desktop
+// entry's Name and StartupWMClass, the X11 window class.
+constexpr const char* applicationName = "Quorvane";
 constexpr const char* versionText = "quorvane " QUORVANE_VERSION;
 
 constexpr int minScale = 1;
@@ -20,7 +22,8 @@ constexpr int maxScale = 8;
 struct Options {
     enum class Action { play, help, version, error, askYesNo, tell };
     Action action = Action::play;
-    int scale = 1;
+    // The window's scale asked for; nothing: the settings' or the largest that fits.
+    std::optional<int> scale;
     std::string replay; // a replay to watch in place of a game, when not empty
     std::string error;  // what was wrong, when action is error
 };

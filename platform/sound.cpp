@@ -19,9 +19,64 @@ namespace {
 constexpr int cueCount = 3;
 constexpr int fullScale = 32767; // the largest 16-bit sample
 
+// SDL2_mixer's functions, from the library loaded by the first preparation: the game's
+// window comes up without waiting for the mixer and the decoders it brings (FluidSynth,
+// GLib, JACK, Vorbis, FLAC, MP3, Opus), none of which the three WAV cues need.
+struct Mixer {
+    decltype(&::Mix_OpenAudio) openAudio;
+    decltype(&::Mix_CloseAudio) closeAudio;
+    decltype(&::Mix_QuerySpec) querySpec;
+    decltype(&::Mix_AllocateChannels) allocateChannels;
+    decltype(&::Mix_LoadWAV_RW) loadWav;
+    decltype(&::Mix_FreeChunk) freeChunk;
+    decltype(&::Mix_VolumeChunk) volumeChunk;
+    decltype(&::Mix_Volume) volume;
+    decltype(&::Mix_PlayChannelTimed) playChannelTimed;
+    decltype(&::Mix_HaltChannel) haltChannel;
+};
+
+// The mixer's library by its soname; never unloaded once loaded.
+constexpr const char* mixerLibrary = "libSDL2_mixer-2.0.so.0";
+
+template <typename F> bool find(void* library, const char* name, F& function) {
+    function = reinterpret_cast<F>(SDL_LoadFunction(library, name));
+    return function != nullptr;
+}
+
+// The mixer's functions; nullptr with the reason in SDL's error when it cannot be loaded.
+const Mixer* mixer() {
+    static Mixer api{};
+    static bool loaded = false;
+    if (loaded)
+        return &api;
+    void* library = SDL_LoadObject(mixerLibrary);
+    if (!library)
+        return nullptr;
+    loaded = find(library, "Mix_OpenAudio", api.openAudio) &&
+             find(library, "Mix_CloseAudio", api.closeAudio) &&
+             find(library, "Mix_QuerySpec", api.querySpec) &&
+             find(library, "Mix_AllocateChannels", api.allocateChannels) &&
+             find(library, "Mix_LoadWAV_RW", api.loadWav) &&
+             find(library, "Mix_FreeChunk", api.freeChunk) &&
+             find(library, "Mix_VolumeChunk", api.volumeChunk) &&
+             find(library, "Mix_Volume", api.volume) &&
+             find(library, "Mix_PlayChannelTimed", api.playChannelTimed) &&
+             find(library, "Mix_HaltChannel", api.haltChannel);
+    return loaded ? &api : nullptr;
+}
+
+const Mixer* mix = nullptr; // set by a preparation that loaded it
 std::array<Mix_Chunk*, cueCount> chunks{};
 bool audioStarted = false; // our SDL_InitSubSystem(SDL_INIT_AUDIO) succeeded
 bool mixerOpen = false;    // our Mix_OpenAudio succeeded
+int volumePercent = 100;   // the player's volume
+bool volumeMuted = false;
+
+// The channels' volume from the player's: multiplied by the mixer with each chunk's own.
+void applyVolume() {
+    if (mixerOpen)
+        mix->volume(-1, volumeMuted ? 0 : MIX_MAX_VOLUME * volumePercent / 100);
+}
 
 void report(const ErrorHandler& errorHandler, const std::string& message) {
     // The audio system's own texts come without a full stop.
@@ -47,9 +102,9 @@ Mix_Chunk* loadEmbeddedChunk(const std::string& resource, std::string& message) 
         message = "Cannot read the sound " + resource + ": " + SDL_GetError();
         return nullptr;
     }
-    Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
+    Mix_Chunk* chunk = mix->loadWav(rw, 1);
     if (chunk == nullptr)
-        message = "Cannot load the sound " + resource + ": " + Mix_GetError();
+        message = "Cannot load the sound " + resource + ": " + SDL_GetError();
     return chunk;
 }
 
@@ -57,7 +112,7 @@ Mix_Chunk* loadEmbeddedChunk(const std::string& resource, std::string& message) 
 // prepareSounds opens it (any other format counts as full scale).
 int peakOf(const Mix_Chunk& chunk) {
     Uint16 format = 0;
-    if (Mix_QuerySpec(nullptr, &format, nullptr) == 0 || format != AUDIO_S16SYS)
+    if (mix->querySpec(nullptr, &format, nullptr) == 0 || format != AUDIO_S16SYS)
         return fullScale;
     int peak = 0;
     for (Uint32 i = 0; i + 1 < chunk.alen; i += 2) {
@@ -96,13 +151,20 @@ void prepareSounds(const ErrorHandler& onError) {
     }
     audioStarted = true;
     // 1024 frames (23 ms) per buffer: a cue starts within the game's 35 ms tick.
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-        report(onError, std::string("Cannot open the sound device: ") + Mix_GetError());
+    mix = mixer();
+    if (mix == nullptr) {
+        report(onError, std::string("Cannot load the sound mixer: ") + SDL_GetError());
+        shutdownSounds();
+        return;
+    }
+    if (mix->openAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+        report(onError, std::string("Cannot open the sound device: ") + SDL_GetError());
         shutdownSounds();
         return;
     }
     mixerOpen = true;
-    Mix_AllocateChannels(cueCount); // one channel per cue, numbered cue - 1
+    mix->allocateChannels(cueCount); // one channel per cue, numbered cue - 1
+    applyVolume();
     for (int n = 1; n <= cueCount; ++n) {
         chunks[n - 1] = loadEmbeddedChunk("sound" + std::to_string(n), message);
         if (chunks[n - 1] == nullptr) {
@@ -114,7 +176,7 @@ void prepareSounds(const ErrorHandler& onError) {
     const int volume = headroomVolume(chunks);
     for (Mix_Chunk* chunk : chunks)
         if (chunk != nullptr)
-            Mix_VolumeChunk(chunk, volume);
+            mix->volumeChunk(chunk, volume);
 }
 
 void playCue(int n) noexcept {
@@ -122,18 +184,24 @@ void playCue(int n) noexcept {
         return;
     // On its own channel: a cue still sounding is cut off and starts again from the beginning,
     // the other cues go on.
-    Mix_PlayChannel(n - 1, chunks[n - 1], 0);
+    mix->playChannelTimed(n - 1, chunks[n - 1], 0, -1);
+}
+
+void setVolume(int percent, bool muted) noexcept {
+    volumePercent = std::clamp(percent, 0, 100);
+    volumeMuted = muted;
+    applyVolume();
 }
 
 void shutdownSounds() noexcept {
     if (mixerOpen) {
-        Mix_HaltChannel(-1);
+        mix->haltChannel(-1);
         for (Mix_Chunk*& chunk : chunks) {
             if (chunk != nullptr)
-                Mix_FreeChunk(chunk);
+                mix->freeChunk(chunk);
             chunk = nullptr;
         }
-        Mix_CloseAudio();
+        mix->closeAudio();
         mixerOpen = false;
     }
     if (audioStarted) {

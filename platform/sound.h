@@ -37,6 +37,11 @@ void prepareSounds(const ErrorHandler& onError = {});
 // whose sound was not loaded, does nothing.
 void playCue(int n) noexcept;
 
+// The player's volume, 0 to 100 percent of the cues' own loudness (on top of the headroom
+// above, so still never clipping), and the mute. Takes effect at once on every cue, also on
+// one sounding now, and is kept for the next preparation. Out-of-range percents are clamped.
+void setVolume(int percent, bool muted) noexcept;
+
 // Stops the cues, frees them, closes the mixer and the SDL audio subsystem that prepareSounds
 // opened. Safe to call at any time, also when nothing was opened.
 void shutdownSounds() noexcept;

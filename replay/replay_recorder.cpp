@@ -81,6 +81,7 @@ void ReplayRecorder::begin() {
     if (!sink_.open(start))
         return;
     recording_ = true;
+    recorded_[0] = recorded_[1] = PlayerCommand{};
     draws_.clear();
     keysMadeUp_.clear();
     tickRun_ = 0;
@@ -100,6 +101,7 @@ void ReplayRecorder::restoreHeldKeys() {
             keySynthesized(event);
     buffer_ += keysMadeUp_;
     keysMadeUp_.clear();
+    noteHeldRecords();
 }
 
 void ReplayRecorder::writeTickRun() {
@@ -147,7 +149,42 @@ void ReplayRecorder::keyDown(std::uint16_t key) {
     writeLine("down", key);
     if (starts)
         restoreHeldKeys();
+    noteHeldRecords();
     afterEvent(false);
+}
+
+void ReplayRecorder::screenKeyDown(std::uint16_t key) {
+    const MatchState& st = screens_->st;
+    const bool starts =
+        !recording_ && st.screen == Screen::menu && st.menuItem == 1 && key == vk::enter;
+    if (starts)
+        begin();
+    screens_->screenKeyDown(key);
+    if (!recording_)
+        return;
+    writeLine("down", key);
+    if (starts)
+        restoreHeldKeys();
+    afterEvent(false);
+}
+
+void ReplayRecorder::noteHeldRecords() {
+    for (int n = 1; n <= 2; ++n)
+        recorded_[n - 1] = screens_->keyboard().command(n);
+}
+
+void ReplayRecorder::writeHeldControls() {
+    // Players driven by the keyboard's bindings or a pad: what they hold now, as the default
+    // keys' presses and releases a replay's keyboard needs to hold the same. (Players with a
+    // source of their own are made up by the screens in the tick.)
+    for (int n = 1; n <= 2; ++n) {
+        const PlayerCommand now = screens_->keyboard().command(n);
+        if (screens_->source(n) != nullptr || now == recorded_[n - 1])
+            continue;
+        for (const KeyEvent& event : synthesizeKeys(recorded_[n - 1], now, defaultKeys(n)))
+            keySynthesized(event);
+        recorded_[n - 1] = now;
+    }
 }
 
 void ReplayRecorder::keyUp(std::uint16_t key) {
@@ -155,6 +192,7 @@ void ReplayRecorder::keyUp(std::uint16_t key) {
     if (!recording_)
         return;
     writeLine("up", key);
+    noteHeldRecords();
     afterEvent(false);
 }
 
@@ -170,8 +208,11 @@ void ReplayRecorder::timerFired(TimerId timer) {
         log_.logging = true;
         return;
     }
+    if (timer == TimerId::gameTick)
+        writeHeldControls();
     screens_->timerFired(timer);
     if (timer == TimerId::gameTick) {
+        noteHeldRecords();
         if (!keysMadeUp_.empty() || !draws_.empty()) {
             writeTickRun();
             buffer_ += keysMadeUp_;

@@ -59,6 +59,12 @@ class ReplayRecorder final : public RandomSource, public SynthesizedKeyWatcher {
     // The window's events, handed on to the screens and written down during a match.
     void keyDown(std::uint16_t key);
     void keyUp(std::uint16_t key);
+    // A key of the screens' own (Enter, Esc, F10, Up and Down on the menu) from a window
+    // whose players' controls reach the screens by another way (bindings, pads): only the
+    // screens see it. The players' held controls are written before each tick instead, as
+    // the presses and releases of their default keys that make a replay's keyboard hold the
+    // same records.
+    void screenKeyDown(std::uint16_t key);
     void timerFired(TimerId timer);
     // The program ends: a match being recorded ends here, with its dump.
     void finish();
@@ -76,6 +82,8 @@ class ReplayRecorder final : public RandomSource, public SynthesizedKeyWatcher {
     void writeTickRun();
     void writeDraws();
     void writeLine(std::string_view command, std::uint16_t key);
+    void writeHeldControls();
+    void noteHeldRecords();
     void afterEvent(bool secondOfTheClock);
     void flush();
     void stop();
@@ -91,6 +99,8 @@ class ReplayRecorder final : public RandomSource, public SynthesizedKeyWatcher {
     std::string keysMadeUp_; // key lines made up for other sources during the current tick
     std::string buffer_;     // whole lines not yet handed to the sink
     long long tickRun_ = 0;  // ticks not yet written, with nothing between them
+    // What a replay's keyboard holds for each player after the lines written so far.
+    PlayerCommand recorded_[2] = {};
 };
 
 } // namespace quorvane

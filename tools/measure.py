@@ -1,13 +1,21 @@
 #!/usr/bin/env python3
 """Measures the game under a virtual X display: the tick period over ten seconds of battle,
 CPU use on the menu and in a battle, the time from launch to the first menu picture, and
-peak memory.
+peak memory; or, with --race, how soon its first picture shows beside another program's.
 
   tools/measure.py [--exe build/release/quorvane] [--scale N] [--launches N] [--battle S]
+  tools/measure.py --race N [--exe ...] [--yardstick /usr/games/xblast-tnt]
 
 The program logs its moments when QUORVANE_TICK_LOG names a file (one line each,
-"<what> <ns of the monotonic clock>": start, window, created, menu, tick, second); CPU
-time and memory come from /proc/<pid>. Needs Xvfb and xdotool.
+"<what> <ns of the monotonic clock>": start, video, renderer, window, created, shown, menu,
+tick, second); CPU time and memory come from /proc/<pid>. Needs Xvfb and xdotool.
+
+--race launches the yardstick and the game in turn, N times each, on one virtual display,
+and watches both from outside in the same way (Xlib through ctypes): the moment the
+program's window is mapped, and the moment it first holds a picture (4 or more colours
+among the pixels at its centre; a blank window has one). The yardstick is Debian's
+xblast-tnt, a plain Xlib game (apt-get install xblast-tnt xfonts-75dpi: it needs the
+helvetica fonts), only ever launched and watched, never read.
 """
 
 import argparse
@@ -106,7 +114,7 @@ class Run:
         """Milliseconds from the launch to each start-up step the program logged."""
         stages = {}
         for name, t in read_log(self.log):
-            if name in ("start", "video", "renderer", "window", "created", "menu") and name not in stages:
+            if name in ("start", "video", "renderer", "window", "created", "shown", "menu") and name not in stages:
                 stages[name] = (t - self.launched) / 1e6
         return stages
 
@@ -161,6 +169,163 @@ def tick_figures(ticks):
     }
 
 
+class WindowWatch:
+    """Watches the display from outside with Xlib (ctypes): the first top-level window
+    mapped after start(), and the first moment that window holds a picture."""
+
+    MAP_NOTIFY = 19
+    SUBSTRUCTURE_NOTIFY = 1 << 19
+
+    def __init__(self, display):
+        import ctypes
+        import ctypes.util
+        self.ct = ctypes
+        x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        v = ctypes.c_void_p
+        x11.XOpenDisplay.restype = v
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [v]
+        x11.XSelectInput.argtypes = [v, ctypes.c_ulong, ctypes.c_long]
+        x11.XPending.argtypes = [v]
+        x11.XNextEvent.argtypes = [v, v]
+        x11.XFlush.argtypes = [v]
+        x11.XSync.argtypes = [v, ctypes.c_int]
+        x11.XGetImage.restype = v
+        x11.XGetImage.argtypes = [v, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                  ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x11.XDestroyImage = None
+        x11.XGetWindowAttributes.argtypes = [v, ctypes.c_ulong, v]
+        x11.XSetErrorHandler.argtypes = [v]
+        # A window that goes away between two looks is no error of ours.
+        self.handler = ctypes.CFUNCTYPE(ctypes.c_int, v, v)(lambda d, e: 0)
+        x11.XSetErrorHandler(ctypes.cast(self.handler, v))
+        self.x11 = x11
+        self.display = x11.XOpenDisplay(display.encode())
+        if not self.display:
+            sys.exit("cannot open the display " + display)
+        x11.XSelectInput(self.display, x11.XDefaultRootWindow(self.display),
+                         self.SUBSTRUCTURE_NOTIFY)
+        x11.XSync(self.display, 1)
+        self.event = (ctypes.c_long * 24)()
+
+        class XImage(ctypes.Structure):
+            _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int),
+                        ("xoffset", ctypes.c_int), ("format", ctypes.c_int),
+                        ("data", ctypes.POINTER(ctypes.c_char)), ("byte_order", ctypes.c_int),
+                        ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                        ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                        ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+        self.XImage = XImage
+
+    def size(self, window):
+        attributes = (self.ct.c_int * 64)()
+        if not self.x11.XGetWindowAttributes(self.display, window, attributes):
+            return 0, 0
+        return attributes[2], attributes[3]  # x, y, width, height
+
+    def colours(self, window):
+        """Distinct colours among the pixels of the window's centre, 128 x 128 at most (small,
+        so that a look stays well under a millisecond); 0 when the window cannot be read."""
+        width, height = self.size(window)
+        w, h = min(width, 128), min(height, 128)
+        if w <= 0 or h <= 0:
+            return 0
+        image = self.x11.XGetImage(self.display, window, (width - w) // 2, (height - h) // 2,
+                                   w, h, 0xFFFFFFFF, 2)
+        if not image:
+            return 0
+        im = self.XImage.from_address(image)
+        data = self.ct.string_at(im.data, im.bytes_per_line * im.height)
+        return len(set(memoryview(data).cast("I")))
+
+    def launch(self, command, env, raised, timeout=10.0):
+        """Launches the command (at the default priority when the watcher's was raised) and
+        returns (process, ms to the window's map, ms to its first picture), both from the
+        launch."""
+        while self.x11.XPending(self.display):  # what came before is not this program's
+            self.x11.XNextEvent(self.display, self.event)
+        launched = time.monotonic_ns()
+        proc = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL,
+                                preexec_fn=(lambda: os.setpriority(os.PRIO_PROCESS, 0, 0))
+                                if raised else None)
+        window = mapped = pictured = None
+        deadline = time.monotonic() + timeout
+        while pictured is None and time.monotonic() < deadline:
+            while self.x11.XPending(self.display):
+                self.x11.XNextEvent(self.display, self.event)
+                kind = self.ct.cast(self.event, self.ct.POINTER(self.ct.c_int))[0]
+                if kind == self.MAP_NOTIFY and window is None:
+                    mapped = time.monotonic_ns()
+                    window = self.event[5]  # XMapEvent.window
+            if window is not None and self.colours(window) >= 4:
+                pictured = time.monotonic_ns()
+            else:
+                time.sleep(0.0005)
+        if pictured is None:
+            proc.kill()
+            proc.wait()
+            sys.exit("no picture from %s within %.0f s" % (command[0], timeout))
+        return proc, (mapped - launched) / 1e6, (pictured - launched) / 1e6
+
+
+def race(args, extra_env):
+    """--race: the yardstick and the game launched in turn, watched alike."""
+    if not os.path.exists(args.yardstick):
+        sys.exit("no %s: apt-get install xblast-tnt xfonts-75dpi" % args.yardstick)
+    xvfb, display = start_xvfb()
+    rows = []
+    # The watcher must not wait for a processor while a program works on after its first
+    # picture: it looks from a higher priority where it may (as root). The programs keep
+    # the default priority.
+    try:
+        os.setpriority(os.PRIO_PROCESS, 0, -10)
+        os.setpriority(os.PRIO_PROCESS, xvfb.pid, -10)
+        raised = True
+    except PermissionError:
+        raised = False
+    try:
+        watch = WindowWatch(display)
+        with tempfile.TemporaryDirectory(prefix="quorvane-race-") as workdir:
+            base = dict(os.environ, DISPLAY=display, HOME=workdir)
+            base.pop("WAYLAND_DISPLAY", None)
+            for _ in range(args.race):
+                proc, yard_map, yard_picture = watch.launch([args.yardstick], base, raised)
+                proc.kill()
+                proc.wait()
+                log = os.path.join(workdir, "race.log")
+                env = dict(base, QUORVANE_TICK_LOG=log, SDL_AUDIODRIVER="dummy",
+                           QUORVANE_UPDATE_HOST="", XDG_CONFIG_HOME=workdir, **extra_env)
+                launched = time.monotonic_ns()
+                proc, our_map, our_picture = watch.launch([args.exe, "--scale", str(args.scale)],
+                                                          env, raised)
+                proc.terminate()
+                proc.wait()
+                logged = dict(read_log(log))
+                rows.append((yard_map, yard_picture, our_map, our_picture,
+                             (logged.get("menu", launched) - launched) / 1e6))
+                time.sleep(0.2)
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+    name = os.path.basename(args.yardstick)
+    print("launch to window and first picture, %d launches each in turn on one Xvfb" % len(rows))
+    print("  %-12s window mapped median %5.1f ms; first picture median %5.1f ms (best %.1f)"
+          % (name, statistics.median(r[0] for r in rows), statistics.median(r[1] for r in rows),
+             min(r[1] for r in rows)))
+    print("  %-12s window mapped median %5.1f ms; first picture median %5.1f ms (best %.1f);"
+          " its own log: menu drawn at %.1f ms"
+          % ("quorvane", statistics.median(r[2] for r in rows),
+             statistics.median(r[3] for r in rows), min(r[3] for r in rows),
+             statistics.median(r[4] for r in rows)))
+    if not raised:
+        print("  (the watcher could not raise its priority: its own delays are in the figures)")
+    ahead = sum(1 for r in rows if r[3] <= r[1])
+    print("  quorvane's first picture came no later than %s's in %d of %d turns"
+          % (name, ahead, len(rows)))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     here = os.path.dirname(os.path.abspath(__file__))
@@ -170,8 +335,14 @@ def main():
     parser.add_argument("--menu", type=float, default=5.0, help="seconds of menu measured")
     parser.add_argument("--battle", type=float, default=10.0, help="seconds of battle measured")
     parser.add_argument("--env", action="append", default=[], help="NAME=VALUE for the game")
+    parser.add_argument("--race", type=int, default=0,
+                        help="launch the yardstick and the game in turn N times each")
+    parser.add_argument("--yardstick", default="/usr/games/xblast-tnt")
     args = parser.parse_args()
     extra_env = dict(e.split("=", 1) for e in args.env)
+    if args.race:
+        race(args, extra_env)
+        return
 
     xvfb, display = start_xvfb()
     try:

@@ -324,5 +324,116 @@ TEST_F(ScreensTest, AnotherSourceReachesTheTickAsKeyEvents) {
     EXPECT_EQ(source.asked, asked);
 }
 
+TEST_F(ScreensTest, ScreenKeysAloneLeaveThePlayersControlsAlone) {
+    screens.screenKeyDown(vk::down);
+    EXPECT_EQ(st.menuItem, 2);
+    screens.screenKeyDown(vk::up);
+    EXPECT_EQ(st.menuItem, 1);
+    screens.screenKeyDown(vk::enter);
+    EXPECT_EQ(st.screen, Screen::battle);
+    take();
+    for (std::uint16_t key : {vk::up, vk::add, T, Q})
+        screens.screenKeyDown(key);
+    EXPECT_EQ(input1, PlayerCommand{});
+    EXPECT_EQ(input2, PlayerCommand{});
+    EXPECT_TRUE(take().empty());
+    screens.screenKeyDown(vk::escape);
+    EXPECT_EQ(st.screen, Screen::paused);
+}
+
+TEST_F(ScreensTest, KeyboardAndPadHoldAControlTogether) {
+    using enum InputSource;
+    startBattle();
+    struct Step {
+        bool down;
+        Control control;
+        InputSource source;
+        bool up, left;      // player 1's record afterwards
+        bool verticalFirst; // the axis tried first
+    };
+    // The record is what either source holds; the priority follows the last direction
+    // pressed on either, and a release hands it over only when the other source does not
+    // hold that direction too.
+    const Step steps[] = {
+        {true, Control::up, keyboard, true, false, true},
+        {true, Control::up, pad, true, false, true},
+        {true, Control::left, pad, true, true, false},
+        {false, Control::up, keyboard, true, true, false}, // the pad still holds up
+        {true, Control::up, keyboard, true, true, true},
+        {false, Control::left, pad, true, false, true},
+        {false, Control::up, pad, true, false, true}, // the keyboard still holds up
+        {false, Control::up, keyboard, false, false, false},
+    };
+    for (const Step& s : steps) {
+        if (s.down)
+            screens.controlDown(1, s.control, s.source);
+        else
+            screens.controlUp(1, s.control, s.source);
+        SCOPED_TRACE(testing::Message()
+                     << (s.down ? "press " : "release ") << static_cast<int>(s.control) << " on "
+                     << (s.source == pad ? "the pad" : "the keyboard"));
+        EXPECT_EQ(input1.up, s.up);
+        EXPECT_EQ(input1.left, s.left);
+        EXPECT_EQ(input1.verticalFirst, s.verticalFirst);
+    }
+    EXPECT_EQ(input2, PlayerCommand{});
+}
+
+TEST_F(ScreensTest, ControlsCountLikeKeys) {
+    using enum InputSource;
+    // Before the first battle no control counts, not even a release.
+    screens.controlUp(2, Control::left, keyboard);
+    screens.controlDown(2, Control::left, pad);
+    EXPECT_EQ(input2, PlayerCommand{});
+    startBattle();
+    // Each control sets its own flag of its own player.
+    const std::pair<Control, bool PlayerCommand::*> flags[] = {
+        {Control::up, &PlayerCommand::up},
+        {Control::down, &PlayerCommand::down},
+        {Control::left, &PlayerCommand::left},
+        {Control::right, &PlayerCommand::right},
+        {Control::bomb, &PlayerCommand::bomb}};
+    for (const auto& [control, flag] : flags) {
+        const bool priorityBefore = input2.verticalFirst;
+        screens.controlDown(2, control, pad);
+        PlayerCommand expected;
+        expected.*flag = true;
+        // A direction takes the priority for its axis; the bomb leaves it alone.
+        expected.verticalFirst = control == Control::bomb
+                                     ? priorityBefore
+                                     : control == Control::up || control == Control::down;
+        EXPECT_EQ(input2, expected) << static_cast<int>(control);
+        EXPECT_EQ(input1, PlayerCommand{});
+        screens.controlUp(2, control, pad);
+        EXPECT_FALSE(input2.*flag);
+    }
+    // Presses count in a battle only, releases on every screen.
+    screens.controlDown(1, Control::right, keyboard);
+    press(vk::escape);
+    screens.controlDown(1, Control::bomb, pad);
+    EXPECT_FALSE(input1.bomb);
+    screens.controlUp(1, Control::right, keyboard);
+    EXPECT_FALSE(input1.right);
+    press(vk::enter);
+    // A dead player's presses are ignored.
+    st.player2.alive = false;
+    screens.controlDown(2, Control::bomb, pad);
+    EXPECT_FALSE(input2.bomb);
+}
+
+TEST_F(ScreensTest, PauseBattlePausesABattleOnly) {
+    screens.pauseBattle();
+    EXPECT_EQ(st.screen, Screen::menu);
+    EXPECT_TRUE(take().empty());
+    startBattle();
+    screens.pauseBattle();
+    EXPECT_EQ(st.screen, Screen::paused);
+    EXPECT_EQ(take(), (Calls{"off gameTick", "off roundClock", "drawPauseBand"}));
+    screens.pauseBattle(); // already paused: nothing more
+    EXPECT_TRUE(take().empty());
+    press(vk::enter);
+    EXPECT_EQ(st.screen, Screen::battle);
+}
+
 } // namespace
 } // namespace quorvane

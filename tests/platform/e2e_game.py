@@ -96,15 +96,21 @@ class Xvfb:
 class Game:
     """One run of quorvane on a display."""
 
-    def __init__(self, exe, display, workdir, args=(), env=None, output=None, preexec=None):
+    def __init__(self, exe, display, workdir, args=(), env=None, output=None, preexec=None,
+                 fit=False):
         """output: a descriptor for the game's standard output and error, in place of
-        /dev/null and a file; preexec: run in the game's process before it starts."""
+        /dev/null and a file; preexec: run in the game's process before it starts. The
+        settings live in workdir/config. Without a --scale the window opens at scale 1,
+        unless fit: then at the scale the game chooses."""
         self.display = display
         self.stderr_path = os.path.join(workdir, "stderr-%d.txt" % time.monotonic_ns())
+        if not fit and not any(a in ("--scale", "-s") or a.startswith("--scale=") for a in args):
+            args = ["--scale", "1", *args]
         full_env = dict(os.environ)
         full_env.update({"DISPLAY": display, "ASAN_OPTIONS": ASAN,
                          "SDL_AUDIODRIVER": "dummy", "QUORVANE_UPDATE_HOST": "",
-                         "TMPDIR": workdir, "XDG_DATA_HOME": os.path.join(workdir, "data")})
+                         "TMPDIR": workdir, "XDG_DATA_HOME": os.path.join(workdir, "data"),
+                         "XDG_CONFIG_HOME": os.path.join(workdir, "config")})
         full_env.pop("WAYLAND_DISPLAY", None)
         full_env.update(env or {})
         self.stderr_file = open(self.stderr_path, "w")

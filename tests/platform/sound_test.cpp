@@ -103,6 +103,7 @@ class Sound : public ::testing::Test {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
     void TearDown() override {
+        sound::setVolume(100, false);
         sound::shutdownSounds();
         SDL_Quit();
         std::error_code ec;
@@ -249,4 +250,46 @@ TEST_F(Sound, AllThreeCuesAtOnceNeverReachFullScale) {
     ASSERT_GE(mix.size(), before + 176400) << "the driver did not run";
     EXPECT_EQ(fullScaleSamples(mix, before), 0);
     EXPECT_GT(peakOf(mix, before), 16384) << "the three together are still loud";
+}
+
+TEST_F(Sound, TheVolumeAndTheMuteScaleEveryCue) {
+    const fs::path out = base / "out.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+    sound::setVolume(50, false); // before the preparation: kept for it
+    prepare();
+    ASSERT_TRUE(messages.empty()) << messages.front();
+    for (int channel = 0; channel < 3; ++channel)
+        EXPECT_EQ(Mix_Volume(channel, -1), MIX_MAX_VOLUME / 2);
+
+    const auto written = [&out] {
+        std::error_code ec;
+        const auto size = fs::file_size(out, ec);
+        return ec ? std::uintmax_t{0} : size;
+    };
+    // Cue 1's loudest stretch comes early; a quarter of a second of it at each setting.
+    const auto peakWith = [&](int percent, bool muted) {
+        sound::setVolume(percent, muted);
+        Mix_HaltChannel(-1);
+        for (int i = 0; i < 20; ++i) // what was mixed before the change drains first
+            sleepFor(0.01);
+        const std::uintmax_t from = written();
+        sound::playCue(1);
+        for (int i = 0; i < 200 && written() < from + 176400 / 4; ++i)
+            sleepFor(0.02);
+        const auto raw = readFile(out);
+        return peakOf(raw, from);
+    };
+    const int full = peakWith(100, false);
+    const int half = peakWith(50, false);
+    const int muted = peakWith(100, true);
+    const int back = peakWith(100, false);
+    EXPECT_GT(full, 8000);
+    EXPECT_NEAR(half, full / 2, full / 20);
+    EXPECT_EQ(muted, 0);
+    EXPECT_NEAR(back, full, full / 20);
+    for (int channel = 0; channel < 3; ++channel)
+        EXPECT_EQ(Mix_Volume(channel, -1), MIX_MAX_VOLUME);
+    sound::setVolume(250, false);
+    EXPECT_EQ(Mix_Volume(0, -1), MIX_MAX_VOLUME) << "clamped to 100 percent";
 }

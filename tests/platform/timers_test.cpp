@@ -136,8 +136,8 @@ TEST(TimerSchedule, AHandlerSeesWhatTheHandlersBeforeItSwitched) {
     EXPECT_EQ(*timers.nextDeadline(), clock.now + 35ms);
 }
 
-// The window's start-up with the screens on top: the start-up timer fires once, 30 ms after
-// creation, drawing the menu before the sounds; a resumed battle ticks a full interval later.
+// The window's start-up with the screens on top: the start-up timer fires once, a millisecond
+// after creation, drawing the menu before the sounds; a resumed battle ticks a full interval later.
 
 class FixedRandom final : public RandomSource {
   public:
@@ -158,7 +158,6 @@ TEST(WindowTimers, StartUpAndPauseFollowTheTimerRules) {
     screens.openMenu();
     screens.windowActivated();
     screens.windowActivated();
-    clock.now += 29ms;
     pass();
     EXPECT_EQ(host.calls, std::vector<std::string>{"checkForUpdate"});
     clock.now += 1ms;

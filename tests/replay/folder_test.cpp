@@ -176,16 +176,27 @@ TEST_F(ReplayFilesTest, AFolderThatCannotBeMadeIsToldOnce) {
 }
 
 TEST_F(ReplayFilesTest, AFolderThatCannotBeWrittenIsToldOnce) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "the superuser writes in any folder (the end-to-end test mounts one)";
-    fs::create_directories(root / "replays");
-    fs::permissions(root / "replays", fs::perms::owner_read | fs::perms::owner_exec);
-    ReplayFiles files((root / "replays").string(), err);
-    EXPECT_FALSE(files.open(at(21, 4, 33)));
-    EXPECT_FALSE(files.open(at(21, 4, 34)));
-    const std::string told = err.str();
-    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
-    fs::permissions(root / "replays", fs::perms::owner_all);
+    // A plain file where a folder of the path should be: nobody can write there. Without
+    // write permission as well, unless we are the superuser, who writes in any folder (the
+    // end-to-end test mounts a read-only one).
+    std::ofstream(root / "blocked") << "not a folder";
+    std::vector<fs::path> folders{root / "blocked" / "replays"};
+    if (geteuid() != 0) {
+        fs::create_directories(root / "replays");
+        fs::permissions(root / "replays", fs::perms::owner_read | fs::perms::owner_exec);
+        folders.push_back(root / "replays");
+    }
+    for (const fs::path& folder : folders) {
+        SCOPED_TRACE(folder.string());
+        err.str("");
+        ReplayFiles files(folder.string(), err);
+        EXPECT_FALSE(files.open(at(21, 4, 33)));
+        EXPECT_FALSE(files.open(at(21, 4, 34)));
+        const std::string told = err.str();
+        EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+    }
+    if (geteuid() != 0)
+        fs::permissions(root / "replays", fs::perms::owner_all);
 }
 
 // A full disk: a file size limit makes a write stop part of the way, as a full disk does.

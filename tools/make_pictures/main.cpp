@@ -4,9 +4,10 @@
 // Run by hand from the top of the source tree whenever a picture is changed here:
 //
 //   cmake -S . -B build/art && cmake --build build/art --target make_pictures &&
-//   build/art/tools/make_pictures/make_pictures assets/pictures assets/clock_font.h
+//   build/art/tools/make_pictures/make_pictures assets/pictures assets/clock_font.h assets/icons
 //
-// then look at the pictures and commit assets/pictures/*.bmp and assets/clock_font.h.
+// then look at the pictures and commit assets/pictures/*.bmp, assets/clock_font.h and
+// assets/icons/*.bmp (the desktop's icons, which the program does not embed).
 // The lettering needs DejaVu from fonts-dejavu-core in /usr/share/fonts/truetype/dejavu.
 #include "bmp.h"
 #include "screens.h"
@@ -44,6 +45,7 @@ void writePair(const std::string& dir, const std::string& name, const std::strin
 int main(int argc, char** argv) {
     const std::string dir = argc > 1 ? argv[1] : "assets/pictures";
     const std::string header = argc > 2 ? argv[2] : "assets/clock_font.h";
+    const std::string icons = argc > 3 ? argv[3] : "assets/icons";
     try {
         if (TTF_Init() != 0) {
             throw std::runtime_error(std::string("SDL2_ttf: ") + TTF_GetError());
@@ -69,6 +71,8 @@ int main(int argc, char** argv) {
         write8(dir, "pausa", pauseBand());
         write24(dir, "winRaund", roundBanners());
         writeFile(dir + "/icon.bmp", encodeBmp32(icon()));
+        std::filesystem::create_directories(icons);
+        writeFile(icons + "/icon16.bmp", encodeBmp32(smallIcon()));
 
         const ClockFont clock = clockFont();
         write8(dir, "clockfont", clock.strip);

@@ -663,4 +663,10 @@ Sprite icon() {
     return out;
 }
 
+Sprite smallIcon() {
+    Sprite out(16, 16);
+    out.over(fromMap(bombLarge, bombPalette, "small icon bomb"), 1, 0);
+    return out;
+}
+
 } // namespace makepictures

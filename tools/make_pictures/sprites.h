@@ -36,5 +36,8 @@ Image brickTile();
 Image fireSheet();
 // The window icon, 32 x 32.
 Sprite icon();
+// The desktop's smallest icon, 16 x 16: the same bomb at half the size (the build makes the
+// 48-pixel icon from it, and the 64 to 256 ones from the window icon).
+Sprite smallIcon();
 
 } // namespace makepictures

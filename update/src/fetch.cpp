@@ -1,5 +1,7 @@
 #include "update/fetch.h"
 
+#include "lazy_libraries.h"
+
 #include <curl/curl.h>
 
 #include <mutex>
@@ -17,14 +19,11 @@ constexpr std::size_t maxHeaderBlock = 64 * 1024;
 // cancel flag again; cancel() also wakes the wait at once.
 constexpr int pollMillis = 100;
 
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 struct Transfer {
-    Transfer(const FetchBounds& b, const std::atomic<bool>& c) : bounds(b), cancelled(c) {}
+    Transfer(const lazy::Curl& a, const FetchBounds& b, const std::atomic<bool>& c)
+        : api(a), bounds(b), cancelled(c) {}
 
+    const lazy::Curl& api;
     const FetchBounds& bounds;
     const std::atomic<bool>& cancelled;
     CURL* easy = nullptr;
@@ -55,7 +54,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
         return 0;
     }
     long status = 0;
-    curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+    t->api.easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
     if (!isSuccess(status)) {
         // An error or redirect page is never read.
         t->failure = FetchFailure::status;
@@ -93,55 +92,61 @@ FetchFailure failureOf(CURLcode code) {
 }
 
 struct EasyHandle {
-    CURL* easy = curl_easy_init();
-    curl_slist* headers = nullptr;
+    explicit EasyHandle(const lazy::Curl& a) : api(a), easy(a.easy_init()) {}
     ~EasyHandle() {
-        curl_slist_free_all(headers);
-        curl_easy_cleanup(easy);
+        api.slist_free_all(headers);
+        api.easy_cleanup(easy);
     }
+    EasyHandle(const EasyHandle&) = delete;
+    EasyHandle& operator=(const EasyHandle&) = delete;
+
+    const lazy::Curl& api;
+    CURL* easy;
+    curl_slist* headers = nullptr;
 };
 
 // Every setting of the request. Returns false if libcurl refuses one of them,
 // which is then a failed request like any other.
 bool configure(EasyHandle& h, Transfer& t, const std::string& url) {
     CURL* e = h.easy;
-    h.headers = curl_slist_append(h.headers, acceptHeader);
-    h.headers = curl_slist_append(h.headers, contentTypeHeader);
+    const auto set = h.api.easy_setopt;
+    h.headers = h.api.slist_append(h.headers, acceptHeader);
+    h.headers = h.api.slist_append(h.headers, contentTypeHeader);
     if (h.headers == nullptr) {
         return false;
     }
     const long connectMs = static_cast<long>(t.bounds.connect.count());
     const long totalMs = static_cast<long>(t.bounds.total.count());
     const CURLcode codes[] = {
-        curl_easy_setopt(e, CURLOPT_URL, url.c_str()),
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http"),
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http"),
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L),
-        curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)),
-        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L),
-        curl_easy_setopt(e, CURLOPT_HTTPHEADER, h.headers),
-        curl_easy_setopt(e, CURLOPT_USERAGENT, userAgent),
+        set(e, CURLOPT_URL, url.c_str()),
+        set(e, CURLOPT_PROTOCOLS_STR, "http"),
+        set(e, CURLOPT_REDIR_PROTOCOLS_STR, "http"),
+        set(e, CURLOPT_FOLLOWLOCATION, 0L),
+        set(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)),
+        set(e, CURLOPT_HTTPGET, 1L),
+        set(e, CURLOPT_HTTPHEADER, h.headers),
+        set(e, CURLOPT_USERAGENT, userAgent),
         // Straight to the server: an empty proxy and "*" for no-proxy keep the
         // environment's proxy variables out of it.
-        curl_easy_setopt(e, CURLOPT_PROXY, ""),
-        curl_easy_setopt(e, CURLOPT_NOPROXY, "*"),
+        set(e, CURLOPT_PROXY, ""),
+        set(e, CURLOPT_NOPROXY, "*"),
         // The cookie engine on, with nothing read and nothing written.
-        curl_easy_setopt(e, CURLOPT_COOKIEFILE, ""),
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L),
+        set(e, CURLOPT_COOKIEFILE, ""),
+        set(e, CURLOPT_NOSIGNAL, 1L),
         // A name lookup still running when the request ends (cancelled or out
         // of time) is left to finish on its own instead of being waited for.
-        curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L),
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connectMs),
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, totalMs),
-        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.bounds.maxBody)),
-        curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L),
-        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader),
-        curl_easy_setopt(e, CURLOPT_HEADERDATA, &t),
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody),
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, &t),
-        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L),
-        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress),
-        curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t),
+        set(e, CURLOPT_QUICK_EXIT, 1L),
+        set(e, CURLOPT_CONNECTTIMEOUT_MS, connectMs),
+        set(e, CURLOPT_TIMEOUT_MS, totalMs),
+        set(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.bounds.maxBody)),
+        set(e, CURLOPT_FORBID_REUSE, 1L),
+        set(e, CURLOPT_HEADERFUNCTION, onHeader),
+        set(e, CURLOPT_HEADERDATA, &t),
+        set(e, CURLOPT_WRITEFUNCTION, onBody),
+        set(e, CURLOPT_WRITEDATA, &t),
+        set(e, CURLOPT_NOPROGRESS, 0L),
+        set(e, CURLOPT_XFERINFOFUNCTION, onProgress),
+        set(e, CURLOPT_XFERINFODATA, &t),
     };
     for (const CURLcode c : codes) {
         if (c != CURLE_OK) {
@@ -155,26 +160,28 @@ bool configure(EasyHandle& h, Transfer& t, const std::string& url) {
 
 struct PageFetch::Impl {
     FetchBounds bounds;
+    std::mutex mutex; // the multi handle is made by the first get() while cancel() may run
+    const lazy::Curl* api = nullptr;
     CURLM* multi = nullptr;
     std::atomic<bool> cancelled{false};
 };
 
 PageFetch::PageFetch(FetchBounds bounds) : impl_(std::make_unique<Impl>()) {
-    initCurlOnce();
+    // libcurl is loaded by the first request, on the thread that makes it.
     impl_->bounds = bounds;
-    impl_->multi = curl_multi_init();
 }
 
 PageFetch::~PageFetch() {
     if (impl_->multi != nullptr) {
-        curl_multi_cleanup(impl_->multi);
+        impl_->api->multi_cleanup(impl_->multi);
     }
 }
 
 void PageFetch::cancel() {
     impl_->cancelled.store(true);
+    std::lock_guard lock(impl_->mutex);
     if (impl_->multi != nullptr) {
-        curl_multi_wakeup(impl_->multi);
+        impl_->api->multi_wakeup(impl_->multi);
     }
 }
 
@@ -184,14 +191,25 @@ FetchResult PageFetch::get(const std::string& url) {
         result.failure = FetchFailure::cancelled;
         return result;
     }
-    EasyHandle handle;
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (impl_->multi == nullptr) {
+            impl_->api = lazy::curl();
+            if (impl_->api == nullptr) {
+                return result; // no libcurl: a failed request like any other
+            }
+            impl_->multi = impl_->api->multi_init();
+        }
+    }
+    const lazy::Curl& api = *impl_->api;
+    EasyHandle handle(api);
     if (impl_->multi == nullptr || handle.easy == nullptr) {
         return result;
     }
-    Transfer transfer(impl_->bounds, impl_->cancelled);
+    Transfer transfer(api, impl_->bounds, impl_->cancelled);
     transfer.easy = handle.easy;
     if (!configure(handle, transfer, url) ||
-        curl_multi_add_handle(impl_->multi, handle.easy) != CURLM_OK) {
+        api.multi_add_handle(impl_->multi, handle.easy) != CURLM_OK) {
         return result;
     }
 
@@ -203,12 +221,12 @@ FetchResult PageFetch::get(const std::string& url) {
             break;
         }
         int running = 0;
-        if (curl_multi_perform(impl_->multi, &running) != CURLM_OK) {
+        if (api.multi_perform(impl_->multi, &running) != CURLM_OK) {
             broken = true;
             break;
         }
         int queued = 0;
-        while (CURLMsg* msg = curl_multi_info_read(impl_->multi, &queued)) {
+        while (CURLMsg* msg = api.multi_info_read(impl_->multi, &queued)) {
             if (msg->msg == CURLMSG_DONE && msg->easy_handle == handle.easy) {
                 code = msg->data.result;
                 finished = true;
@@ -219,13 +237,13 @@ FetchResult PageFetch::get(const std::string& url) {
             break;
         }
         if (!finished &&
-            curl_multi_poll(impl_->multi, nullptr, 0, pollMillis, nullptr) != CURLM_OK) {
+            api.multi_poll(impl_->multi, nullptr, 0, pollMillis, nullptr) != CURLM_OK) {
             broken = true;
             break;
         }
     }
-    curl_easy_getinfo(handle.easy, CURLINFO_RESPONSE_CODE, &result.status);
-    curl_multi_remove_handle(impl_->multi, handle.easy);
+    api.easy_getinfo(handle.easy, CURLINFO_RESPONSE_CODE, &result.status);
+    api.multi_remove_handle(impl_->multi, handle.easy);
 
     if (impl_->cancelled.load()) {
         result.failure = FetchFailure::cancelled;

@@ -1,7 +1,11 @@
 #include "update/page.h"
 
+#include "lazy_libraries.h"
+
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
+
+#include <optional>
 
 #include <array>
 #include <cstdint>
@@ -157,7 +161,9 @@ bool isWebLink(std::string_view link) {
         if (c == ' ') {
             return false;
         }
-        if ((U_MASK(u_charType(c)) & (U_GC_CC_MASK | U_GC_CF_MASK)) != 0) {
+        // Without ICU nothing tells what the character is: the link is not opened.
+        const std::optional<std::int8_t> type = lazy::charType(c);
+        if (!type || (U_MASK(*type) & (U_GC_CC_MASK | U_GC_CF_MASK)) != 0) {
             return false;
         }
     }

@@ -1,0 +1,31 @@
+// Whole-number scales for the picture: the window's scale that fits the display, and where
+// the picture goes in a window (or a screen) of any size. Free of SDL.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace quorvane::app {
+
+// The largest whole number s, from 1 to maxScale, at which a window of s times the picture's
+// size fits the area (the display's usable part).
+int fittingScale(int areaWidth, int areaHeight, int imageWidth, int imageHeight, int maxScale);
+
+// The window's scale: the one asked for (the command line, else the settings), lowered to
+// the fitting scale when it is larger; without one, the fitting scale. `lowered` says so.
+struct ScaleChoice {
+    int scale;
+    bool lowered;
+};
+ScaleChoice chooseScale(std::optional<int> asked, int fitting);
+
+// Where the picture goes in an output of the given pixels: the largest whole-number scale at
+// which it fits (at least 1), centred; the rest stays black.
+struct Placement {
+    int x, y, width, height;
+    int scale;
+    bool operator==(const Placement&) const = default;
+};
+Placement placePicture(int outputWidth, int outputHeight, int imageWidth, int imageHeight);
+
+} // namespace quorvane::app

@@ -1,0 +1,85 @@
+// The player's settings: what the settings file may hold, read and checked, and the one-value
+// edits the game makes to it (the window's scale, fullscreen, the mute). Free of the platform:
+// the key names stay text here, the platform resolves them.
+//
+// The file is TOML:
+//
+//   [window]  scale = 1..8, fullscreen = true/false
+//   [sound]   volume = 0..100, mute = true/false
+//   [update]  check = true/false
+//   [keys.player1], [keys.player2]   up, down, left, right, bomb = "key name" or a list of them
+//   [pads]    player1, player2 = the name or GUID of the pad fixed to that player
+//   [replays] keep = 0.. (replays kept)
+//   [computer] level = "easy", "normal" or "hard"
+//   [online]  input_delay = 0..8 (ticks)
+//
+// A value of the wrong type or out of range is reported and its default kept; an entry the
+// game does not know is reported and ignored; the rest of the file still counts. A file that
+// is not TOML at all counts as empty (every default) and is reported by its line.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvane::settings {
+
+constexpr int minScale = 1;
+constexpr int maxScale = 8;
+constexpr int maxVolume = 100;
+constexpr int maxInputDelay = 8;
+
+// A player's controls, in the order the settings name them.
+constexpr std::array<std::string_view, 5> controlNames{"up", "down", "left", "right", "bomb"};
+constexpr int controlCount = static_cast<int>(controlNames.size());
+
+enum class ComputerLevel { easy, normal, hard };
+
+struct Settings {
+    // The window's scale; nothing: the largest that fits the display.
+    std::optional<int> scale;
+    bool fullscreen = false;
+    int volume = maxVolume; // percent of the cues' own loudness
+    bool mute = false;
+    bool updateCheck = true;
+    // The keys named for each player's controls (player 1 first, controls in the order of
+    // controlNames); an empty list keeps that control's default keys.
+    std::array<std::array<std::vector<std::string>, controlCount>, 2> keys{};
+    // The pad fixed to each player, by name or GUID; empty: pads go to the players in the
+    // order they connect.
+    std::array<std::string, 2> pads{};
+    int replaysKeep = 50;
+    ComputerLevel computerLevel = ComputerLevel::normal;
+    int inputDelay = 2; // ticks, for online play
+
+    bool operator==(const Settings&) const = default;
+};
+
+struct Loaded {
+    Settings settings;
+    // One line each, for standard error, in the order of the file's lines; each starts
+    // with the file's name and the line it is about.
+    std::vector<std::string> problems;
+    // False when the text is not TOML: every setting has its default, and the file must not
+    // be written over.
+    bool parsed = true;
+};
+
+// Reads the settings from the text of a settings file; name is the file's name for the
+// messages.
+Loaded parseSettings(std::string_view text, std::string_view name);
+
+// A value the game writes, as TOML text.
+std::string tomlValue(int value);
+std::string tomlValue(bool value);
+
+// The text of a settings file with one value set (table.key = value), everything else as it
+// was: comments, order and spacing are kept where the value or its table already stand; a
+// missing table is added at the end. Nothing when the text is not TOML.
+std::optional<std::string> withValue(std::string_view text, std::string_view table,
+                                     std::string_view key, std::string_view value);
+
+} // namespace quorvane::settings

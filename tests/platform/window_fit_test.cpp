@@ -1,0 +1,66 @@
+// Whole-number scales: the window's at start, and the picture's in a window of any size.
+#include "window_fit.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvane::app {
+namespace {
+
+constexpr int W = 304, H = 364;
+
+TEST(WindowFit, TheLargestScaleThatFitsTheDisplay) {
+    struct Case {
+        int width, height, scale;
+    };
+    const Case cases[] = {
+        {1920, 1080, 2},  {1920, 1092, 3}, {1920, 1091, 2}, {3840, 2160, 5}, {1024, 768, 2},
+        {800, 600, 1},    {640, 480, 1},   {320, 200, 1},   {0, 0, 1},       {7680, 4320, 8},
+        {15360, 8640, 8}, {911, 4000, 2},  {912, 4000, 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fittingScale(c.width, c.height, W, H, 8), c.scale) << c.width << "x" << c.height;
+}
+
+TEST(WindowFit, AnAskedScaleIsLoweredToFit) {
+    struct Case {
+        std::optional<int> asked;
+        int fitting;
+        int scale;
+        bool lowered;
+    };
+    const Case cases[] = {
+        {std::nullopt, 2, 2, false},
+        {1, 2, 1, false},
+        {2, 2, 2, false},
+        {3, 2, 2, true},
+        {8, 1, 1, true},
+        {std::nullopt, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        const ScaleChoice got = chooseScale(c.asked, c.fitting);
+        EXPECT_EQ(got.scale, c.scale) << c.asked.value_or(0) << " in " << c.fitting;
+        EXPECT_EQ(got.lowered, c.lowered) << c.asked.value_or(0) << " in " << c.fitting;
+    }
+}
+
+TEST(WindowFit, ThePictureIsCentredAtAWholeScale) {
+    struct Case {
+        int width, height;
+        Placement placed;
+    };
+    const Case cases[] = {
+        {W, H, {0, 0, W, H, 1}},
+        {2 * W, 2 * H, {0, 0, 2 * W, 2 * H, 2}},
+        {2 * W + 1, 2 * H + 1, {0, 0, 2 * W, 2 * H, 2}},
+        {1920, 1080, {(1920 - 2 * W) / 2, (1080 - 2 * H) / 2, 2 * W, 2 * H, 2}},
+        {1000, 2000, {(1000 - 3 * W) / 2, (2000 - 3 * H) / 2, 3 * W, 3 * H, 3}},
+        {3840, 2160, {(3840 - 5 * W) / 2, (2160 - 5 * H) / 2, 5 * W, 5 * H, 5}},
+        {W + 100, H, {50, 0, W, H, 1}},
+        {W - 4, H - 10, {-2, -5, W, H, 1}}, // never below 1: cut evenly
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(placePicture(c.width, c.height, W, H), c.placed) << c.width << "x" << c.height;
+}
+
+} // namespace
+} // namespace quorvane::app

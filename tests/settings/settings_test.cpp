@@ -1,0 +1,252 @@
+// The settings file's entries: what each may hold, what is reported, and the game's edits.
+#include "settings.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quorvane::settings {
+namespace {
+
+using Names = std::vector<std::string>;
+
+// The example of README.md, every entry set.
+constexpr const char* completeExample = R"(# Quorvane's settings
+[window]
+scale = 3
+fullscreen = true
+
+[sound]
+volume = 40
+mute = true
+
+[update]
+check = false
+
+[keys.player1]
+up = "W"
+down = "S"
+left = "A"
+right = "D"
+bomb = "Left Ctrl"
+
+[keys.player2]
+up = "Keypad 8"
+down = "Keypad 5"
+left = "Keypad 4"
+right = "Keypad 6"
+bomb = ["Keypad +", "Right Ctrl"]
+
+[pads]
+player1 = "Xbox 360 Controller"
+player2 = "03000000de280000ff11000001000000"
+
+[replays]
+keep = 10
+
+[computer]
+level = "hard"
+
+[online]
+input_delay = 4
+)";
+
+TEST(SettingsFile, EveryEntryOfTheCompleteExample) {
+    const Loaded loaded = parseSettings(completeExample, "settings.toml");
+    EXPECT_TRUE(loaded.parsed);
+    EXPECT_TRUE(loaded.problems.empty()) << loaded.problems.front();
+    const Settings& s = loaded.settings;
+    EXPECT_EQ(s.scale, 3);
+    EXPECT_TRUE(s.fullscreen);
+    EXPECT_EQ(s.volume, 40);
+    EXPECT_TRUE(s.mute);
+    EXPECT_FALSE(s.updateCheck);
+    EXPECT_EQ(s.keys[0], (std::array<Names, 5>{Names{"W"}, {"S"}, {"A"}, {"D"}, {"Left Ctrl"}}));
+    EXPECT_EQ(s.keys[1][4], (Names{"Keypad +", "Right Ctrl"}));
+    EXPECT_EQ(s.pads[0], "Xbox 360 Controller");
+    EXPECT_EQ(s.pads[1], "03000000de280000ff11000001000000");
+    EXPECT_EQ(s.replaysKeep, 10);
+    EXPECT_EQ(s.computerLevel, ComputerLevel::hard);
+    EXPECT_EQ(s.inputDelay, 4);
+}
+
+TEST(SettingsFile, AnEmptyFileGivesTheDefaults) {
+    const Loaded loaded = parseSettings("# nothing yet\n", "settings.toml");
+    EXPECT_TRUE(loaded.parsed);
+    EXPECT_TRUE(loaded.problems.empty());
+    const Settings& s = loaded.settings;
+    EXPECT_EQ(s, Settings{});
+    EXPECT_FALSE(s.scale.has_value());
+    EXPECT_FALSE(s.fullscreen);
+    EXPECT_EQ(s.volume, 100);
+    EXPECT_FALSE(s.mute);
+    EXPECT_TRUE(s.updateCheck);
+    EXPECT_EQ(s.replaysKeep, 50);
+    EXPECT_EQ(s.computerLevel, ComputerLevel::normal);
+    EXPECT_EQ(s.inputDelay, 2);
+}
+
+// A value that the game takes, or refuses with a message while keeping the default.
+struct ValueCase {
+    const char* text;
+    std::function<bool(const Settings&)> holds;
+    const char* problem; // part of the one message; nullptr: none
+};
+
+TEST(SettingsFile, ValuesAreCheckedEachOnItsOwn) {
+    const auto defaults = [](const Settings& s) { return s == Settings{}; };
+    const ValueCase cases[] = {
+        {"[window]\nscale = 1", [](const Settings& s) { return s.scale == 1; }, nullptr},
+        {"[window]\nscale = 8", [](const Settings& s) { return s.scale == 8; }, nullptr},
+        {"[window]\nscale = 0", defaults,
+         "settings.toml:2: window.scale must be a whole number from 1 to 8, not 0; the default is "
+         "kept"},
+        {"[window]\nscale = 12", defaults,
+         "window.scale must be a whole number from 1 to 8, not 12"},
+        {"[window]\nscale = 2.0", defaults, "window.scale must be a whole number"},
+        {"[window]\nscale = \"2\"", defaults, "not \"2\""},
+        {"[window]\nfullscreen = 1", defaults, "window.fullscreen must be true or false, not 1"},
+        {"[sound]\nvolume = 0", [](const Settings& s) { return s.volume == 0; }, nullptr},
+        {"[sound]\nvolume = 101", defaults, "sound.volume must be a whole number from 0 to 100"},
+        {"[sound]\nvolume = -5", defaults, "not -5"},
+        {"[sound]\nmute = \"yes\"", defaults, "sound.mute must be true or false"},
+        {"[update]\ncheck = false", [](const Settings& s) { return !s.updateCheck; }, nullptr},
+        {"[keys.player2]\nbomb = \"=\"",
+         [](const Settings& s) { return s.keys[1][4] == Names{"="}; }, nullptr},
+        {"[keys.player1]\nup = []", defaults,
+         "keys.player1.up must be a key's name or a list of key names, not a list"},
+        {"[keys.player1]\nup = \"\"", defaults, "keys.player1.up must be a key's name"},
+        {"[keys.player1]\nleft = [\"F\", 3]", defaults, "keys.player1.left must be"},
+        {"[keys.player1]\njump = \"J\"", defaults, "unknown entry 'keys.player1.jump', ignored"},
+        {"[keys.player3]\nup = \"J\"", defaults,
+         "settings.toml:1: unknown entry 'keys.player3', ignored"},
+        {"[pads]\nplayer2 = 2", defaults, "pads.player2 must be a pad's name or GUID"},
+        {"[replays]\nkeep = 0", [](const Settings& s) { return s.replaysKeep == 0; }, nullptr},
+        {"[replays]\nkeep = -1", defaults, "replays.keep must be a whole number from 0 on, not -1"},
+        {"[computer]\nlevel = \"easy\"",
+         [](const Settings& s) { return s.computerLevel == ComputerLevel::easy; }, nullptr},
+        {"[computer]\nlevel = \"insane\"", defaults,
+         "computer.level must be \"easy\", \"normal\" or \"hard\", not \"insane\""},
+        {"[online]\ninput_delay = 0", [](const Settings& s) { return s.inputDelay == 0; }, nullptr},
+        {"[online]\ninput_delay = 9", defaults,
+         "online.input_delay must be a whole number from 0 to 8"},
+        {"window = 3", defaults, "'window' must be a table, not 3; its defaults are kept"},
+        {"[window]\nzoom = 2", defaults, "settings.toml:2: unknown entry 'window.zoom', ignored"},
+        {"theme = \"dark\"", defaults, "unknown entry 'theme', ignored"},
+    };
+    for (const ValueCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Loaded loaded = parseSettings(c.text, "settings.toml");
+        EXPECT_TRUE(loaded.parsed);
+        EXPECT_TRUE(c.holds(loaded.settings));
+        if (c.problem) {
+            ASSERT_EQ(loaded.problems.size(), 1u);
+            EXPECT_NE(loaded.problems[0].find(c.problem), std::string::npos) << loaded.problems[0];
+        } else {
+            EXPECT_TRUE(loaded.problems.empty());
+        }
+    }
+}
+
+TEST(SettingsFile, AnUnknownTableIsReportedOnceAndTheRestStillCounts) {
+    const Loaded loaded = parseSettings("[colours]\nred = 1\nblue = 2\n\n[window]\nscale = 9\n"
+                                        "fullscreen = true\n",
+                                        "s.toml");
+    ASSERT_EQ(loaded.problems.size(), 2u);
+    EXPECT_EQ(loaded.problems[0], "s.toml:1: unknown entry 'colours', ignored");
+    EXPECT_EQ(loaded.problems[1].rfind("s.toml:6: window.scale", 0), 0u);
+    EXPECT_TRUE(loaded.settings.fullscreen);
+    EXPECT_FALSE(loaded.settings.scale);
+}
+
+TEST(SettingsFile, TextThatIsNotTomlGivesEveryDefaultAndNamesItsLine) {
+    const char* broken[] = {"[window]\nscale = 3\nfullscreen = \n", "[window\nscale = 3\n",
+                            "[window]\nscale = 3\nscale = 4\n"};
+    // A key given twice: the line of its first value, where the library stops.
+    const unsigned lines[] = {3, 1, 3};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(broken[i]);
+        const Loaded loaded = parseSettings(broken[i], "settings.toml");
+        EXPECT_FALSE(loaded.parsed);
+        EXPECT_EQ(loaded.settings, Settings{});
+        ASSERT_EQ(loaded.problems.size(), 1u);
+        const std::string& line = loaded.problems[0];
+        EXPECT_EQ(line.rfind("settings.toml:" + std::to_string(lines[i]) + ": ", 0), 0u) << line;
+        EXPECT_NE(line.find("the file is left as it is"), std::string::npos);
+    }
+}
+
+// The game's edits: one value set, the rest of the text as the player wrote it.
+struct EditCase {
+    const char* name;
+    const char* before;
+    const char* table;
+    const char* key;
+    std::string value;
+    const char* after; // nullptr: written anew by the serialiser, checked by reading it back
+};
+
+TEST(SettingsEdit, OneValueChangesAndEverythingElseStays) {
+    const EditCase cases[] = {
+        {"the value where it stands", "# mine\n[window]\nscale = 2   # big\nfullscreen = false\n",
+         "window", "scale", tomlValue(3),
+         "# mine\n[window]\nscale = 3   # big\nfullscreen = false\n"},
+        {"a value already so", "[window] # w\nscale = 3\n", "window", "scale", tomlValue(3),
+         "[window] # w\nscale = 3\n"},
+        {"a new line under the table's header", "[sound]\nvolume = 5\n\n[window] # here\n# c\n",
+         "window", "fullscreen", tomlValue(true),
+         "[sound]\nvolume = 5\n\n[window] # here\nfullscreen = true\n# c\n"},
+        {"a header on the last line without a line feed", "[window]", "window", "scale",
+         tomlValue(2), "[window]\nscale = 2\n"},
+        {"a new table at the end", "[sound]\nmute = false", "window", "scale", tomlValue(4),
+         "[sound]\nmute = false\n\n[window]\nscale = 4\n"},
+        {"an empty file", "", "window", "scale", tomlValue(1), "[window]\nscale = 1\n"},
+        {"a dotted key", "window.scale = 2 # dotted\n", "window", "scale", tomlValue(5),
+         "window.scale = 5 # dotted\n"},
+        {"after letters of more than one byte", "window = { \"größe\" = 1, scale = 2 }\n", "window",
+         "scale", tomlValue(6), "window = { \"größe\" = 1, scale = 6 }\n"},
+        {"a boolean", "[sound]\nmute = false # shh\n", "sound", "mute", tomlValue(true),
+         "[sound]\nmute = true # shh\n"},
+        {"an inline table without the key", "window = { scale = 2 }\n", "window", "fullscreen",
+         tomlValue(true), nullptr},
+        {"a table made by dotted keys without the key", "window.scale = 2\n", "window",
+         "fullscreen", tomlValue(false), nullptr},
+    };
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<std::string> after = withValue(c.before, c.table, c.key, c.value);
+        ASSERT_TRUE(after.has_value());
+        if (c.after) {
+            EXPECT_EQ(*after, c.after);
+        }
+        // Whatever the way, the text reads back with the value set and the rest kept.
+        const Loaded before = parseSettings(c.before, "before");
+        const Loaded got = parseSettings(*after, "after");
+        ASSERT_TRUE(got.parsed) << *after;
+        Settings expected = before.settings;
+        if (std::string(c.key) == "scale") {
+            expected.scale = std::stoi(c.value);
+        } else if (std::string(c.key) == "fullscreen") {
+            expected.fullscreen = c.value == "true";
+        } else if (std::string(c.key) == "mute") {
+            expected.mute = c.value == "true";
+        }
+        EXPECT_EQ(got.settings, expected) << *after;
+        EXPECT_EQ(got.problems.size(), before.problems.size()) << *after;
+    }
+}
+
+TEST(SettingsEdit, TextThatIsNotTomlIsNotEdited) {
+    EXPECT_FALSE(withValue("[window\nscale = 2\n", "window", "scale", "3"));
+    EXPECT_FALSE(withValue("scale = = 2\n", "window", "scale", "3"));
+}
+
+TEST(SettingsEdit, AValueThatIsNotATableStopsTheEdit) {
+    // window = 3 cannot take a scale: nothing is written rather than the player's value lost.
+    EXPECT_FALSE(withValue("window = 3\n", "window", "scale", "2"));
+}
+
+} // namespace
+} // namespace quorvane::settings
