@@ -244,6 +244,10 @@ void GameWindow::restoreEnvironment() {
 void GameWindow::afterFirstPicture() {
     // The screen saver stays off while the game runs, as SDL would have it.
     SDL_DisableScreenSaver();
+    if (scaleToSave_) {
+        scaleToSave_ = false;
+        saveSetting("window", "scale", settings::tomlValue(windowScale_));
+    }
     // The window's first activation, now that it shows: it starts the update check, in the
     // next pass of the loop.
     if (!playback_) // no update question while a replay is watched
@@ -537,10 +541,11 @@ int GameWindow::startScale() {
              << usable.w << "x" << usable.h << "); scale " << choice.scale << " instead"
              << std::endl;
     windowScale_ = choice.scale;
-    // The command line's scale is remembered for the next start.
+    // The command line's scale is remembered for the next start (written after the first
+    // picture: a write that reaches the disk takes its time).
     if (options_.scale && settings_.scale != choice.scale) {
         settings_.scale = choice.scale;
-        saveSetting("window", "scale", settings::tomlValue(choice.scale));
+        scaleToSave_ = true;
     }
     return choice.scale;
 }

@@ -125,6 +125,7 @@ class GameWindow final : public SoundCues,
     KeyBindingTable keys_;
     int windowScale_ = 1; // the window's scale when it is neither fullscreen nor maximised
     bool saveReported_ = false;
+    bool scaleToSave_ = false; // the command line's scale, saved after the first picture
     std::optional<std::string> playersComposeFile_; // XCOMPOSEFILE as the game found it
     bool noSessionBus_ = false;                     // DBUS_SESSION_BUS_ADDRESS was unset
     TickLog log_;

@@ -94,8 +94,10 @@ class Run:
     def __init__(self, exe, display, workdir, scale, extra_env):
         self.display = display
         self.log = os.path.join(workdir, "ticks-%d.log" % time.monotonic_ns())
+        # Settings of the run's own: --scale is remembered, never in the user's file.
         env = dict(os.environ, DISPLAY=display, QUORVANE_TICK_LOG=self.log,
-                   SDL_AUDIODRIVER="dummy", QUORVANE_UPDATE_HOST="", TMPDIR=workdir)
+                   SDL_AUDIODRIVER="dummy", QUORVANE_UPDATE_HOST="", TMPDIR=workdir,
+                   XDG_CONFIG_HOME=workdir)
         env.pop("WAYLAND_DISPLAY", None)
         env.update(extra_env)
         self.launched = time.monotonic_ns()

@@ -319,6 +319,7 @@ def test_cli(exe, workdir):
     def run(args, env_drop=(), timeout=20):
         env = {k: v for k, v in os.environ.items() if k not in env_drop}
         env["ASAN_OPTIONS"] = ASAN
+        env["XDG_CONFIG_HOME"] = os.path.join(workdir, "config")  # never the user's settings
         return subprocess.run([exe, *args], env=env, capture_output=True, text=True,
                               timeout=timeout, stdin=subprocess.DEVNULL)
 
