@@ -1,6 +1,7 @@
 // The cost of online play's work per frame: a rollback of 15 frames (the most a session plays
 // past the other side's input) through the whole session, the same on a busy arena at the
 // level of the online match, a saved state and the state's hash.
+#include "busy_arena.h"
 #include "online_game.h"
 #include "protocol.h"
 #include "rollback_session.h"
@@ -96,22 +97,7 @@ OnlineState busyRound() {
     OnlineState s;
     game.save(s);
     MatchState& st = s.match;
-    int placed = 0;
-    for (int r = 1; r <= 17 && placed < 24; r += 2) {
-        for (int c = 3; c <= 15 && placed < 24; c += 4) {
-            st.arena[r][c] = cellBomb;
-            st.bombs[r][c] = BombSlot{(placed * 7) % 86, 3, 1 + placed % 2};
-            ++placed;
-        }
-    }
-    for (int c = 1; c <= 17; ++c) {
-        if (st.arena[9][c] == cellEmpty) {
-            st.arena[9][c] = cellFire;
-            st.fires[9][c] = FireSlot{c % 14, FirePiece::horizontal, bonusNone};
-        }
-    }
-    st.player1.maxBombs = st.player2.maxBombs = 100;
-    st.player1.bombsOut = st.player2.bombsOut = 12;
+    test::fillBusyArena(st);
     st.roundStarting = false;
     return s;
 }

@@ -3,6 +3,7 @@
 // second every 28 ticks, as in the game, carries the recorder's write. Two battles: a busy
 // one (bursts, burning bricks and their bonus draws in most ticks) and a quiet one (both
 // players walking, nothing else).
+#include "busy_arena.h"
 #include "random.h"
 #include "recording_ports.h"
 #include "replay_folder.h"
@@ -41,22 +42,7 @@ template <typename Events> MatchState battle(Events& events, Screens& screens, b
         events.keyDown(defaultKeys2.left);
         return st;
     }
-    int placed = 0;
-    for (int r = 1; r <= 17 && placed < 24; r += 2) {
-        for (int c = 3; c <= 15 && placed < 24; c += 4) {
-            st.arena[r][c] = cellBomb;
-            st.bombs[r][c] = BombSlot{(placed * 7) % 86, 3, 1 + placed % 2};
-            ++placed;
-        }
-    }
-    for (int c = 1; c <= 17; ++c) {
-        if (st.arena[9][c] == cellEmpty) {
-            st.arena[9][c] = cellFire;
-            st.fires[9][c] = FireSlot{c % 14, FirePiece::horizontal, bonusNone};
-        }
-    }
-    st.player1.maxBombs = st.player2.maxBombs = 100;
-    st.player1.bombsOut = st.player2.bombsOut = 12;
+    test::fillBusyArena(st);
     for (std::uint16_t key : {defaultKeys1.right, defaultKeys1.down, defaultKeys1.bomb,
                               defaultKeys2.left, defaultKeys2.up, defaultKeys2.bomb})
         events.keyDown(key);

@@ -1,4 +1,5 @@
 // The cost of one game tick in a busy round, and of dealing a round.
+#include "busy_arena.h"
 #include "random.h"
 #include "recording_ports.h"
 #include "rules.h"
@@ -20,22 +21,7 @@ BusyRound busyRound(Match& match) {
     PlayerCommand input1, input2;
     match.startRound();
     MatchState& st = match.st;
-    int placed = 0;
-    for (int r = 1; r <= 17 && placed < 24; r += 2) {
-        for (int c = 3; c <= 15 && placed < 24; c += 4) {
-            st.arena[r][c] = cellBomb;
-            st.bombs[r][c] = BombSlot{(placed * 7) % 86, 3, 1 + placed % 2};
-            ++placed;
-        }
-    }
-    for (int c = 1; c <= 17; ++c) {
-        if (st.arena[9][c] == cellEmpty) {
-            st.arena[9][c] = cellFire;
-            st.fires[9][c] = FireSlot{c % 14, FirePiece::horizontal, bonusNone};
-        }
-    }
-    st.player1.maxBombs = st.player2.maxBombs = 100;
-    st.player1.bombsOut = st.player2.bombsOut = 12;
+    test::fillBusyArena(st);
     input1.right = input1.down = input1.bomb = true;
     input2.left = input2.up = input2.bomb = true;
     st.roundStarting = false;
