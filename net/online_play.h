@@ -48,6 +48,7 @@
 // saying so.
 #pragma once
 
+#include "endpoint.h"
 #include "rollback_session.h"
 
 #include <chrono>
@@ -58,19 +59,6 @@
 #include <string_view>
 
 namespace quorvane::net {
-
-constexpr std::uint16_t defaultPort = 41414;
-
-struct Endpoint {
-    std::string host; // an IPv4 address or a host name; empty: every interface (host only)
-    std::uint16_t port = defaultPort;
-    bool operator==(const Endpoint&) const = default;
-};
-
-// "ADDRESS", "ADDRESS:PORT", ":PORT", "PORT" or "" (the default port on every interface).
-// Nothing, with the reason in `error`, for a port out of 1 to 65535, an empty host where one
-// is needed, or an IPv6 address ("[::1]:41414", "::1").
-std::optional<Endpoint> parseEndpoint(std::string_view text, bool hostNeeded, std::string& error);
 
 struct OnlineOptions {
     int inputDelay = defaultInputDelay; // 0 to 8 frames

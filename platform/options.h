@@ -1,7 +1,9 @@
-// The command line of quorvane: --scale N, --replay FILE, --help, --version (and the hidden
-// arguments that turn the executable into a message box of the game's own, question_process.h).
+// The command line of quorvane: --scale N, --replay FILE, --host [[ADDRESS:]PORT],
+// --join HOST[:PORT], --help, --version (and the hidden arguments that turn the executable into a
+// message box of the game's own, question_process.h).
 #pragma once
 
+#include "endpoint.h"
 #include "version.h"
 
 #include <optional>
@@ -25,7 +27,12 @@ struct Options {
     // The window's scale asked for; nothing: the settings' or the largest that fits.
     std::optional<int> scale;
     std::string replay; // a replay to watch in place of a game, when not empty
-    std::string error;  // what was wrong, when action is error
+    // Online play in place of the local game: wait for a player on `endpoint` (host), or
+    // join the game there (join).
+    enum class Online { none, host, join };
+    Online online = Online::none;
+    net::Endpoint endpoint;
+    std::string error; // what was wrong, when action is error
 };
 
 // Parses the arguments after the program's name.
