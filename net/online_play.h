@@ -32,7 +32,7 @@
 //           versions and protocol versions), peerSilent (nothing for 5 seconds), peerLeft,
 //           desync, badPeer, hostBusy, noAnswer, badAddress (IPv6 among them),
 //           cannotListen, matchOver, quitToMenu, or left (this side); endMessage() says it in
-//           words. The window shows the message and goes back to its menu.
+//           words. The window shows the message (platform/online_window.h).
 //   Leaving leave(now) when the local player closes the window or gives up waiting (Esc on the
 //           waiting screen); destroying the object says goodbye too. After the end, calling
 //           update() for up to a second more lets the farewell reach the other side; it is

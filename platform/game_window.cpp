@@ -121,11 +121,7 @@ GameWindow::GameWindow(const Options& options, const settings::Settings& setting
                                                 if (window_)
                                                     SDL_SetWindowTitle(window_, caption().c_str());
                                             },
-                                            [this] {
-                                                exitStatus_ = online_->exitStatus();
-                                                running_ = false;
-                                            },
-                                            ownExecutable})),
+                                            [this] { running_ = false; }, ownExecutable})),
       timers_(windowTimers(steadyNow)) {
     log_.write("start");
     recorder_.attach(screens_);

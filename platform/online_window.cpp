@@ -157,6 +157,9 @@ void OnlineWindow::ended() {
 }
 
 void OnlineWindow::close(net::Time now) {
+    // The box goes with the game; its answer is not wanted any more.
+    if (box_)
+        box_->stop();
     if (!play_)
         return;
     if (play_->status() != net::OnlineStatus::ended)
