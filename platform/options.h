@@ -1,7 +1,8 @@
-// The command line of quorvane: --scale N, --replay FILE, --help, --version (and the hidden
+// The command line of quorvane: --scale N, --computer LEVEL, --replay FILE, --help, --version (and the hidden
 // arguments that turn the executable into a message box of the game's own, question_process.h).
 #pragma once
 
+#include "settings.h"
 #include "version.h"
 
 #include <optional>
@@ -24,6 +25,10 @@ struct Options {
     Action action = Action::play;
     // The window's scale asked for; nothing: the settings' or the largest that fits.
     std::optional<int> scale;
+    // Player 2 for the computer at that level (on), or for the keys (off); nothing: as the
+    // settings say.
+    std::optional<settings::ComputerLevel> computer;
+    bool computerOff = false;
     std::string replay; // a replay to watch in place of a game, when not empty
     std::string error;  // what was wrong, when action is error
 };

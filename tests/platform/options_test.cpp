@@ -70,5 +70,41 @@ TEST(Options, CommandLines) {
     }
 }
 
+TEST(Options, TheComputerOpponent) {
+    using settings::ComputerLevel;
+    struct ComputerCase {
+        std::vector<std::string> args;
+        std::optional<ComputerLevel> level; // nothing: not chosen on the command line
+        bool off = false;
+        bool error = false;
+    };
+    const ComputerCase cases[] = {
+        {{}, std::nullopt},
+        {{"--computer", "easy"}, ComputerLevel::easy},
+        {{"--computer", "normal"}, ComputerLevel::normal},
+        {{"--computer=hard", "--scale", "2"}, ComputerLevel::hard},
+        {{"--computer", "hard", "--computer", "off"}, std::nullopt, true},
+        {{"--computer", "off", "--computer", "easy"}, ComputerLevel::easy},
+        {{"--computer"}, std::nullopt, false, true},
+        {{"--computer", "Hard"}, std::nullopt, false, true},
+        {{"--computer", "insane"}, std::nullopt, false, true},
+        {{"--computer="}, std::nullopt, false, true},
+    };
+    for (const ComputerCase& c : cases) {
+        std::string line;
+        for (const auto& a : c.args)
+            line += a + " ";
+        const Options o = parseOptions(c.args);
+        if (c.error) {
+            EXPECT_EQ(o.action, Action::error) << line;
+            EXPECT_NE(o.error.find("easy, normal or hard"), std::string::npos) << o.error;
+            continue;
+        }
+        EXPECT_EQ(o.action, Action::play) << line;
+        EXPECT_EQ(o.computer, c.level) << line;
+        EXPECT_EQ(o.computerOff, c.off) << line;
+    }
+}
+
 } // namespace
 } // namespace quorvane::app
