@@ -77,6 +77,18 @@ void hangUp(int) {
 
 constexpr std::uint16_t spaceKey = 0x20;
 
+ai::Level aiLevel(settings::ComputerLevel level) {
+    switch (level) {
+    case settings::ComputerLevel::easy:
+        return ai::Level::easy;
+    case settings::ComputerLevel::hard:
+        return ai::Level::hard;
+    case settings::ComputerLevel::normal:
+        break;
+    }
+    return ai::Level::normal;
+}
+
 constexpr int imageWidth = Painter::imageWidth;
 constexpr int imageHeight = Painter::imageHeight;
 
@@ -106,8 +118,8 @@ GameWindow::GameWindow(const Options& options, const settings::Settings& setting
                        settings::SettingsFile* settingsFile, std::ostream& err,
                        std::unique_ptr<Playback> playback)
     : options_(options), settings_(settings), settingsFile_(settingsFile), err_(err),
-      log_(std::getenv("QUORVANE_TICK_LOG")), replayFiles_(replayFolder(), err),
-      playback_(std::move(playback)),
+      log_(std::getenv("QUORVANE_TICK_LOG")),
+      replayFiles_(replayFolder(), err, settings.replaysKeep), playback_(std::move(playback)),
       online_(options.online == Options::Online::none
                   ? nullptr
                   : std::make_unique<OnlineWindow>(
@@ -134,6 +146,20 @@ GameWindow::GameWindow(const Options& options, const settings::Settings& setting
     }
     for (const std::string& line : keys_.apply(settings_.keys))
         err_ << "quorvane: settings: " << line << std::endl;
+    // Two players or the computer: the command line's choice, else the one last made.
+    computerPlays_ = options_.computer      ? true
+                     : options_.computerOff ? false
+                                            : settings_.computerPlays;
+    if (options_.computer && *options_.computer != settings_.computerLevel) {
+        settings_.computerLevel = *options_.computer;
+        opponentToSave_ = true;
+    }
+    if (computerPlays_ != settings_.computerPlays) {
+        settings_.computerPlays = computerPlays_;
+        opponentToSave_ = true;
+    }
+    if (!playback_)
+        showOpponent();
 }
 
 GameWindow::~GameWindow() {
@@ -262,6 +288,12 @@ void GameWindow::afterFirstPicture() {
     if (scaleToSave_) {
         scaleToSave_ = false;
         saveSetting("window", "scale", settings::tomlValue(windowScale_));
+    }
+    if (opponentToSave_) {
+        opponentToSave_ = false;
+        if (options_.computer)
+            saveSetting("computer", "level", settings::tomlValue(settings_.computerLevel));
+        saveSetting("computer", "player2", settings::tomlValue(computerPlays_));
     }
     // The window's first activation, now that it shows: it starts the update check, in the
     // next pass of the loop. No update question while a replay is watched or online: the
@@ -514,19 +546,60 @@ void GameWindow::handleKeyDown(const SDL_KeyboardEvent& key) {
     // control and a key of the screens' at once (player 2's Up and Down choose on the menu).
     const SDL_Scancode scancode = key.keysym.scancode;
     if (const std::optional<PlayerControl> control = keys_.controlOf(scancode))
-        screens_.controlDown(control->player, control->control, InputSource::keyboard);
-    if (const std::uint16_t code = virtualKeyOf(scancode); code != 0)
-        screenKey(code);
+        screens_.controlDown(controlledPlayer(control->player), control->control,
+                             InputSource::keyboard);
+    if (const std::uint16_t code = virtualKeyOf(scancode); code != 0) {
+        const bool sideways = code == vk::left || code == vk::right;
+        if (!(sideways && key.repeat)) // a held arrow does not flip the choice back and forth
+            screenKey(code);
+    }
     askWhenFree(); // the key may have left the battle
 }
 
+int GameWindow::controlledPlayer(int player) const {
+    // Against the computer, both key sets and every pad play player 1.
+    return computerPlays_ ? 1 : player;
+}
+
 void GameWindow::screenKey(std::uint16_t code) {
+    const MatchState& st = screens_.st;
+    // Left and Right on the menu's first entry: two players or the computer. The window's
+    // own choice: the screens and the replay never see these keys.
+    if (st.screen == Screen::menu && st.menuItem == 1 && (code == vk::left || code == vk::right)) {
+        toggleOpponent();
+        return;
+    }
+    if (st.screen == Screen::menu && st.menuItem == 1 && code == vk::enter) {
+        // A match begins: player 2 is a fresh computer player (its replay names it), or the
+        // keys'.
+        computer_.reset();
+        if (computerPlays_) {
+            const auto seed = static_cast<std::uint64_t>(
+                std::chrono::steady_clock::now().time_since_epoch().count());
+            computer_ =
+                std::make_unique<ai::ComputerSource>(2, aiLevel(settings_.computerLevel), seed);
+        }
+        screens_.setSource(2, computer_.get());
+    }
     // The keys the screens act on go through the recorder, so that a replay holds them;
     // the players' controls are written by the recorder as they are held at each tick.
-    const bool menuChoice =
-        screens_.st.screen == Screen::menu && (code == vk::up || code == vk::down);
+    const bool menuChoice = st.screen == Screen::menu && (code == vk::up || code == vk::down);
     if (code == vk::enter || code == vk::escape || code == vk::f10 || menuChoice)
         recorder_.screenKeyDown(code);
+}
+
+void GameWindow::toggleOpponent() {
+    computerPlays_ = !computerPlays_;
+    settings_.computerPlays = computerPlays_;
+    showOpponent();
+    drawMenuOrHelp();
+    saveSetting("computer", "player2", settings::tomlValue(computerPlays_));
+}
+
+void GameWindow::showOpponent() {
+    painter_.showOpponent(
+        computerPlays_ ? std::optional<int>(static_cast<int>(aiLevel(settings_.computerLevel)))
+                       : std::nullopt);
 }
 
 void GameWindow::pauseAsWithEscape() {
@@ -537,7 +610,8 @@ void GameWindow::pauseAsWithEscape() {
 
 void GameWindow::handleKeyUp(const SDL_KeyboardEvent& key) {
     if (const std::optional<PlayerControl> control = keys_.controlOf(key.keysym.scancode))
-        screens_.controlUp(control->player, control->control, InputSource::keyboard);
+        screens_.controlUp(controlledPlayer(control->player), control->control,
+                           InputSource::keyboard);
 }
 
 bool GameWindow::windowKey(const SDL_KeyboardEvent& key) {
@@ -737,9 +811,9 @@ void GameWindow::padControl(int player, Control control, bool down) {
         return;
     }
     if (!down)
-        screens_.controlUp(player, control, InputSource::pad);
+        screens_.controlUp(controlledPlayer(player), control, InputSource::pad);
     else if (!questionOpen_)
-        screens_.controlDown(player, control, InputSource::pad);
+        screens_.controlDown(controlledPlayer(player), control, InputSource::pad);
 }
 
 void GameWindow::padUnplugged(int) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "bitmap.h"
+#include "computer_source.h"
 #include "desktop.h"
 #include "gamepads.h"
 #include "key_bindings.h"
@@ -116,6 +117,9 @@ class GameWindow final : public SoundCues,
     void replayKey(const SDL_KeyboardEvent& event);
     void onlineKey(const SDL_KeyboardEvent& event);
     void onlineUpdate();
+    void toggleOpponent();
+    void showOpponent();
+    int controlledPlayer(int player) const;
     void screenKey(std::uint16_t code);
     void pauseAsWithEscape();
     void setReplaySpeed(bool fast);
@@ -140,6 +144,10 @@ class GameWindow final : public SoundCues,
     ReplayFiles replayFiles_;
     ReplayRecorder recorder_{{random_, *this, *this, *this, *this}, replayFiles_};
     Screens screens_{recorder_.ports()};
+    // Player 2 is the computer's (the menu's choice); a new computer player for every match.
+    bool computerPlays_ = false;
+    bool opponentToSave_ = false; // the command line's choice, saved after the first picture
+    std::unique_ptr<ai::ComputerSource> computer_;
     // A replay being watched: its own screens, shown in place of the window's.
     std::unique_ptr<Playback> playback_;
     bool replayPaused_ = false;

@@ -173,9 +173,13 @@ void Gamepads::button(SDL_JoystickID id, Uint8 button, bool down) {
         set(Control::down);
         break;
     case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+        if (down)
+            listener_.padScreenKey(vk::left);
         set(Control::left);
         break;
     case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+        if (down)
+            listener_.padScreenKey(vk::right);
         set(Control::right);
         break;
     case SDL_CONTROLLER_BUTTON_A:
@@ -202,6 +206,22 @@ void Gamepads::button(SDL_JoystickID id, Uint8 button, bool down) {
     }
 }
 
+std::uint16_t Gamepads::screenKeyOf(Control control) {
+    switch (control) {
+    case Control::up:
+        return vk::up;
+    case Control::down:
+        return vk::down;
+    case Control::left:
+        return vk::left;
+    case Control::right:
+        return vk::right;
+    case Control::bomb:
+        break;
+    }
+    return 0;
+}
+
 void Gamepads::axis(SDL_JoystickID id, Uint8 axis, Sint16 value) {
     Pad* pad = find(id);
     if (!pad || pad->player == 0)
@@ -216,8 +236,7 @@ void Gamepads::axis(SDL_JoystickID id, Uint8 axis, Sint16 value) {
         bool& held = pad->stick[index(control)];
         if (!held && beyond) {
             held = true;
-            if (control == Control::up || control == Control::down)
-                listener_.padScreenKey(control == Control::up ? vk::up : vk::down);
+            listener_.padScreenKey(screenKeyOf(control));
         } else if (held && within) {
             held = false;
         }

@@ -27,7 +27,8 @@ namespace quorvane::app {
 class PadListener {
   public:
     virtual ~PadListener() = default;
-    // A press of one of the screens' keys, by virtual-key code (Enter, Esc, Up, Down).
+    // A press of one of the screens' keys, by virtual-key code (Enter, Esc, Up, Down, Left,
+    // Right: the d-pad and the stick choose on the menu).
     virtual void padScreenKey(std::uint16_t key) = 0;
     // A player's control pressed or released on the player's pad.
     virtual void padControl(int player, Control control, bool down) = 0;
@@ -75,6 +76,7 @@ class Gamepads {
     void button(SDL_JoystickID id, Uint8 button, bool down);
     void axis(SDL_JoystickID id, Uint8 axis, Sint16 value);
     void update(Pad& pad);
+    static std::uint16_t screenKeyOf(Control control);
     void assign(Pad& pad);
     bool matches(const Pad& pad, int player) const;
     Pad* find(SDL_JoystickID id);

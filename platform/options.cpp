@@ -19,6 +19,26 @@ bool parseScale(const std::string& text, std::optional<int>& scale) {
     return true;
 }
 
+// "easy", "normal", "hard" or "off".
+bool parseComputer(const std::string& text, Options& options) {
+    const std::pair<const char*, settings::ComputerLevel> levels[] = {
+        {"easy", settings::ComputerLevel::easy},
+        {"normal", settings::ComputerLevel::normal},
+        {"hard", settings::ComputerLevel::hard}};
+    for (const auto& [word, level] : levels) {
+        if (text == word) {
+            options.computer = level;
+            options.computerOff = false;
+            return true;
+        }
+    }
+    if (text != "off")
+        return false;
+    options.computer.reset();
+    options.computerOff = true;
+    return true;
+}
+
 Options fail(std::string message) {
     Options o;
     o.action = Options::Action::error;
@@ -83,6 +103,15 @@ Options parseOptions(const std::vector<std::string>& args) {
             options.endpoint = *endpoint;
             continue;
         }
+        if (arg == "--computer" || arg.rfind("--computer=", 0) == 0) {
+            if (arg == "--computer" && i + 1 >= args.size())
+                return fail("option '--computer' needs a level (easy, normal or hard) or off");
+            const std::string level = arg == "--computer" ? args[++i] : arg.substr(11);
+            if (!parseComputer(level, options))
+                return fail("the computer's level must be easy, normal or hard (or off), not '" +
+                            level + "'");
+            continue;
+        }
         std::string value;
         if (arg == "--scale" || arg == "-s") {
             if (i + 1 >= args.size())
@@ -98,16 +127,22 @@ Options parseOptions(const std::vector<std::string>& args) {
     }
     if (options.online != Options::Online::none && !options.replay.empty())
         return fail("a replay is watched alone: not with '--host' or '--join'");
+    if (options.online != Options::Online::none && options.computer)
+        return fail("online, player 2 is the other machine's: not with '--computer'");
     return options;
 }
 
 std::string usageText(const std::string& program) {
     return "Usage: " + program +
-           " [--scale N] [--replay FILE | --host [[ADDRESS:]PORT] | --join HOST[:PORT]]\n"
+           " [--scale N] [--computer LEVEL]\n"
+           "       [--replay FILE | --host [[ADDRESS:]PORT] | --join HOST[:PORT]]\n"
            "Two players, one keyboard, an arena full of bombs.\n"
            "\n"
            "  -s, --scale N   make the window N times larger (1 to 8; by default the largest\n"
            "                  that fits the screen); remembered for the next start\n"
+           "      --computer LEVEL  play against the computer (player 2) at LEVEL: easy,\n"
+           "                  normal or hard; off for two players; remembered as the menu's\n"
+           "                  choice (Left and Right on its first entry switch it)\n"
            "      --replay FILE  watch a recorded match: Space pauses, the right arrow held\n"
            "                  plays four times as fast, Esc leaves\n"
            "      --host [[ADDRESS:]PORT]  play online: wait for the other player to join\n"

@@ -1,9 +1,10 @@
-// The command line of quorvane: --scale N, --replay FILE, --host [[ADDRESS:]PORT],
-// --join HOST[:PORT], --help, --version (and the hidden arguments that turn the executable into a
-// message box of the game's own, question_process.h).
+// The command line of quorvane: --scale N, --computer LEVEL, --replay FILE,
+// --host [[ADDRESS:]PORT], --join HOST[:PORT], --help, --version (and the hidden arguments that
+// turn the executable into a message box of the game's own, question_process.h).
 #pragma once
 
 #include "endpoint.h"
+#include "settings.h"
 #include "version.h"
 
 #include <optional>
@@ -26,6 +27,10 @@ struct Options {
     Action action = Action::play;
     // The window's scale asked for; nothing: the settings' or the largest that fits.
     std::optional<int> scale;
+    // Player 2 for the computer at that level (on), or for the keys (off); nothing: as the
+    // settings say.
+    std::optional<settings::ComputerLevel> computer;
+    bool computerOff = false;
     std::string replay; // a replay to watch in place of a game, when not empty
     // Online play in place of the local game: wait for a player on `endpoint` (host), or
     // join the game there (join).

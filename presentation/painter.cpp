@@ -17,6 +17,11 @@ constexpr int headerHeight = 30;    // rows of `shapka` and `pausa` that are sho
 constexpr int bannerHeight = 49;    // one band of `winRaund`
 constexpr int pauseBandY = 135;     // back-buffer rows of the pause band
 constexpr int bannerY = 130;        // back-buffer rows of a banner
+// The computer opponent's label on the menu: one band of `sopernik` per level, laid between
+// the last entry and the arena strip.
+constexpr int opponentLevels = 3;
+constexpr int opponentLabelHeight = 34;
+constexpr int opponentLabelTop = 212;
 
 } // namespace
 
@@ -43,6 +48,14 @@ void Painter::loadPictures() {
 
 void Painter::loadOverlay(std::string_view name) {
     pics.overlay = loadPicture(find_, decode_, name);
+}
+
+void Painter::showOpponent(std::optional<int> computerLevel) {
+    if (computerLevel && (*computerLevel < 0 || *computerLevel >= opponentLevels))
+        computerLevel.reset();
+    if (computerLevel && opponentLabels_.width() == 0)
+        opponentLabels_ = loadPicture(find_, decode_, "sopernik");
+    opponent_ = computerLevel;
 }
 
 void Painter::show() {
@@ -265,6 +278,9 @@ void Painter::drawMenuOrHelp() {
         if (y >= INT_MIN && y <= INT_MAX)
             drawMasked({pics.menuFrame, pics.menuFrameMask}, 0, 0, 108, 29, back, 97,
                        static_cast<int>(y));
+        if (opponent_)
+            BitBlt(back, 0, opponentLabelTop, imageWidth, opponentLabelHeight, opponentLabels_, 0,
+                   opponentLabelHeight * *opponent_, SRCCOPY);
     } else {
         BitBlt(back, 0, 0, imageWidth, imageHeight, pics.help, 0, 0, SRCCOPY);
     }

@@ -15,6 +15,7 @@
 #include "rules.h"
 
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace quorvane {
@@ -37,6 +38,12 @@ class Painter {
     void loadPictures();
     // Loads `pausa` or `winRaund` into the overlay slot, replacing what it held.
     void loadOverlay(std::string_view name);
+
+    // While player 2 is the computer's, the menu says so under its entries, with the level
+    // (0 easy, 1 normal, 2 hard); nothing (the default): the menu as it always was. Taken
+    // into account at the next drawing of the menu. The labels' picture is loaded at the
+    // first use.
+    void showOpponent(std::optional<int> computerLevel);
 
     // The drawing steps.
     void composeFrame();
@@ -68,6 +75,8 @@ class Painter {
     // How far right the clock's box reaches since the header was last cleared: a narrower
     // text widens its trailing blank up to there, so no old digit is left standing.
     int clockReach_ = 0;
+    std::optional<int> opponent_;
+    Picture opponentLabels_;
 };
 
 } // namespace quorvane

@@ -16,10 +16,6 @@ namespace quorvane {
 
 namespace fs = std::filesystem;
 
-int replayKeepCount() {
-    return 50;
-}
-
 std::string replayFolder(const char* xdgDataHome, const char* home) {
     // A relative XDG_DATA_HOME is to be ignored, as the base directory rules say.
     if (xdgDataHome && xdgDataHome[0] == '/')
@@ -101,8 +97,8 @@ void pruneReplays(const std::string& folder, int keep, const std::string& spare)
             fs::remove(replays[i].second, error);
 }
 
-ReplayFiles::ReplayFiles(std::string folder, std::ostream& err)
-    : folder_(std::move(folder)), err_(err) {}
+ReplayFiles::ReplayFiles(std::string folder, std::ostream& err, int keep)
+    : folder_(std::move(folder)), err_(err), keep_(std::max(keep, 0)) {}
 
 ReplayFiles::~ReplayFiles() {
     close();
@@ -122,6 +118,8 @@ bool ReplayFiles::fail(const std::string& what, int error) {
 
 bool ReplayFiles::open(std::time_t start) {
     close();
+    if (keep_ == 0)
+        return false; // the player keeps no replays
     if (folder_.empty())
         return fail("no folder for replays (neither XDG_DATA_HOME nor HOME is set)", 0);
     std::error_code made;
@@ -137,7 +135,7 @@ bool ReplayFiles::open(std::time_t start) {
             fd_ = fd;
             path_ = path;
             written_ = 0;
-            pruneReplays(folder_, replayKeepCount(), path_);
+            pruneReplays(folder_, keep_, path_);
             return true;
         }
         if (errno != EEXIST)

@@ -1,5 +1,5 @@
 // The replay folder: one file per match, named by the local time the match began, the
-// newest replayKeepCount() kept. A folder that cannot be made or written, or a full disk,
+// newest `keep` kept (the settings' replays.keep). A folder that cannot be made or written, or a full disk,
 // never disturbs the game: it is told once on standard error and the match goes on
 // unrecorded.
 #pragma once
@@ -13,8 +13,9 @@
 
 namespace quorvane {
 
-// How many replays the folder keeps; the oldest beyond it are deleted when a match begins.
-int replayKeepCount();
+// How many replays the folder keeps unless the settings say otherwise; the oldest beyond it
+// are deleted when a match begins.
+constexpr int defaultReplayKeep = 50;
 
 // $XDG_DATA_HOME/quorvane/replays, or ~/.local/share/quorvane/replays when XDG_DATA_HOME is
 // unset, empty or not an absolute path; empty when there is no home either.
@@ -41,8 +42,10 @@ void pruneReplays(const std::string& folder, int keep, const std::string& spare 
 
 class ReplayFiles final : public ReplaySink {
   public:
-    // `folder`: where the replays go, made when missing; `err`: where a failure is told.
-    ReplayFiles(std::string folder, std::ostream& err);
+    // `folder`: where the replays go, made when missing; `err`: where a failure is told;
+    // `keep`: how many replays the folder keeps, the new one among them (0: none, nothing is
+    // recorded, and the folder is left as it is).
+    ReplayFiles(std::string folder, std::ostream& err, int keep = defaultReplayKeep);
     ~ReplayFiles() override;
     ReplayFiles(const ReplayFiles&) = delete;
     ReplayFiles& operator=(const ReplayFiles&) = delete;
@@ -59,6 +62,7 @@ class ReplayFiles final : public ReplaySink {
 
     std::string folder_;
     std::ostream& err_;
+    int keep_;
     int fd_ = -1;
     std::string path_;
     long long written_ = 0; // bytes of whole lines in the file

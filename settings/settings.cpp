@@ -186,7 +186,10 @@ const Schema& fileSchema() {
             {"replays",
              {{{"keep", wholeNumber(0, INT32_MAX, [](Settings& s, int v) { s.replaysKeep = v; })}},
               {}}},
-            {"computer", {{{"level", computerLevel()}}, {}}},
+            {"computer",
+             {{{"level", computerLevel()},
+               {"player2", yesOrNo([](Settings& s, bool v) { s.computerPlays = v; })}},
+              {}}},
             {"online",
              {{{"input_delay",
                 wholeNumber(0, maxInputDelay, [](Settings& s, int v) { s.inputDelay = v; })}},
@@ -243,6 +246,18 @@ std::string tomlValue(int value) {
 
 std::string tomlValue(bool value) {
     return value ? "true" : "false";
+}
+
+std::string tomlValue(ComputerLevel level) {
+    switch (level) {
+    case ComputerLevel::easy:
+        return "\"easy\"";
+    case ComputerLevel::hard:
+        return "\"hard\"";
+    case ComputerLevel::normal:
+        break;
+    }
+    return "\"normal\"";
 }
 
 namespace {

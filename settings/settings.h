@@ -10,7 +10,8 @@
 //   [keys.player1], [keys.player2]   up, down, left, right, bomb = "key name" or a list of them
 //   [pads]    player1, player2 = the name or GUID of the pad fixed to that player
 //   [replays] keep = 0.. (replays kept)
-//   [computer] level = "easy", "normal" or "hard"
+//   [computer] level = "easy", "normal" or "hard", player2 = true/false (the computer plays
+//              player 2: the menu's choice)
 //   [online]  input_delay = 0..8 (ticks)
 //
 // A value of the wrong type or out of range is reported and its default kept; an entry the
@@ -53,6 +54,7 @@ struct Settings {
     std::array<std::string, 2> pads{};
     int replaysKeep = 50;
     ComputerLevel computerLevel = ComputerLevel::normal;
+    bool computerPlays = false; // player 2 is the computer's, as last chosen on the menu
     int inputDelay = 2; // ticks, for online play
 
     bool operator==(const Settings&) const = default;
@@ -75,6 +77,7 @@ Loaded parseSettings(std::string_view text, std::string_view name);
 // A value the game writes, as TOML text.
 std::string tomlValue(int value);
 std::string tomlValue(bool value);
+std::string tomlValue(ComputerLevel level);
 
 // The text of a settings file with one value set (table.key = value), everything else as it
 // was: comments, order and spacing are kept where the value or its table already stand; a

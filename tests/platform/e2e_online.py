@@ -128,8 +128,9 @@ def connect(exe, display, workdir):
     host = start(exe, display, workdir, "host", ["--host", "127.0.0.1:%d" % port])
     host.name = "the host"
     host.window = host.find_window("Waiting for the other player")
-    check(title(host) == CAPTION + "Waiting for the other player on 127.0.0.1, port %d "
-          "(Esc gives up)" % port, "the host says it waits: %r" % title(host))
+    waiting = CAPTION + "Waiting for the other player on 127.0.0.1, port %d (Esc gives up)" % port
+    wait_for("the host to listen", lambda: title(host) == waiting)
+    check(True, "the host says it waits: %r" % waiting)
     join = start(exe, display, workdir, "join", ["--join", "127.0.0.1:%d" % port])
     join.name = "the joiner"
     join.window = join.find_window("Playing online as player 2")

@@ -15,6 +15,10 @@ played again exactly.
                                   full disk, a file size limit reached in the match: the game
                                   plays on and says so once
   e2e_replay.py refuse  EXE SIM   a faulty replay is refused before any window opens
+  e2e_replay.py computer EXE SIM  --computer hard: the menu names the computer and its level,
+                                  Left and Right switch back and forth and the choice is
+                                  remembered; a match against it, the arrows playing player
+                                  1, is recorded as a replay that --verify accepts
 
 EXE is quorvane, SIM quorvane-sim. The replays go to a folder of the test's own
 (XDG_DATA_HOME). Every wait polls with a deadline. Exits 77 (skipped) when there is no
@@ -405,9 +409,88 @@ def test_refuse(exe, sim, workdir):
           "--verify of a faulty replay: the fault, status 2")
 
 
+def opponent_label(shot):
+    """The gold pixels of the menu's line under its entries that names the computer's level."""
+    return sum(1 for y in range(212, 246) for x in range(0, 304)
+               if (lambda p: p[0] > 220 and 150 < p[1] < 230 and p[2] < 120)(shot.at(x, y)))
+
+
+def test_computer(exe, sim, workdir):
+    data = os.path.join(workdir, "data")
+    settings = os.path.join(workdir, "config", "quorvane", "settings.toml")
+    xvfb = Xvfb()
+    try:
+        game = Game(exe, xvfb.display, workdir, args=["--computer", "hard"])
+        with game:
+            game.open()
+            wait_entry(game, 1, "the menu is up")
+            wait_for("the menu names the computer", lambda: opponent_label(game.grab()) > 100)
+            label = game.grab(crop=(0, 212, 304, 34))
+            game.key("Left")
+            wait_for("Left: two players, the menu as it always was",
+                     lambda: opponent_label(game.grab()) == 0)
+            wait_for("the choice is saved", lambda: "player2 = false" in read(settings))
+            game.key("Right")
+            wait_for("Right: the computer again", lambda: opponent_label(game.grab()) > 100)
+            check(game.grab(crop=(0, 212, 304, 34)).data == label.data,
+                  "the same label, at the same level")
+            wait_for("the choice is saved", lambda: "player2 = true" in read(settings))
+            check('level = "hard"' in read(settings), "the command line's level is remembered")
+            game.key("Down")
+            wait_entry(game, 2, "Down still chooses the next entry")
+            game.key("Left", "Right", "Right")
+            time.sleep(0.3)
+            check(opponent_label(game.grab()) > 100, "Left and Right only act on the first entry")
+            game.key("Up")
+            wait_entry(game, 1, "Up goes back to it")
+            game.key("Return")
+            wait_for("the arena", lambda: in_battle(game.grab()))
+            # The arrows play player 1 now: a step right, a bomb with player 2's key, away.
+            hold(game, "Right", 0.35)
+            hold(game, "KP_Add", 0.15)
+            hold(game, "Left", 0.4)
+            hold(game, "Down", 0.4)
+            time.sleep(4.0)
+            leave_battle(game)
+            check(opponent_label(game.grab()) > 100, "back on the menu, still the computer")
+            quit_from_menu(game)
+        files = replays(data)
+        check(len(files) == 1, "one replay: %s" % files)
+        text = read(files[0])
+        lines = text.splitlines()
+        check(lines[4] == "# player 1 keyboard" and lines[5] == "# player 2 computer",
+              "the header names the computer as player 2: %s" % lines[4:6])
+        check("down 72" in lines and "down 81" in lines,
+              "the arrows and player 2's bomb key were player 1's right and bomb")
+        check(any(line in ("down 37", "down 38", "down 39", "down 40") for line in lines),
+              "the computer moved player 2")
+        verdict = run_sim(sim, "--verify", files[0])
+        check(verdict.returncode == 0 and verdict.stderr == "",
+              "quorvane-sim --verify accepts the match against the computer (%r %r)"
+              % (verdict.stdout, verdict.stderr))
+
+        # Started again without --computer: the choice made last time.
+        game = Game(exe, xvfb.display, workdir)
+        with game:
+            game.open()
+            wait_entry(game, 1, "the menu is up")
+            wait_for("the computer is remembered", lambda: opponent_label(game.grab()) > 100)
+            quit_from_menu(game)
+        game = Game(exe, xvfb.display, workdir, args=["--computer", "off"])
+        with game:
+            game.open()
+            wait_entry(game, 1, "the menu is up")
+            time.sleep(0.3)
+            check(opponent_label(game.grab()) == 0, "--computer off: two players")
+            quit_from_menu(game)
+        check("player2 = false" in read(settings), "and that is remembered too")
+    finally:
+        xvfb.close()
+
+
 def main():
     modes = {"record": test_record, "kill": test_kill, "nowhere": test_nowhere,
-             "refuse": test_refuse}
+             "refuse": test_refuse, "computer": test_computer}
     if len(sys.argv) != 4 or sys.argv[1] not in modes:
         print(__doc__, file=sys.stderr)
         return 2

@@ -139,8 +139,8 @@ TEST_F(PadTest, ButtonsAndTheDpad) {
         {SDL_CONTROLLER_BUTTON_DPAD_UP, false, {"release 1 up"}},
         {SDL_CONTROLLER_BUTTON_DPAD_DOWN, true, {"key 40", "press 1 down"}},
         {SDL_CONTROLLER_BUTTON_DPAD_DOWN, false, {"release 1 down"}},
-        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, true, {"press 1 left"}},
-        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true, {"press 1 right"}},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, true, {"key 37", "press 1 left"}},
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true, {"key 39", "press 1 right"}},
         {SDL_CONTROLLER_BUTTON_DPAD_LEFT, false, {"release 1 left"}},
         {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false, {"release 1 right"}},
         {SDL_CONTROLLER_BUTTON_A, true, {"press 1 bomb"}},
@@ -169,12 +169,12 @@ TEST_F(PadTest, TheStickHasADeadZoneWithHysteresis) {
     };
     const Step steps[] = {
         {SDL_CONTROLLER_AXIS_LEFTX, -7999, {}},
-        {SDL_CONTROLLER_AXIS_LEFTX, -8000, {"press 1 left"}},
+        {SDL_CONTROLLER_AXIS_LEFTX, -8000, {"key 37", "press 1 left"}},
         {SDL_CONTROLLER_AXIS_LEFTX, -6500, {}}, // inside the dead zone, not yet let go
         {SDL_CONTROLLER_AXIS_LEFTX, -5999, {"release 1 left"}},
         {SDL_CONTROLLER_AXIS_LEFTX, -7000, {}},
-        {SDL_CONTROLLER_AXIS_LEFTX, 32767, {"press 1 right"}},
-        {SDL_CONTROLLER_AXIS_LEFTX, -32768, {"release 1 right", "press 1 left"}},
+        {SDL_CONTROLLER_AXIS_LEFTX, 32767, {"key 39", "press 1 right"}},
+        {SDL_CONTROLLER_AXIS_LEFTX, -32768, {"key 37", "release 1 right", "press 1 left"}},
         {SDL_CONTROLLER_AXIS_LEFTX, 0, {"release 1 left"}},
         {SDL_CONTROLLER_AXIS_LEFTY, -20000, {"key 38", "press 1 up"}},
         {SDL_CONTROLLER_AXIS_LEFTY, 0, {"release 1 up"}},
@@ -191,9 +191,10 @@ TEST_F(PadTest, TheStickHasADeadZoneWithHysteresis) {
 TEST_F(PadTest, TheDpadAndTheStickHoldADirectionTogether) {
     VirtualPad pad("Pad");
     pump();
+    // (Each is a press of the screens' Left of its own.)
     EXPECT_EQ(after([&] { pad.button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true); }),
-              Calls{"press 1 left"});
-    EXPECT_EQ(after([&] { pad.axis(SDL_CONTROLLER_AXIS_LEFTX, -30000); }), Calls{});
+              (Calls{"key 37", "press 1 left"}));
+    EXPECT_EQ(after([&] { pad.axis(SDL_CONTROLLER_AXIS_LEFTX, -30000); }), Calls{"key 37"});
     EXPECT_EQ(after([&] { pad.button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false); }), Calls{});
     EXPECT_EQ(after([&] { pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 0); }), Calls{"release 1 left"});
 }

@@ -78,6 +78,13 @@ TEST(Options, CommandLines) {
         {{"--host", "--replay", "a.qvr"}, Action::error, 0},
         {{"--replay", "a.qvr", "--join", "1.2.3.4"}, Action::error, 0},
         {{"--hostx"}, Action::error, 0},
+        {{"--host", "--computer", "easy"}, Action::error, 0},
+        {{"--computer", "off", "--join", "1.2.3.4"},
+         Action::play,
+         0,
+         {},
+         Online::join,
+         {"1.2.3.4", 41414}},
         // The update check's question box: nothing else on the line counts.
         {{"--ask-yes-no"}, Action::askYesNo, 0},
         {{"--scale", "3", "--ask-yes-no", "--frobnicate"}, Action::askYesNo, 0},
@@ -121,6 +128,42 @@ TEST(Options, ABadAddressIsToldWithTheOption) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(parseOptions(c.args).error, c.error) << c.args[0];
+}
+
+TEST(Options, TheComputerOpponent) {
+    using settings::ComputerLevel;
+    struct ComputerCase {
+        std::vector<std::string> args;
+        std::optional<ComputerLevel> level; // nothing: not chosen on the command line
+        bool off = false;
+        bool error = false;
+    };
+    const ComputerCase cases[] = {
+        {{}, std::nullopt},
+        {{"--computer", "easy"}, ComputerLevel::easy},
+        {{"--computer", "normal"}, ComputerLevel::normal},
+        {{"--computer=hard", "--scale", "2"}, ComputerLevel::hard},
+        {{"--computer", "hard", "--computer", "off"}, std::nullopt, true},
+        {{"--computer", "off", "--computer", "easy"}, ComputerLevel::easy},
+        {{"--computer"}, std::nullopt, false, true},
+        {{"--computer", "Hard"}, std::nullopt, false, true},
+        {{"--computer", "insane"}, std::nullopt, false, true},
+        {{"--computer="}, std::nullopt, false, true},
+    };
+    for (const ComputerCase& c : cases) {
+        std::string line;
+        for (const auto& a : c.args)
+            line += a + " ";
+        const Options o = parseOptions(c.args);
+        if (c.error) {
+            EXPECT_EQ(o.action, Action::error) << line;
+            EXPECT_NE(o.error.find("easy, normal or hard"), std::string::npos) << o.error;
+            continue;
+        }
+        EXPECT_EQ(o.action, Action::play) << line;
+        EXPECT_EQ(o.computer, c.level) << line;
+        EXPECT_EQ(o.computerOff, c.off) << line;
+    }
 }
 
 } // namespace

@@ -298,6 +298,28 @@ TEST_F(Drawing, MenuFramesTheSelectedEntryAndOtherScreensShowHelp) {
     }
 }
 
+TEST_F(Drawing, AgainstTheComputerTheMenuNamesItsLevelUnderTheEntries) {
+    st.screen = Screen::menu;
+    st.menuItem = 1;
+    painter.drawMenuOrHelp();
+    const Picture twoPlayers = painter.image;
+    for (int level = 0; level < 3; ++level) {
+        painter.showOpponent(level);
+        painter.drawMenuOrHelp();
+        Picture expected = twoPlayers;
+        BitBlt(expected, 0, 212, 304, 34, pic("sopernik"), 0, 34 * level, SRCCOPY);
+        EXPECT_EQ(painter.image, expected) << "level " << level;
+    }
+    // The help picture keeps its content; back to two players, the menu is as before.
+    st.screen = Screen::help;
+    painter.drawMenuOrHelp();
+    EXPECT_EQ(painter.image, crop(pic("help"), 0, 0, 304, 364));
+    st.screen = Screen::menu;
+    painter.showOpponent(std::nullopt);
+    painter.drawMenuOrHelp();
+    EXPECT_EQ(painter.image, twoPlayers);
+}
+
 TEST_F(Drawing, PauseBandAndBannersLieAcrossTheFrozenArena) {
     st.screen = Screen::menu;
     st.menuItem = 1;

@@ -125,6 +125,7 @@ FixtureArt::FixtureArt() {
         {"MENU", 304, 364}, {"help", 304, 364}, {"shapka", 304, 31},    {"fire", 224, 128},
         {"fon", 400, 400},  {"block", 16, 16},  {"kirpich", 16, 16},    {"bonusB", 32, 16},
         {"bonusF", 32, 16}, {"pausa", 304, 31}, {"winRaund", 304, 147},
+        {"sopernik", 304, 102},
     };
     struct Pair {
         const char* colour;

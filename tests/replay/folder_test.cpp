@@ -113,7 +113,7 @@ TEST_F(ReplayFilesTest, OneFilePerMatchInAFolderMadeOnDemand) {
 }
 
 TEST_F(ReplayFilesTest, TheNewestAreKeptAndNothingElseIsTouched) {
-    const int keep = replayKeepCount();
+    const int keep = defaultReplayKeep;
     EXPECT_EQ(keep, 50);
     // keep + 4 older replays, two of them in the same second, and files of other kinds; with
     // the new one, the five oldest go.
@@ -157,6 +157,30 @@ TEST_F(ReplayFilesTest, TheNewestAreKeptAndNothingElseIsTouched) {
     // A new replay that is older than all the others (the clock was set back) is spared.
     ASSERT_TRUE(files.open(at(0, 0, 0) - 86400 * 400));
     EXPECT_TRUE(fs::exists(files.path()));
+}
+
+TEST_F(ReplayFilesTest, TheSettingsSayHowManyAreKept) {
+    for (int i = 0; i < 4; ++i) {
+        std::tm t{};
+        t.tm_year = 125;
+        t.tm_mday = 1 + i;
+        std::ofstream(root / replayFileName(t, 1)) << "x\n";
+    }
+    const auto count = [this] {
+        return std::distance(fs::directory_iterator(root), fs::directory_iterator());
+    };
+    ReplayFiles two(root.string(), err, 2);
+    ASSERT_TRUE(two.open(at(21, 4, 33)));
+    two.close();
+    EXPECT_EQ(count(), 2);
+    EXPECT_TRUE(fs::exists(two.path()));
+
+    // None: nothing recorded, nothing deleted, nothing said.
+    ReplayFiles none(root.string(), err, 0);
+    EXPECT_FALSE(none.open(at(21, 5, 0)));
+    EXPECT_FALSE(none.write("down 13\n"));
+    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(err.str(), "");
 }
 
 TEST_F(ReplayFilesTest, AFolderThatCannotBeMadeIsToldOnce) {

@@ -48,6 +48,7 @@ keep = 10
 
 [computer]
 level = "hard"
+player2 = true
 
 [online]
 input_delay = 4
@@ -69,6 +70,7 @@ TEST(SettingsFile, EveryEntryOfTheCompleteExample) {
     EXPECT_EQ(s.pads[1], "03000000de280000ff11000001000000");
     EXPECT_EQ(s.replaysKeep, 10);
     EXPECT_EQ(s.computerLevel, ComputerLevel::hard);
+    EXPECT_TRUE(s.computerPlays);
     EXPECT_EQ(s.inputDelay, 4);
 }
 
@@ -85,6 +87,7 @@ TEST(SettingsFile, AnEmptyFileGivesTheDefaults) {
     EXPECT_TRUE(s.updateCheck);
     EXPECT_EQ(s.replaysKeep, 50);
     EXPECT_EQ(s.computerLevel, ComputerLevel::normal);
+    EXPECT_FALSE(s.computerPlays);
     EXPECT_EQ(s.inputDelay, 2);
 }
 
@@ -129,6 +132,8 @@ TEST(SettingsFile, ValuesAreCheckedEachOnItsOwn) {
          [](const Settings& s) { return s.computerLevel == ComputerLevel::easy; }, nullptr},
         {"[computer]\nlevel = \"insane\"", defaults,
          "computer.level must be \"easy\", \"normal\" or \"hard\", not \"insane\""},
+        {"[computer]\nplayer2 = true", [](const Settings& s) { return s.computerPlays; }, nullptr},
+        {"[computer]\nplayer2 = \"yes\"", defaults, "computer.player2 must be true or false"},
         {"[online]\ninput_delay = 0", [](const Settings& s) { return s.inputDelay == 0; }, nullptr},
         {"[online]\ninput_delay = 9", defaults,
          "online.input_delay must be a whole number from 0 to 8"},
@@ -209,6 +214,10 @@ TEST(SettingsEdit, OneValueChangesAndEverythingElseStays) {
          "scale", tomlValue(6), "window = { \"größe\" = 1, scale = 6 }\n"},
         {"a boolean", "[sound]\nmute = false # shh\n", "sound", "mute", tomlValue(true),
          "[sound]\nmute = true # shh\n"},
+        {"a level, a word in quotes", "[computer]\nlevel = \"easy\" # mine\n", "computer", "level",
+         tomlValue(ComputerLevel::hard), "[computer]\nlevel = \"hard\" # mine\n"},
+        {"the menu's choice", "", "computer", "player2", tomlValue(true),
+         "[computer]\nplayer2 = true\n"},
         {"an inline table without the key", "window = { scale = 2 }\n", "window", "fullscreen",
          tomlValue(true), nullptr},
         {"a table made by dotted keys without the key", "window.scale = 2\n", "window",
@@ -232,6 +241,10 @@ TEST(SettingsEdit, OneValueChangesAndEverythingElseStays) {
             expected.fullscreen = c.value == "true";
         } else if (std::string(c.key) == "mute") {
             expected.mute = c.value == "true";
+        } else if (std::string(c.key) == "level") {
+            expected.computerLevel = ComputerLevel::hard;
+        } else if (std::string(c.key) == "player2") {
+            expected.computerPlays = c.value == "true";
         }
         EXPECT_EQ(got.settings, expected) << *after;
         EXPECT_EQ(got.problems.size(), before.problems.size()) << *after;

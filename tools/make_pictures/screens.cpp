@@ -16,6 +16,7 @@ const Rgb menuGrey{200, 200, 212};
 const Rgb captionGrey{170, 176, 200};
 const Rgb titleOutline{214, 64, 0};
 const Rgb titleShadow{120, 16, 0};
+const Rgb levelGold{255, 196, 64};
 
 void require(bool ok, const std::string& what) {
     if (!ok) {
@@ -179,6 +180,25 @@ Image menuScreen() {
         drawText(screen, small, "Quorvane v.1.1 – two players, one keyboard", 152, 0, 349, white);
     require(credits.bottom <= 360, "credits line ends on row " + std::to_string(credits.bottom));
     return screen;
+}
+
+Image opponentLabels() {
+    Image strip(304, 3 * opponentLabelHeight, headerNavy);
+    const Font line("DejaVuSans.ttf", 12);
+    const Font level("DejaVuSans-Bold.ttf", 12);
+    const char* levels[3] = {"уровень: лёгкий", "уровень: средний", "уровень: сильный"};
+    for (int i = 0; i < 3; ++i) {
+        const int top = i * opponentLabelHeight;
+        const InkBox who =
+            drawText(strip, line, "◄  Игрок 2 — компьютер  ►", 152, 0, top + 3, white);
+        const InkBox how = drawText(strip, level, levels[i], 152, 0, top + 19, levelGold);
+        require(who.top >= top && how.bottom < top + opponentLabelHeight,
+                std::string(levels[i]) + " leaves its band");
+    }
+    // Between the last entry (row 204) and the arena strip (row 256) of the menu.
+    require(opponentLabelTop > 204 && opponentLabelTop + opponentLabelHeight <= 256,
+            "the opponent's label leaves the gap under the menu's entries");
+    return strip;
 }
 
 Image helpScreen() {

@@ -10,6 +10,11 @@ namespace makepictures {
 
 Image menuScreen();
 Image helpScreen();
+// What the menu shows under its entries while player 2 is the computer's: one band per level
+// (easy, normal, hard), each opponentLabelHeight rows, drawn at menu row opponentLabelTop.
+constexpr int opponentLabelHeight = 34;
+constexpr int opponentLabelTop = 212;
+Image opponentLabels();
 Image headerBand();
 Image arenaBackground();
 Sprite menuFrame();
