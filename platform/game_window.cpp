@@ -133,7 +133,12 @@ GameWindow::GameWindow(const Options& options, const settings::Settings& setting
                                                 if (window_)
                                                     SDL_SetWindowTitle(window_, caption().c_str());
                                             },
-                                            [this] { running_ = false; }, ownExecutable})),
+                                            [this] { running_ = false; },
+                                            [this] {
+                                                painter_.showWaiting(false);
+                                                painter_.drawMenuOrHelp();
+                                            },
+                                            ownExecutable})),
       timers_(windowTimers(steadyNow)) {
     log_.write("start");
     recorder_.attach(screens_);
@@ -158,7 +163,9 @@ GameWindow::GameWindow(const Options& options, const settings::Settings& setting
         settings_.computerPlays = computerPlays_;
         opponentToSave_ = true;
     }
-    if (!playback_)
+    if (online_)
+        painter_.showWaiting(true);
+    else if (!playback_)
         showOpponent();
 }
 

@@ -144,6 +144,8 @@ void OnlineWindow::ended() {
         ports_.close();
         return;
     }
+    if (!play_->session() && ports_.waitOver)
+        ports_.waitOver();
     ports_.err << "quorvane: " << play_->endMessage() << std::endl;
     if (ports_.boxProgram.empty()) {
         ports_.close();

@@ -6,8 +6,9 @@
 //
 // What the player sees and does
 //   Waiting  (the host for its player, the joiner for the host's answer): the help picture,
-//            which shows the keys, and the caption says what the game waits for. Esc gives
-//            up: the program ends with status 0. Nothing else is taken.
+//            which shows the keys, says at its foot that the game waits for the other player
+//            (the window has its Painter show the waiting band), and the caption says for
+//            whom. Esc gives up: the program ends with status 0. Nothing else is taken.
 //   Playing  both key sets and any gamepad steer the local player; Esc, Enter and F10 act on
 //            both machines (Esc pauses both, Enter resumes or starts the next round, F10 on
 //            the pause ends the match for both). Losing the focus or a pad does not pause:
@@ -69,6 +70,8 @@ class OnlineWindow final : public ScreenDrawing {
         std::function<void(std::function<void()>)> post;
         std::function<void()> captionChanged;
         std::function<void()> close; // the program ends
+        // The wait ended without a match: the help picture no longer says it waits.
+        std::function<void()> waitOver;
         // The game's executable, started again to show the end's box; empty: no box.
         std::string boxProgram;
     };

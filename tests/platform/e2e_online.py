@@ -13,9 +13,9 @@ interface, driven with xdotool.
                                 that the other player left (standard error, a box) and ends
                                 with status 1; its replay verifies
   e2e_online.py alone EXE SIM   a bad --host or --join is refused at start (status 2, the
-                                usage); a host alone says it waits; a second host on the same
-                                port cannot listen (a box, status 1); Esc gives the wait up
-                                (status 0, at once)
+                                usage); a host alone says it waits, in its caption and its
+                                picture; a second host on the same port cannot listen (a box,
+                                status 1); Esc gives the wait up (status 0, at once)
 
 EXE is quorvane, SIM quorvane-sim. Each game has its own settings and replay folders
 (XDG_CONFIG_HOME, XDG_DATA_HOME). Every wait polls with a deadline. Exits 77 (skipped) when
@@ -36,6 +36,7 @@ from e2e_game import (ASAN, SKIP, Failure, Game, Xvfb, check, clock_box,  # noqa
                       in_battle, wait_for)
 
 BOX = "Quorvane v.1.1: online"
+GOLD = (255, 196, 64)  # the waiting band's first line, at the foot of the help picture
 CAPTION = "Quorvane v.1.1 \u2014 "
 
 
@@ -148,6 +149,10 @@ def connect(exe, display, workdir):
 def verify(sim, path):
     return subprocess.run([sim, "--verify", path], capture_output=True, text=True, timeout=120,
                           env={**os.environ, "ASAN_OPTIONS": ASAN})
+
+
+def waiting_band(shot):
+    return shot.count(0, 306, 303, 363, GOLD)
 
 
 def clock_still(game, seconds=1.3):
@@ -274,6 +279,12 @@ def test_alone(exe, sim, workdir):
         with first, second:
             first.window = first.find_window("Waiting for the other player")
             second.window = second.find_window("Cannot listen")
+            first.xdotool("windowmove", "--sync", first.window, "0", "0")
+            second.xdotool("windowmove", "--sync", second.window, "400", "0")
+            wait_for("the waiting band", lambda: waiting_band(first.grab()) > 100)
+            check(True, "the waiting host's help picture says it waits for the other player")
+            wait_for("the band to go", lambda: waiting_band(second.grab()) == 0)
+            check(True, "the host that cannot listen no longer says it waits")
             close_boxes(second, 1)
             status = second.wait_exit(20)
             check(status == 1 and "quorvane: Cannot listen on 127.0.0.1, port %d" % port
