@@ -7,8 +7,9 @@
 // What the player sees and does
 //   Waiting  (the host for its player, the joiner for the host's answer): the help picture,
 //            which shows the keys, says at its foot that the game waits for the other player
-//            (the window has its Painter show the waiting band), and the caption says for
-//            whom. Esc gives up: the program ends with status 0. Nothing else is taken.
+//            (the window has its Painter show the waiting band), and the caption says where
+//            it waits or whom it calls. Esc gives up: the program ends with status 0. Nothing
+//            else is taken.
 //   Playing  both key sets and any gamepad steer the local player; Esc, Enter and F10 act on
 //            both machines (Esc pauses both, Enter resumes or starts the next round, F10 on
 //            the pause ends the match for both). Losing the focus or a pad does not pause:
