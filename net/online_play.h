@@ -32,7 +32,7 @@
 //           versions and protocol versions), peerSilent (nothing for 5 seconds), peerLeft,
 //           desync, badPeer, hostBusy, noAnswer, badAddress (IPv6 among them),
 //           cannotListen, matchOver, quitToMenu, or left (this side); endMessage() says it in
-//           words. The window shows the message and goes back to its menu.
+//           words. The window shows the message (platform/online_window.h).
 //   Leaving leave(now) when the local player closes the window or gives up waiting (Esc on the
 //           waiting screen); destroying the object says goodbye too. After the end, calling
 //           update() for up to a second more lets the farewell reach the other side; it is
@@ -48,6 +48,7 @@
 // saying so.
 #pragma once
 
+#include "endpoint.h"
 #include "rollback_session.h"
 
 #include <chrono>
@@ -58,19 +59,6 @@
 #include <string_view>
 
 namespace quorvane::net {
-
-constexpr std::uint16_t defaultPort = 41414;
-
-struct Endpoint {
-    std::string host; // an IPv4 address or a host name; empty: every interface (host only)
-    std::uint16_t port = defaultPort;
-    bool operator==(const Endpoint&) const = default;
-};
-
-// "ADDRESS", "ADDRESS:PORT", ":PORT", "PORT" or "" (the default port on every interface).
-// Nothing, with the reason in `error`, for a port out of 1 to 65535, an empty host where one
-// is needed, or an IPv6 address ("[::1]:41414", "::1").
-std::optional<Endpoint> parseEndpoint(std::string_view text, bool hostNeeded, std::string& error);
 
 struct OnlineOptions {
     int inputDelay = defaultInputDelay; // 0 to 8 frames

@@ -152,6 +152,8 @@ class RollbackSession {
     const std::string& endMessage() const { return endMessage_; }
 
     int localPlayer() const { return config_.localPlayer; }
+    // The match's seed: with the confirmed inputs, all a replay of it needs.
+    std::uint64_t seed() const { return config_.seed; }
     int frame() const { return current_; } // frames played
     int confirmedFrame() const { return confirmed_; }
     // What every drawing request draws; the same object for the session's whole life.

@@ -120,6 +120,25 @@ GameWindow::GameWindow(const Options& options, const settings::Settings& setting
     : options_(options), settings_(settings), settingsFile_(settingsFile), err_(err),
       log_(std::getenv("QUORVANE_TICK_LOG")),
       replayFiles_(replayFolder(), err, settings.replaysKeep), playback_(std::move(playback)),
+      online_(options.online == Options::Online::none
+                  ? nullptr
+                  : std::make_unique<OnlineWindow>(
+                        options.online == Options::Online::host, options.endpoint,
+                        settings.inputDelay,
+                        OnlineWindow::Ports{*this, *this, replayFiles_, err,
+                                            [this](std::function<void()> work) {
+                                                mainThread_.post(std::move(work));
+                                            },
+                                            [this] {
+                                                if (window_)
+                                                    SDL_SetWindowTitle(window_, caption().c_str());
+                                            },
+                                            [this] { running_ = false; },
+                                            [this] {
+                                                painter_.showWaiting(false);
+                                                painter_.drawMenuOrHelp();
+                                            },
+                                            ownExecutable})),
       timers_(windowTimers(steadyNow)) {
     log_.write("start");
     recorder_.attach(screens_);
@@ -144,7 +163,9 @@ GameWindow::GameWindow(const Options& options, const settings::Settings& setting
         settings_.computerPlays = computerPlays_;
         opponentToSave_ = true;
     }
-    if (!playback_)
+    if (online_)
+        painter_.showWaiting(true);
+    else if (!playback_)
         showOpponent();
 }
 
@@ -282,8 +303,11 @@ void GameWindow::afterFirstPicture() {
         saveSetting("computer", "player2", settings::tomlValue(computerPlays_));
     }
     // The window's first activation, now that it shows: it starts the update check, in the
-    // next pass of the loop.
-    if (!playback_) // no update question while a replay is watched
+    // next pass of the loop. No update question while a replay is watched or online: the
+    // battle there is not the window's own to keep from its box.
+    if (online_)
+        online_->start(steadyNow());
+    else if (!playback_)
         mainThread_.post([this] { screens_.windowActivated(); });
 }
 
@@ -364,14 +388,44 @@ int GameWindow::run() {
     loop();
     // The window closed or a signal came: a match being played ends its replay here.
     recorder_.finish();
+    if (online_) {
+        online_->close(steadyNow());
+        exitStatus_ = online_->exitStatus();
+    }
     closeAll();
-    return 0;
+    return exitStatus_;
 }
 
 void GameWindow::loop() {
     SdlEventSource events(mainThread_, [this](const SDL_Event& event) { handle(event); });
+    // An online match's frames fall due beside the timers.
+    const LoopDeadline online{[this] { return online_->nextDeadline(); },
+                              [this] { onlineUpdate(); }};
     runEventLoop(
-        timers_, events, [this] { return running_; }, [this](TimerId timer) { fire(timer); });
+        timers_, events, [this] { return running_; }, [this](TimerId timer) { fire(timer); },
+        online_ ? &online : nullptr);
+}
+
+void GameWindow::onlineUpdate() {
+    online_->update(steadyNow());
+}
+
+void GameWindow::onlineKey(const SDL_KeyboardEvent& key) {
+    // Online, both key sets steer the local player; Esc, Enter and F10 go to both machines.
+    const bool down = key.type == SDL_KEYDOWN;
+    if (down && windowKey(key))
+        return;
+    const SDL_Scancode scancode = key.keysym.scancode;
+    if (const std::optional<PlayerControl> control = keys_.controlOf(scancode)) {
+        const int source = LocalControls::keySet(control->player);
+        if (down)
+            online_->controlDown(source, control->control);
+        else
+            online_->controlUp(source, control->control);
+    }
+    if (down)
+        online_->screenKey(virtualKeyOf(scancode), steadyNow());
+    onlineUpdate();
 }
 
 void GameWindow::fire(TimerId timer) {
@@ -397,6 +451,8 @@ void GameWindow::fire(TimerId timer) {
 
 std::string GameWindow::caption() const {
     std::string text = windowCaption;
+    if (online_)
+        return text + " \u2014 " + online_->caption();
     if (!playback_)
         return text;
     std::string name = std::filesystem::path(options_.replay).stem().string();
@@ -457,18 +513,20 @@ void GameWindow::handle(const SDL_Event& event) {
         running_ = false;
         break;
     case SDL_KEYDOWN:
-        if (playback_) {
+        if (playback_)
             replayKey(event.key);
-            break;
-        }
-        handleKeyDown(event.key);
+        else if (online_)
+            onlineKey(event.key);
+        else
+            handleKeyDown(event.key);
         break;
     case SDL_KEYUP:
-        if (playback_) {
+        if (playback_)
             replayKey(event.key);
-            break;
-        }
-        handleKeyUp(event.key);
+        else if (online_)
+            onlineKey(event.key);
+        else
+            handleKeyUp(event.key);
         break;
     case SDL_WINDOWEVENT:
         handleWindowEvent(event.window);
@@ -593,8 +651,10 @@ void GameWindow::handleWindowEvent(const SDL_WindowEvent& event) {
         rememberWindowScale();
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-        // Nobody plays a battle in a window they cannot see: it pauses, as with Esc.
-        pauseAsWithEscape();
+        // Nobody plays a battle in a window they cannot see: it pauses, as with Esc. (Not
+        // online: the other player would be stopped too.)
+        if (!online_)
+            pauseAsWithEscape();
         askWhenFree();
         break;
     default:
@@ -738,11 +798,25 @@ void GameWindow::openPads() {
 void GameWindow::padScreenKey(std::uint16_t key) {
     if (questionOpen_)
         return; // as for the keyboard: nothing while the question is open
+    if (online_) {
+        online_->screenKey(key, steadyNow());
+        onlineUpdate();
+        return;
+    }
     screenKey(key);
     askWhenFree();
 }
 
 void GameWindow::padControl(int player, Control control, bool down) {
+    if (online_) {
+        // Either pad steers the local player.
+        if (down)
+            online_->controlDown(LocalControls::pad(player), control);
+        else
+            online_->controlUp(LocalControls::pad(player), control);
+        onlineUpdate();
+        return;
+    }
     if (!down)
         screens_.controlUp(controlledPlayer(player), control, InputSource::pad);
     else if (!questionOpen_)
@@ -750,8 +824,10 @@ void GameWindow::padControl(int player, Control control, bool down) {
 }
 
 void GameWindow::padUnplugged(int) {
-    // The player can no longer move: the battle waits for them, as with Esc.
-    pauseAsWithEscape();
+    // The player can no longer move: the battle waits for them, as with Esc (not online,
+    // where the pad's controls are let go and the keyboard plays on).
+    if (!online_)
+        pauseAsWithEscape();
     askWhenFree();
 }
 

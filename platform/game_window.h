@@ -9,6 +9,7 @@
 #include "gamepads.h"
 #include "key_bindings.h"
 #include "main_thread.h"
+#include "online_window.h"
 #include "options.h"
 #include "painter.h"
 #include "playback.h"
@@ -56,7 +57,8 @@ class GameWindow final : public SoundCues,
   public:
     // The settings as read at start; the file, when there is one, takes the changes the
     // player makes in the game (the scale, fullscreen, the mute). With a playback, the window
-    // shows a replay in place of a game (options.replay names its file).
+    // shows a replay in place of a game (options.replay names its file); with options.online,
+    // an online match (online_window.h).
     GameWindow(const Options& options, const settings::Settings& settings,
                settings::SettingsFile* settingsFile, std::ostream& err,
                std::unique_ptr<Playback> playback = nullptr);
@@ -113,6 +115,8 @@ class GameWindow final : public SoundCues,
     void questionAnswered(QuestionAnswer answer);
     void stopUpdate();
     void replayKey(const SDL_KeyboardEvent& event);
+    void onlineKey(const SDL_KeyboardEvent& event);
+    void onlineUpdate();
     void toggleOpponent();
     void showOpponent();
     int controlledPlayer(int player) const;
@@ -148,7 +152,12 @@ class GameWindow final : public SoundCues,
     std::unique_ptr<Playback> playback_;
     bool replayPaused_ = false;
     bool replayFast_ = false;
-    Painter painter_{playback_ ? playback_->sim.screens.st : screens_.st, decodeBitmap};
+    // An online match, shown in place of the window's screens.
+    std::unique_ptr<OnlineWindow> online_;
+    Painter painter_{playback_ ? playback_->sim.screens.st
+                     : online_ ? online_->picture()
+                               : screens_.st,
+                     decodeBitmap};
     TimerSchedule timers_;
     MainThreadQueue mainThread_;
 
@@ -173,6 +182,7 @@ class GameWindow final : public SoundCues,
     bool menuShown_ = false;
     bool shown_ = false;         // the window is shown with its first picture
     bool hangUpHandled_ = false; // SIGHUP is passed on as SIGTERM while the window is open
+    int exitStatus_ = 0;
 };
 
 } // namespace quorvane::app

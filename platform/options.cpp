@@ -80,6 +80,29 @@ Options parseOptions(const std::vector<std::string>& args) {
                 return fail("option '--replay' needs a file");
             continue;
         }
+        if (arg == "--host" || arg.rfind("--host=", 0) == 0 || arg == "--join" ||
+            arg.rfind("--join=", 0) == 0) {
+            const bool host = arg.rfind("--host", 0) == 0;
+            const std::string name = host ? "--host" : "--join";
+            if (options.online != Options::Online::none)
+                return fail("options '--host' and '--join' go alone, once");
+            std::string text;
+            if (arg.size() > name.size()) {
+                text = arg.substr(name.size() + 1);
+            } else if (i + 1 < args.size() && args[i + 1].rfind('-', 0) != 0) {
+                text = args[++i];
+            } else if (!host) {
+                return fail("option '--join' needs the address of the machine to join");
+            }
+            // --host alone: every interface, the default port.
+            std::string error;
+            const std::optional<net::Endpoint> endpoint = net::parseEndpoint(text, !host, error);
+            if (!endpoint)
+                return fail("option '" + name + "': " + error);
+            options.online = host ? Options::Online::host : Options::Online::join;
+            options.endpoint = *endpoint;
+            continue;
+        }
         if (arg == "--computer" || arg.rfind("--computer=", 0) == 0) {
             if (arg == "--computer" && i + 1 >= args.size())
                 return fail("option '--computer' needs a level (easy, normal or hard) or off");
@@ -102,12 +125,17 @@ Options parseOptions(const std::vector<std::string>& args) {
         if (!parseScale(value, options.scale))
             return fail("the scale must be a whole number from 1 to 8, not '" + value + "'");
     }
+    if (options.online != Options::Online::none && !options.replay.empty())
+        return fail("a replay is watched alone: not with '--host' or '--join'");
+    if (options.online != Options::Online::none && options.computer)
+        return fail("online, player 2 is the other machine's: not with '--computer'");
     return options;
 }
 
 std::string usageText(const std::string& program) {
     return "Usage: " + program +
-           " [--scale N] [--computer LEVEL] [--replay FILE]\n"
+           " [--scale N] [--computer LEVEL]\n"
+           "       [--replay FILE | --host [[ADDRESS:]PORT] | --join HOST[:PORT]]\n"
            "Two players, one keyboard, an arena full of bombs.\n"
            "\n"
            "  -s, --scale N   make the window N times larger (1 to 8; by default the largest\n"
@@ -117,12 +145,18 @@ std::string usageText(const std::string& program) {
            "                  choice (Left and Right on its first entry switch it)\n"
            "      --replay FILE  watch a recorded match: Space pauses, the right arrow held\n"
            "                  plays four times as fast, Esc leaves\n"
+           "      --host [[ADDRESS:]PORT]  play online: wait for the other player to join\n"
+           "                  (UDP port 41414 on every interface by default); you are player 1\n"
+           "      --join HOST[:PORT]  play online against the game started with --host on\n"
+           "                  HOST (an IPv4 address or a name); you are player 2\n"
            "  -h, --help      show this help and exit\n"
            "  -V, --version   show the version and exit\n"
            "\n"
            "Keys: player 1 T G F H to walk and Q for a bomb; player 2 the arrows and the\n"
            "keypad's plus or =. Enter chooses, Esc pauses, F10 leaves a paused battle;\n"
            "F11 or Alt+Enter toggles fullscreen, M mutes. A gamepad plays too.\n"
+           "Online, both key sets and any gamepad steer your player; Esc, Enter and F10 act\n"
+           "on both machines.\n"
            "Settings: $XDG_CONFIG_HOME/quorvane/settings.toml (~/.config/quorvane/...).\n"
            "Every match is recorded in $XDG_DATA_HOME/quorvane/replays (by default\n"
            "~/.local/share/quorvane/replays).\n";

@@ -1,7 +1,9 @@
-// The command line of quorvane: --scale N, --computer LEVEL, --replay FILE, --help, --version (and the hidden
-// arguments that turn the executable into a message box of the game's own, question_process.h).
+// The command line of quorvane: --scale N, --computer LEVEL, --replay FILE,
+// --host [[ADDRESS:]PORT], --join HOST[:PORT], --help, --version (and the hidden arguments that
+// turn the executable into a message box of the game's own, question_process.h).
 #pragma once
 
+#include "endpoint.h"
 #include "settings.h"
 #include "version.h"
 
@@ -30,7 +32,12 @@ struct Options {
     std::optional<settings::ComputerLevel> computer;
     bool computerOff = false;
     std::string replay; // a replay to watch in place of a game, when not empty
-    std::string error;  // what was wrong, when action is error
+    // Online play in place of the local game: wait for a player on `endpoint` (host), or
+    // join the game there (join).
+    enum class Online { none, host, join };
+    Online online = Online::none;
+    net::Endpoint endpoint;
+    std::string error; // what was wrong, when action is error
 };
 
 // Parses the arguments after the program's name.

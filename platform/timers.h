@@ -38,6 +38,9 @@ class TimerSchedule {
     // How long until that deadline, zero when it has passed; nothing when every timer is off.
     std::optional<duration> timeUntilNext() const;
 
+    // The schedule's clock now.
+    time_point now() const { return now_(); }
+
     // Runs fire(timer) for every running timer that is due now, earliest deadline first,
     // at most once per timer. A timer switched off by a handler before its turn does not
     // fire; one switched on by a handler fires a full interval later. Returns the count run.

@@ -22,6 +22,9 @@ constexpr int bannerY = 130;        // back-buffer rows of a banner
 constexpr int opponentLevels = 3;
 constexpr int opponentLabelHeight = 34;
 constexpr int opponentLabelTop = 212;
+// The online game's waiting band at the foot of the help picture.
+constexpr int waitingBandHeight = 58;
+constexpr int waitingBandTop = 306;
 
 } // namespace
 
@@ -56,6 +59,12 @@ void Painter::showOpponent(std::optional<int> computerLevel) {
     if (computerLevel && opponentLabels_.width() == 0)
         opponentLabels_ = loadPicture(find_, decode_, "sopernik");
     opponent_ = computerLevel;
+}
+
+void Painter::showWaiting(bool waiting) {
+    if (waiting && waitingBand_.width() == 0)
+        waitingBand_ = loadPicture(find_, decode_, "ozhidanie");
+    waiting_ = waiting;
 }
 
 void Painter::show() {
@@ -283,6 +292,9 @@ void Painter::drawMenuOrHelp() {
                    opponentLabelHeight * *opponent_, SRCCOPY);
     } else {
         BitBlt(back, 0, 0, imageWidth, imageHeight, pics.help, 0, 0, SRCCOPY);
+        if (waiting_)
+            BitBlt(back, 0, waitingBandTop, imageWidth, waitingBandHeight, waitingBand_, 0, 0,
+                   SRCCOPY);
     }
     BitBlt(image, 0, 0, imageWidth, imageHeight, back, 0, 0, SRCCOPY);
     clockReach_ = 0;

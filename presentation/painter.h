@@ -44,6 +44,11 @@ class Painter {
     // into account at the next drawing of the menu. The labels' picture is loaded at the
     // first use.
     void showOpponent(std::optional<int> computerLevel);
+    // While an online game waits for the other player, the help picture says so at its foot
+    // (`ozhidanie`: "waiting for the opponent", "Esc cancels") in place of its way back to the
+    // menu. Taken into account at the next drawing of the help picture; loaded at the first
+    // use.
+    void showWaiting(bool waiting);
 
     // The drawing steps.
     void composeFrame();
@@ -77,6 +82,8 @@ class Painter {
     int clockReach_ = 0;
     std::optional<int> opponent_;
     Picture opponentLabels_;
+    bool waiting_ = false;
+    Picture waitingBand_;
 };
 
 } // namespace quorvane

@@ -110,8 +110,8 @@ struct CatalogueEntry {
     int w, h, bits;
 };
 
-// The 25 pictures of the catalogue, the window icon, the clock's glyph strip and the menu's
-// labels for the computer opponent.
+// The 25 pictures of the catalogue, the window icon, the clock's glyph strip, the menu's
+// labels for the computer opponent and the online game's waiting band.
 const CatalogueEntry catalogue[] = {
     {"MENU", 304, 364, 8},      {"menuramka", 108, 29, 8},  {"menuramkamaska", 108, 29, 8},
     {"help", 304, 364, 8},      {"shapka", 304, 31, 8},     {"kubok", 15, 21, 8},
@@ -122,7 +122,7 @@ const CatalogueEntry catalogue[] = {
     {"bonusF", 32, 16, 8},      {"b1boom", 240, 22, 8},     {"b1boomMask", 240, 22, 8},
     {"b2boom", 240, 22, 8},     {"b2boomMask", 240, 22, 8}, {"pausa", 304, 31, 8},
     {"winRaund", 304, 147, 24}, {"icon", 32, 32, 32},       {"clockfont", 0, 0, 8},
-    {"sopernik", 304, 102, 8},
+    {"sopernik", 304, 102, 8},  {"ozhidanie", 304, 58, 8},
 };
 
 std::string upper(std::string s) {

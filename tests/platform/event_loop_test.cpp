@@ -62,6 +62,12 @@ struct LoopRun {
     int ticks = 0;
     std::vector<std::pair<std::string, time_point>> handled; // events and ticks, in order
 
+    // Frames of an online match beside the timers, when set: each takes `frameWork` and sets
+    // the next one `framePeriod` after its own moment.
+    std::optional<time_point> nextFrame;
+    TimerSchedule::duration framePeriod{};
+    TimerSchedule::duration frameWork{};
+
     void go(TimerSchedule::duration tickWork) {
         events.handle = [&](const std::string& name) {
             handled.emplace_back(name, events.now);
@@ -70,6 +76,13 @@ struct LoopRun {
             if (name == "quit")
                 running = false;
         };
+        const LoopDeadline frames{[&] { return nextFrame; },
+                                  [&] {
+                                      ++ticks;
+                                      handled.emplace_back("frame", events.now);
+                                      *nextFrame += framePeriod;
+                                      events.now += frameWork;
+                                  }};
         // A loop that never reads its events would run for ever: stop it after a while.
         runEventLoop(
             timers, events, [&] { return running && !events.stuck && ticks < 1000; },
@@ -78,7 +91,8 @@ struct LoopRun {
                 ++ticks;
                 handled.emplace_back("tick", events.now);
                 events.now += tickWork;
-            });
+            },
+            nextFrame ? &frames : nullptr);
     }
     std::vector<std::string> names() const {
         std::vector<std::string> out;
@@ -146,6 +160,55 @@ TEST(EventLoop, TheEndStopsThePassAtOnce) {
     run.go(50ms);
     EXPECT_EQ(run.names(), (std::vector<std::string>{"tick", "quit"}))
         << "nothing is handled after the quit, neither the key nor the tick that is due";
+}
+
+TEST(EventLoop, ADeadlineBesideTheTimersIsKeptAndSleptUntil) {
+    LoopRun run;
+    const time_point t0 = run.events.now;
+    run.nextFrame = t0 + 20ms;
+    run.framePeriod = 35ms;
+    run.events.queue = {{t0 + 50ms, "key"}, {t0 + 120ms, "quit"}};
+    run.go(0ms);
+
+    // With every timer off, the loop sleeps until the deadline, and a key still wakes it.
+    EXPECT_EQ(run.names(), (std::vector<std::string>{"frame", "key", "frame", "frame", "quit"}));
+    EXPECT_EQ(run.handled[0].second, t0 + 20ms);
+    EXPECT_EQ(run.handled[2].second, t0 + 55ms);
+    EXPECT_EQ(run.handled[3].second, t0 + 90ms);
+    EXPECT_EQ(run.events.sleeps,
+              (std::vector<std::optional<milliseconds>>{20ms, 35ms, 5ms, 35ms, 35ms}));
+}
+
+TEST(EventLoop, TheLoopSleepsUntilTheEarlierOfATimerAndTheDeadline) {
+    LoopRun run;
+    const time_point t0 = run.events.now;
+    run.timers.setEnabled(TimerId::gameTick, true); // 35, 70, 105 ms
+    run.nextFrame = t0 + 10ms;                      // 10, 60, 110 ms
+    run.framePeriod = 50ms;
+    run.events.queue = {{t0 + 100ms, "quit"}};
+    run.go(0ms);
+
+    EXPECT_EQ(run.names(), (std::vector<std::string>{"frame", "tick", "frame", "tick", "quit"}));
+    EXPECT_EQ(run.handled[2].second, t0 + 60ms);
+    EXPECT_EQ(run.handled[3].second, t0 + 70ms);
+    EXPECT_EQ(run.events.sleeps,
+              (std::vector<std::optional<milliseconds>>{10ms, 25ms, 25ms, 10ms, 35ms}));
+}
+
+TEST(EventLoop, ADeadlineAlwaysDueStillLetsEveryEventThrough) {
+    LoopRun run;
+    const time_point t0 = run.events.now;
+    run.nextFrame = t0;
+    run.framePeriod = 35ms;
+    run.frameWork = 50ms; // each frame outlasts its period: the next is always due
+    run.events.queue = {{t0 + 100ms, "key"}, {t0 + 200ms, "quit"}};
+    run.go(0ms);
+
+    EXPECT_EQ(run.names(),
+              (std::vector<std::string>{"frame", "frame", "key", "frame", "frame", "quit"}));
+    EXPECT_EQ(run.handled[2].second, t0 + 100ms);
+    EXPECT_EQ(run.handled[5].second, t0 + 200ms);
+    EXPECT_TRUE(run.events.sleeps.empty()) << "no sleep while a frame was due";
 }
 
 } // namespace

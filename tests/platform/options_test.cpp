@@ -6,12 +6,15 @@ namespace quorvane::app {
 namespace {
 
 using Action = Options::Action;
+using Online = Options::Online;
 
 struct Case {
     std::vector<std::string> args;
     Action action;
     int scale; // 0: not given
     std::string replay = {};
+    Online online = Online::none;
+    net::Endpoint endpoint = {};
 };
 
 TEST(Options, CommandLines) {
@@ -44,6 +47,44 @@ TEST(Options, CommandLines) {
         {{"--replay="}, Action::error, 0},
         {{"--replay", ""}, Action::error, 0},
         {{"--replayx"}, Action::error, 0},
+        // Online: --host takes an optional [ADDRESS:]PORT, --join a required HOST[:PORT].
+        {{"--host"}, Action::play, 0, {}, Online::host, {"", 41414}},
+        {{"--host", "-s", "2"}, Action::play, 2, {}, Online::host, {"", 41414}},
+        {{"--host", "5000"}, Action::play, 0, {}, Online::host, {"", 5000}},
+        {{"--host", ":5000"}, Action::play, 0, {}, Online::host, {"", 5000}},
+        {{"--host=127.0.0.1:5000"}, Action::play, 0, {}, Online::host, {"127.0.0.1", 5000}},
+        {{"--host", "192.168.1.2"}, Action::play, 0, {}, Online::host, {"192.168.1.2", 41414}},
+        {{"--host="}, Action::play, 0, {}, Online::host, {"", 41414}},
+        {{"--join", "10.0.0.7"}, Action::play, 0, {}, Online::join, {"10.0.0.7", 41414}},
+        {{"-s", "3", "--join=far.example:41500"},
+         Action::play,
+         3,
+         {},
+         Online::join,
+         {"far.example", 41500}},
+        {{"--host", "0"}, Action::error, 0},
+        {{"--host", "70000"}, Action::error, 0},
+        {{"--host", "[::1]:5000"}, Action::error, 0},
+        {{"--host", "host:"}, Action::error, 0},
+        {{"--join"}, Action::error, 0},
+        {{"--join", "--scale", "2"}, Action::error, 0},
+        {{"--join="}, Action::error, 0},
+        {{"--join", ":5000"}, Action::error, 0},
+        {{"--join", "::1"}, Action::error, 0},
+        {{"--join", "a:b"}, Action::error, 0},
+        {{"--host", "--join", "1.2.3.4"}, Action::error, 0},
+        {{"--join", "1.2.3.4", "--host"}, Action::error, 0},
+        {{"--host", "--host"}, Action::error, 0},
+        {{"--host", "--replay", "a.qvr"}, Action::error, 0},
+        {{"--replay", "a.qvr", "--join", "1.2.3.4"}, Action::error, 0},
+        {{"--hostx"}, Action::error, 0},
+        {{"--host", "--computer", "easy"}, Action::error, 0},
+        {{"--computer", "off", "--join", "1.2.3.4"},
+         Action::play,
+         0,
+         {},
+         Online::join,
+         {"1.2.3.4", 41414}},
         // The update check's question box: nothing else on the line counts.
         {{"--ask-yes-no"}, Action::askYesNo, 0},
         {{"--scale", "3", "--ask-yes-no", "--frobnicate"}, Action::askYesNo, 0},
@@ -66,8 +107,27 @@ TEST(Options, CommandLines) {
             EXPECT_EQ(o.scale.value_or(0), c.scale) << line;
         if (c.action == Action::play) {
             EXPECT_EQ(o.replay, c.replay) << line;
+            EXPECT_EQ(o.online, c.online) << line;
+            if (c.online != Online::none) {
+                EXPECT_EQ(o.endpoint, c.endpoint) << line;
+            }
         }
     }
+}
+
+TEST(Options, ABadAddressIsToldWithTheOption) {
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"--host", "70000"}, "option '--host': \"70000\" is not a port number from 1 to 65535."},
+        {{"--join", "[::1]"},
+         "option '--join': IPv6 addresses are not supported: the network library (ENet 1.3.17) "
+         "speaks IPv4 only."},
+        {{"--join"}, "option '--join' needs the address of the machine to join"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseOptions(c.args).error, c.error) << c.args[0];
 }
 
 TEST(Options, TheComputerOpponent) {

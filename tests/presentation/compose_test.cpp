@@ -320,6 +320,26 @@ TEST_F(Drawing, AgainstTheComputerTheMenuNamesItsLevelUnderTheEntries) {
     EXPECT_EQ(painter.image, twoPlayers);
 }
 
+TEST_F(Drawing, AnOnlineGameWaitingSaysSoAtTheFootOfTheHelpPicture) {
+    st.screen = Screen::help;
+    painter.showWaiting(true);
+    painter.drawMenuOrHelp();
+    Picture expected = crop(pic("help"), 0, 0, 304, 364);
+    BitBlt(expected, 0, 306, 304, 58, pic("ozhidanie"), 0, 0, SRCCOPY);
+    EXPECT_EQ(painter.image, expected);
+    // The menu keeps its content; no longer waiting, the help picture is as before.
+    st.screen = Screen::menu;
+    st.menuItem = 1;
+    painter.drawMenuOrHelp();
+    const Picture menu = painter.image;
+    painter.showWaiting(false);
+    painter.drawMenuOrHelp();
+    EXPECT_EQ(painter.image, menu);
+    st.screen = Screen::help;
+    painter.drawMenuOrHelp();
+    EXPECT_EQ(painter.image, crop(pic("help"), 0, 0, 304, 364));
+}
+
 TEST_F(Drawing, PauseBandAndBannersLieAcrossTheFrozenArena) {
     st.screen = Screen::menu;
     st.menuItem = 1;

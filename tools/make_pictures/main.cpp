@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
         writePair(dir, "menuramka", "menuramkamaska", menuFrame());
         write8(dir, "help", helpScreen());
         write8(dir, "sopernik", opponentLabels());
+        write8(dir, "ozhidanie", waitingBand());
         write8(dir, "shapka", headerBand());
         writePair(dir, "kubok", "kubokMaska", cup());
         writePair(dir, "bomber1", "bomber1mask", playerSheet(1));

@@ -201,6 +201,20 @@ Image opponentLabels() {
     return strip;
 }
 
+Image waitingBand() {
+    Image band(304, waitingBandHeight, headerNavy);
+    const Font title("DejaVuSans-Bold.ttf", 14);
+    const Font text("DejaVuSans.ttf", 12);
+    const InkBox waiting = drawText(band, title, "Ожидание соперника…", 152, 0, 8, levelGold);
+    const InkBox cancel = drawText(band, text, "Esc — отмена", 152, 0, 34, white);
+    require(waiting.top >= 0 && cancel.bottom < waitingBandHeight,
+            "the waiting band's lettering leaves the band");
+    // Below the bomb keys' row of the help picture (rows 256 to 275 and their caption).
+    require(waitingBandTop > 290 && waitingBandTop + waitingBandHeight <= 364,
+            "the waiting band leaves the foot of the help picture");
+    return band;
+}
+
 Image helpScreen() {
     Image screen(304, 364, headerNavy);
     drawTitle(screen);

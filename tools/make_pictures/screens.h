@@ -15,6 +15,11 @@ Image helpScreen();
 constexpr int opponentLabelHeight = 34;
 constexpr int opponentLabelTop = 212;
 Image opponentLabels();
+// What the help picture shows at its foot while an online game waits for the other player, in
+// place of its way back to the menu: waitingBandHeight rows from row waitingBandTop.
+constexpr int waitingBandHeight = 58;
+constexpr int waitingBandTop = 306;
+Image waitingBand();
 Image headerBand();
 Image arenaBackground();
 Sprite menuFrame();

@@ -1,0 +1,86 @@
+// An online match written down as a replay of the usual kind, which `quorvane --replay` shows
+// and `quorvane-sim --verify` checks: from what the two machines agree on only, the match's
+// seed and the confirmed inputs, so that both machines write the same lines (their headers
+// aside) and a guess that a rollback took back never reaches the file.
+//
+// The confirmed frames are played again on screens of the replay's own, behind a
+// ReplayRecorder, exactly as OnlineGame::step plays a frame: the screen keys (player 1's,
+// then player 2's, each in the order Esc, Enter, F10) as the screens' key presses, then the
+// round clock's second when its 1000 ms are full, then the tick, each player's record reaching
+// the keyboard as the key presses that hold it (the players are PlayerSources, as a pad or
+// the computer is). The random source is the match's own MatchRandom from the seed; frame 0
+// is preceded by Enter on the menu's first entry, as in OnlineGame's constructor.
+#pragma once
+
+#include "frame_input.h"
+#include "match_random.h"
+#include "replay_recorder.h"
+#include "rollback_session.h"
+#include "screens.h"
+
+#include <cstdint>
+#include <string>
+
+namespace quorvane::net {
+
+class OnlineReplay {
+  public:
+    // `localPlayer`: 1 on the host, 2 on the machine that joined; the header names it.
+    OnlineReplay(std::uint64_t seed, int localPlayer, ReplaySink& sink,
+                 ReplayRecorder::Clock now = ReplayRecorder::wallClock);
+    OnlineReplay(const OnlineReplay&) = delete;
+    OnlineReplay& operator=(const OnlineReplay&) = delete;
+
+    // Plays and writes the frames `session` has confirmed since the last call.
+    void catchUp(const RollbackSession& session);
+    // Plays and writes the next frame with both players' inputs.
+    void play(const FrameInput& player1, const FrameInput& player2);
+    // The match has ended (or the program does): the replay ends with its final dump. A match
+    // decided, or left for the menu, ended its replay already.
+    void finish() { recorder_.finish(); }
+
+    int frames() const { return frames_; }
+    // The replay's match after the frames played: the confirmed state's.
+    const MatchState& state() const { return screens_.st; }
+
+  private:
+    class Player final : public PlayerSource {
+      public:
+        explicit Player(std::string kind) : kind_(std::move(kind)) {}
+        PlayerCommand command(const MatchState&, int) override { return next; }
+        std::string_view kind() const override { return kind_; }
+        PlayerCommand next;
+
+      private:
+        std::string kind_;
+    };
+    // The timers as OnlineGame counts them, and nothing drawn or heard.
+    class Ports final : public SoundCues,
+                        public TimerSwitches,
+                        public ScreenDrawing,
+                        public AppRequests {
+      public:
+        void playCue(Cue) override {}
+        void switchTimer(TimerId timer, bool on) override;
+        void drawHeader() override {}
+        void composeFrame() override {}
+        void drawRoundBanner(Banner) override {}
+        void drawMenuOrHelp() override {}
+        void drawPauseBand() override {}
+        void closeWindow() override {}
+        bool tickOn = false;
+        bool clockOn = false;
+        std::int32_t clockMs = 0;
+    };
+
+    void pressScreenKeys(const FrameInput& input);
+
+    MatchRandom random_;
+    Ports ports_;
+    ReplayRecorder recorder_;
+    Screens screens_;
+    Player player1_, player2_;
+    int frames_ = 0;
+};
+
+} // namespace quorvane::net

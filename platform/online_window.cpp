@@ -1,0 +1,236 @@
+#include "online_window.h"
+
+#include "keyboard.h"
+#include "version.h"
+
+#include <ostream>
+#include <thread>
+
+namespace quorvane::app {
+
+namespace {
+
+constexpr bool vertical(Control control) {
+    return control == Control::up || control == Control::down;
+}
+
+constexpr auto farewellTime = std::chrono::seconds(1);
+
+bool& field(PlayerCommand& command, Control control) {
+    switch (control) {
+    case Control::up:
+        return command.up;
+    case Control::down:
+        return command.down;
+    case Control::left:
+        return command.left;
+    case Control::right:
+        return command.right;
+    case Control::bomb:
+        break;
+    }
+    return command.bomb;
+}
+
+} // namespace
+
+bool LocalControls::heldElsewhere(int source, Control control) const {
+    for (int s = 0; s < sources; ++s)
+        if (s != source && holds_[static_cast<std::size_t>(s)][static_cast<int>(control)])
+            return true;
+    return false;
+}
+
+void LocalControls::press(int source, Control control) {
+    if (source < 0 || source >= sources)
+        return;
+    holds_[static_cast<std::size_t>(source)][static_cast<int>(control)] = true;
+    if (control != Control::bomb)
+        held_.verticalFirst = vertical(control);
+    field(held_, control) = true;
+}
+
+void LocalControls::release(int source, Control control) {
+    if (source < 0 || source >= sources)
+        return;
+    holds_[static_cast<std::size_t>(source)][static_cast<int>(control)] = false;
+    if (heldElsewhere(source, control))
+        return;
+    if (control != Control::bomb)
+        held_.verticalFirst = !vertical(control);
+    field(held_, control) = false;
+}
+
+OnlineWindow::OnlineWindow(bool host, const net::Endpoint& endpoint, int inputDelay,
+                           const Ports& ports)
+    : host_(host), endpoint_(endpoint), ports_(ports) {
+    options_.inputDelay = inputDelay;
+    // Until the match begins: the help picture, which shows the keys.
+    picture_.screen = Screen::help;
+}
+
+OnlineWindow::~OnlineWindow() {
+    if (box_)
+        box_->stop();
+}
+
+void OnlineWindow::start(net::Time now) {
+    if (play_)
+        return;
+    const net::OnlinePorts ports{ports_.sound, *this};
+    play_ = host_ ? net::OnlinePlay::host(endpoint_, options_, ports, now)
+                  : net::OnlinePlay::join(endpoint_, options_, ports, now);
+    afterUpdate();
+}
+
+void OnlineWindow::screenKey(std::uint16_t key, net::Time now) {
+    if (!play_)
+        return;
+    switch (play_->status()) {
+    case net::OnlineStatus::waitingForPeer:
+    case net::OnlineStatus::connecting:
+        // Giving up the wait.
+        if (key == vk::escape) {
+            play_->leave(now);
+            afterUpdate();
+        }
+        break;
+    case net::OnlineStatus::playing:
+        play_->pressScreenKey(key);
+        break;
+    case net::OnlineStatus::ended:
+        break;
+    }
+}
+
+void OnlineWindow::update(net::Time now) {
+    if (!play_)
+        return;
+    play_->update(now, controls_.held());
+    afterUpdate();
+}
+
+std::optional<net::Time> OnlineWindow::nextDeadline() const {
+    if (!play_)
+        return std::nullopt;
+    const net::Time next = play_->nextDeadline();
+    if (next == net::Time::max())
+        return std::nullopt;
+    return next;
+}
+
+void OnlineWindow::afterUpdate() {
+    if (const net::RollbackSession* session = play_->session()) {
+        if (!replay_)
+            replay_ = std::make_unique<net::OnlineReplay>(session->seed(), play_->localPlayer(),
+                                                          ports_.replays);
+        replay_->catchUp(*session);
+    }
+    if (play_->status() == net::OnlineStatus::ended && !endTold_)
+        ended();
+    if (std::string now = caption(); now != caption_) {
+        caption_ = std::move(now);
+        if (ports_.captionChanged)
+            ports_.captionChanged();
+    }
+}
+
+void OnlineWindow::ended() {
+    endTold_ = true;
+    if (replay_)
+        replay_->finish();
+    if (play_->end() == net::OnlineEnd::left) {
+        // The player gave up the wait: nothing to tell.
+        ports_.close();
+        return;
+    }
+    if (!play_->session() && ports_.waitOver)
+        ports_.waitOver();
+    ports_.err << "quorvane: " << play_->endMessage() << std::endl;
+    if (ports_.boxProgram.empty()) {
+        ports_.close();
+        return;
+    }
+    // The box is news: when it is closed, or cannot be shown, the program ends.
+    box_ = std::make_unique<QuestionProcess>(
+        ports_.boxProgram, std::vector<std::string>{"quorvane", std::string(tellArgument)});
+    box_->ask(std::string(windowCaption) + ": online", wrapForDisplay(play_->endMessage()),
+              [this](QuestionAnswer) { ports_.post([this] { ports_.close(); }); });
+}
+
+void OnlineWindow::close(net::Time now) {
+    // The box goes with the game; its answer is not wanted any more.
+    if (box_)
+        box_->stop();
+    if (!play_)
+        return;
+    if (play_->status() != net::OnlineStatus::ended)
+        play_->leave(now);
+    // The farewell: the connection is served until it is through, a second at most.
+    const net::Time until = now + farewellTime;
+    for (;;) {
+        const std::optional<net::Time> next = nextDeadline();
+        if (!next || *next >= until)
+            break;
+        std::this_thread::sleep_until(*next);
+        play_->update(net::Clock::now(), PlayerCommand{});
+    }
+    if (replay_) {
+        if (const net::RollbackSession* session = play_->session())
+            replay_->catchUp(*session);
+        replay_->finish();
+    }
+}
+
+std::string OnlineWindow::caption() const {
+    std::string text = play_   ? play_->statusText()
+                       : host_ ? "Waiting for the other player"
+                               : "Connecting";
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    if (play_ && (play_->status() == net::OnlineStatus::waitingForPeer ||
+                  play_->status() == net::OnlineStatus::connecting))
+        text += " (Esc gives up)";
+    return text;
+}
+
+int OnlineWindow::exitStatus() const {
+    if (!play_)
+        return 0;
+    switch (play_->end()) {
+    case net::OnlineEnd::none:
+    case net::OnlineEnd::matchOver:
+    case net::OnlineEnd::quitToMenu:
+    case net::OnlineEnd::left:
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+void OnlineWindow::drawHeader() {
+    picture_ = play_->shownState();
+    ports_.drawing.drawHeader();
+}
+
+void OnlineWindow::composeFrame() {
+    picture_ = play_->shownState();
+    ports_.drawing.composeFrame();
+}
+
+void OnlineWindow::drawRoundBanner(Banner banner) {
+    picture_ = play_->shownState();
+    ports_.drawing.drawRoundBanner(banner);
+}
+
+void OnlineWindow::drawMenuOrHelp() {
+    picture_ = play_->shownState();
+    ports_.drawing.drawMenuOrHelp();
+}
+
+void OnlineWindow::drawPauseBand() {
+    picture_ = play_->shownState();
+    ports_.drawing.drawPauseBand();
+}
+
+} // namespace quorvane::app

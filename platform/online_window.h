@@ -1,0 +1,136 @@
+// Online play in the game's window (`quorvane --host` / `--join`): the connection and the
+// match (OnlinePlay), the local player's controls, the replay of the confirmed frames, what
+// the window shows, and how the program ends. Free of SDL: the window hands it the players'
+// controls and the screens' keys, calls update() at nextDeadline() and after key events, and
+// draws with a Painter over picture().
+//
+// What the player sees and does
+//   Waiting  (the host for its player, the joiner for the host's answer): the help picture,
+//            which shows the keys, says at its foot that the game waits for the other player
+//            (the window has its Painter show the waiting band), and the caption says where
+//            it waits or whom it calls. Esc gives up: the program ends with status 0. Nothing
+//            else is taken.
+//   Playing  both key sets and any gamepad steer the local player; Esc, Enter and F10 act on
+//            both machines (Esc pauses both, Enter resumes or starts the next round, F10 on
+//            the pause ends the match for both). Losing the focus or a pad does not pause:
+//            a pause would stop the other player too.
+//   The end  the match decided, left with F10, or broken off (the other side left or went
+//            silent, a version mismatch, no answer, a desync...): the message goes to
+//            standard error and into a box of the game's own; the window keeps the last
+//            picture behind it, and closing the box (or the window) ends the program. Its
+//            status is 0 for a match decided or left for the menu, 1 for the rest. Closing
+//            the window during the match leaves it (status 0); the farewell is given a
+//            second to reach the other machine.
+//   Replays  each machine writes the match to its replay folder from the confirmed frames
+//            (net/online_replay.h): the two files hold the same lines but for the header.
+#pragma once
+
+#include "online_play.h"
+#include "online_replay.h"
+#include "question_process.h"
+
+#include <array>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quorvane::app {
+
+// The local player's controls from every source at once: both key sets and both pads'
+// players. A control is held while any source holds it; the axis priority follows the
+// Keyboard's rule (a direction pressed gives its axis the priority; one let go gives it to
+// the other axis, unless another source still holds it), so the record is one the keyboard
+// builds.
+class LocalControls {
+  public:
+    // The sources: the key sets of players 1 and 2, and the pads that play for them.
+    static constexpr int sources = 4;
+    static int keySet(int player) { return player == 1 ? 0 : 1; }
+    static int pad(int player) { return player == 1 ? 2 : 3; }
+
+    void press(int source, Control control);
+    void release(int source, Control control);
+    const PlayerCommand& held() const { return held_; }
+
+  private:
+    bool heldElsewhere(int source, Control control) const;
+    std::array<std::array<bool, controlCount>, sources> holds_{};
+    PlayerCommand held_;
+};
+
+class OnlineWindow final : public ScreenDrawing {
+  public:
+    struct Ports {
+        SoundCues& sound;
+        ScreenDrawing& drawing; // the window's Painter, over picture()
+        ReplaySink& replays;
+        std::ostream& err;
+        // Runs work on the window's thread (the end box answers on a thread of its own).
+        std::function<void(std::function<void()>)> post;
+        std::function<void()> captionChanged;
+        std::function<void()> close; // the program ends
+        // The wait ended without a match: the help picture no longer says it waits.
+        std::function<void()> waitOver;
+        // The game's executable, started again to show the end's box; empty: no box.
+        std::string boxProgram;
+    };
+
+    // `host`: wait for a player on `endpoint`; else join the game there.
+    OnlineWindow(bool host, const net::Endpoint& endpoint, int inputDelay, const Ports& ports);
+    ~OnlineWindow() override;
+    OnlineWindow(const OnlineWindow&) = delete;
+    OnlineWindow& operator=(const OnlineWindow&) = delete;
+
+    // Listens or connects: once the window shows its first picture.
+    void start(net::Time now);
+
+    // What the window's Painter draws: the help picture while waiting, then the match as the
+    // session shows it. One address for the object's whole life.
+    const MatchState& picture() const { return picture_; }
+
+    // The local player's controls (LocalControls' sources), and the screens' keys (Esc,
+    // Enter, F10 by virtual-key code; any other is ignored).
+    void controlDown(int source, Control control) { controls_.press(source, control); }
+    void controlUp(int source, Control control) { controls_.release(source, control); }
+    void screenKey(std::uint16_t key, net::Time now);
+
+    void update(net::Time now);
+    // When update() is due next; nothing once nothing more is to be done.
+    std::optional<net::Time> nextDeadline() const;
+
+    // The program ends (the window closed, a signal, the end's box closed): a match still on
+    // is left, the farewell gets up to a second, the replay gets its end.
+    void close(net::Time now);
+
+    // The caption's text after the game's name.
+    std::string caption() const;
+    // The program's exit status.
+    int exitStatus() const;
+
+    // The session's drawing requests: the picture takes the shown state first.
+    void drawHeader() override;
+    void composeFrame() override;
+    void drawRoundBanner(Banner banner) override;
+    void drawMenuOrHelp() override;
+    void drawPauseBand() override;
+
+  private:
+    void afterUpdate();
+    void ended();
+
+    bool host_;
+    net::Endpoint endpoint_;
+    net::OnlineOptions options_;
+    Ports ports_;
+    MatchState picture_{};
+    LocalControls controls_;
+    std::unique_ptr<net::OnlinePlay> play_;
+    std::unique_ptr<net::OnlineReplay> replay_;
+    std::unique_ptr<QuestionProcess> box_;
+    std::string caption_;
+    bool endTold_ = false;
+};
+
+} // namespace quorvane::app

@@ -1,0 +1,327 @@
+#!/usr/bin/env python3
+"""Online play of the real quorvane: two games on one virtual X display, over the loopback
+interface, driven with xdotool.
+
+  e2e_online.py match EXE SIM   the host waits, the joiner joins; both players walk (the
+                                joiner with both key sets), player 1 bombs itself, the
+                                round's banner, Enter on the other machine starts the next
+                                round; Esc on one machine pauses both, Enter on the other
+                                resumes; F10 on the pause ends the match for both: each says
+                                so in a box, closing it ends the program with status 0; both
+                                replays verify and hold the same lines but for the header
+  e2e_online.py leave EXE SIM   the joiner's window closed in the match: the host is told
+                                that the other player left (standard error, a box) and ends
+                                with status 1; its replay verifies
+  e2e_online.py alone EXE SIM   a bad --host or --join is refused at start (status 2, the
+                                usage); a host alone says it waits, in its caption and its
+                                picture; a second host on the same port cannot listen (a box,
+                                status 1); Esc gives the wait up (status 0, at once)
+
+EXE is quorvane, SIM quorvane-sim. Each game has its own settings and replay folders
+(XDG_CONFIG_HOME, XDG_DATA_HOME). Every wait polls with a deadline. Exits 77 (skipped) when
+there is no Xvfb, 0 when every check passed, 1 otherwise.
+"""
+
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_game import (ASAN, SKIP, Failure, Game, Xvfb, check, clock_box,  # noqa: E402
+                      in_battle, wait_for)
+
+BOX = "Quorvane v.1.1: online"
+GOLD = (255, 196, 64)  # the waiting band's first line, at the foot of the help picture
+CAPTION = "Quorvane v.1.1 \u2014 "
+
+
+def free_port():
+    """A UDP port of the loopback interface nobody uses now."""
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def start(exe, display, workdir, name, args):
+    """One game with settings and replays of its own, in workdir/name."""
+    home = os.path.join(workdir, name)
+    os.makedirs(home, exist_ok=True)
+    return Game(exe, display, home, args=args,
+                env={"XDG_DATA_HOME": os.path.join(home, "data"),
+                     "XDG_CONFIG_HOME": os.path.join(home, "config")})
+
+
+def title(game):
+    return game.xdotool("getwindowname", game.window) or ""
+
+
+def replay_of(game):
+    """The game's one replay, once there is one."""
+    folder = os.path.join(os.path.dirname(game.stderr_path), "data", "quorvane", "replays")
+    names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+    return os.path.join(folder, names[0]) if len(names) == 1 else None
+
+
+def lines_of(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return f.read().splitlines()
+
+
+def wait_line(game, line, count=1, timeout=15):
+    """Waits until the game's replay holds `line` at least `count` times."""
+    def enough():
+        path = replay_of(game)
+        return path and lines_of(path).count(line) >= count
+    wait_for("'%s' %d times in the replay of %s" % (line, count, game.name), enough, timeout)
+
+
+def wait_round_over(game, quiet=1.6, timeout=30):
+    """In a battle the replay grows every second of the round clock; after the round it
+    grows no more."""
+    path = replay_of(game)
+    deadline = time.monotonic() + timeout
+    size, since = os.path.getsize(path), time.monotonic()
+    while time.monotonic() - since < quiet:
+        if time.monotonic() > deadline:
+            raise Failure("the round did not end")
+        time.sleep(0.1)
+        if os.path.getsize(path) != size:
+            size, since = os.path.getsize(path), time.monotonic()
+
+
+def focus(game):
+    game.xdotool("windowfocus", "--sync", game.window)
+
+
+def hold(game, key, seconds):
+    focus(game)
+    game.keydown(key)
+    time.sleep(seconds)
+    game.keyup(key)
+
+
+def press(game, key):
+    focus(game)
+    game.key(key)
+
+
+def boxes(game):
+    return [w for w, name in game.top_windows().items() if name == BOX]
+
+
+def close_boxes(game, count):
+    """Waits for `count` end boxes on the display and closes them with Return."""
+    found = wait_for("%d box(es) named %s" % (count, BOX),
+                     lambda: boxes(game) if len(boxes(game)) >= count else None, timeout=20)
+    for box in found:
+        game.xdotool("key", "--window", box, "Return")
+
+
+def connect(exe, display, workdir):
+    """A host on a free port of the loopback interface and a game that joins it, both
+    playing, their windows side by side."""
+    port = free_port()
+    host = start(exe, display, workdir, "host", ["--host", "127.0.0.1:%d" % port])
+    host.name = "the host"
+    host.window = host.find_window("Waiting for the other player")
+    waiting = CAPTION + "Waiting for the other player on 127.0.0.1, port %d (Esc gives up)" % port
+    wait_for("the host to listen", lambda: title(host) == waiting)
+    check(True, "the host says it waits: %r" % waiting)
+    join = start(exe, display, workdir, "join", ["--join", "127.0.0.1:%d" % port])
+    join.name = "the joiner"
+    join.window = join.find_window("Playing online as player 2")
+    wait_for("the host to play", lambda: title(host) == CAPTION + "Playing online as player 1")
+    check(True, "the joiner joins: player 1 on the host, player 2 on the joiner")
+    # No window manager: both windows open in the middle of the screen, one over the other.
+    host.xdotool("windowmove", "--sync", host.window, "0", "0")
+    join.xdotool("windowmove", "--sync", join.window, "400", "0")
+    for game in (host, join):
+        wait_for("the arena in the window of " + game.name, lambda: in_battle(game.grab()))
+    check(True, "both windows show the battle")
+    return host, join
+
+
+def verify(sim, path):
+    return subprocess.run([sim, "--verify", path], capture_output=True, text=True, timeout=120,
+                          env={**os.environ, "ASAN_OPTIONS": ASAN})
+
+
+def waiting_band(shot):
+    return shot.count(0, 306, 303, 363, GOLD)
+
+
+def clock_still(game, seconds=1.3):
+    first = clock_box(game.grab())
+    time.sleep(seconds)
+    return clock_box(game.grab()) == first
+
+
+# ---------------------------------------------------------------------------------------
+
+def test_match(exe, sim, workdir):
+    t0 = time.monotonic()
+    xvfb = Xvfb()
+    try:
+        host, join = connect(exe, xvfb.display, workdir)
+        with host, join:
+            # The joiner walks player 2 with its own arrows and with player 1's keys.
+            hold(join, "f", 0.3)
+            hold(join, "Up", 0.3)
+            # Player 1 walks a cell to the right, drops a bomb there and stays on it.
+            hold(host, "h", 0.35)
+            hold(host, "q", 0.15)
+            wait_line(host, "second", 2)
+            wait_round_over(host)
+            check("down 81" in lines_of(replay_of(host)), "player 1's bomb is in the replay")
+            press(join, "Return")
+            wait_line(host, "down 13", 2)
+            check(True, "the round's banner, and Enter on the joiner starts the next round")
+
+            press(host, "Escape")
+            wait_line(join, "down 27", 1)
+            check(clock_still(join), "Esc on the host pauses the joiner's battle too")
+            press(join, "Return")
+            wait_for("the host's clock to run again", lambda: not clock_still(host, 0.6))
+            check(True, "Enter on the joiner resumes the host's battle")
+
+            press(join, "Escape")
+            wait_line(host, "down 27", 2)
+            press(host, "F10")
+            for game in (host, join):
+                wait_for("the end in the caption of " + game.name,
+                         lambda: title(game) == CAPTION + "Player 1 has given the match up")
+            check(True, "F10 on the pause ends the match on both machines")
+            close_boxes(host, 2)
+            statuses = (host.wait_exit(20), join.wait_exit(20))
+            check(statuses == (0, 0), "closing the boxes ends both programs with status 0 (%s)"
+                  % (statuses,))
+            for game in (host, join):
+                check("quorvane: Player 1 has given the match up.\n" in game.stderr(),
+                      "%s says why on standard error" % game.name)
+
+        paths = [replay_of(host), replay_of(join)]
+        check(all(paths), "each machine has its replay")
+        for path in paths:
+            verdict = verify(sim, path)
+            check(verdict.returncode == 0 and verdict.stderr == "",
+                  "quorvane-sim --verify accepts %s (%r %r)"
+                  % (os.path.basename(path), verdict.stdout, verdict.stderr))
+        texts = [lines_of(p) for p in paths]
+        heads = [[line for line in t if line.startswith("# player")] for t in texts]
+        check(heads[0] == ["# player 1 online host (this machine)", "# player 2 online peer"]
+              and heads[1] == ["# player 1 online host", "# player 2 online peer (this machine)"],
+              "the headers name the local player: %s" % heads)
+        body = [[line for line in t if not line.startswith(("# version", "# date", "# player"))]
+                for t in texts]
+        check(body[0] == body[1], "both replays hold the same lines but for the header")
+        lines = body[0]
+        for line, what in (("down 72", "player 1"), ("down 37", "player 2"),
+                           ("down 38", "player 2's arrows")):
+            check(line in lines, "%s walked (%s)" % (what, line))
+        check(lines.count("down 27") == 2 and "down 121" in lines,
+              "both pauses and the F10 are in the replays")
+        print("note: the match took %.1f s" % (time.monotonic() - t0), flush=True)
+    finally:
+        xvfb.close()
+
+
+def test_leave(exe, sim, workdir):
+    xvfb = Xvfb()
+    try:
+        host, join = connect(exe, xvfb.display, workdir)
+        with host, join:
+            hold(host, "h", 0.3)
+            wait_line(host, "second", 1)
+            t0 = time.monotonic()
+            join.proc.send_signal(signal.SIGTERM)
+            status = join.wait_exit(10)
+            check(status == 0 and time.monotonic() - t0 < 4,
+                  "the joiner's window closed: it leaves, status 0 (%.1f s)"
+                  % (time.monotonic() - t0))
+            wait_for("the host's caption to tell",
+                     lambda: "left" in title(host) or "gone" in title(host))
+            close_boxes(host, 1)
+            status = host.wait_exit(20)
+            check(status == 1, "the host is told in a box and ends with status 1 (%s)" % status)
+            told = [line for line in host.stderr().splitlines() if line.startswith("quorvane: ")]
+            check(len(told) == 1, "and on standard error: %r" % told)
+        for game in (host, join):
+            verdict = verify(sim, replay_of(game))
+            check(verdict.returncode == 0, "the replay of %s verifies (%r)"
+                  % (game.name, verdict.stdout))
+    finally:
+        xvfb.close()
+
+
+def test_alone(exe, sim, workdir):
+    def run(args):
+        return subprocess.run([exe, *args], capture_output=True, text=True, timeout=20,
+                              stdin=subprocess.DEVNULL,
+                              env={**os.environ, "ASAN_OPTIONS": ASAN,
+                                   "XDG_CONFIG_HOME": os.path.join(workdir, "config")})
+    for args in (["--host", "70000"], ["--join"], ["--join", "[::1]:41414"],
+                 ["--host", "--join", "127.0.0.1"], ["--host", "--replay", "x.qvr"]):
+        r = run(args)
+        check(r.returncode == 2 and "Usage:" in r.stderr and r.stdout == "",
+              "%s: refused at start with the usage, status 2 (%r)"
+              % (" ".join(args), r.stderr.splitlines()[:1]))
+
+    xvfb = Xvfb()
+    try:
+        port = free_port()
+        first = start(exe, xvfb.display, workdir, "first", ["--host", "127.0.0.1:%d" % port])
+        second = start(exe, xvfb.display, workdir, "second", ["--host=127.0.0.1:%d" % port])
+        with first, second:
+            first.window = first.find_window("Waiting for the other player")
+            second.window = second.find_window("Cannot listen")
+            first.xdotool("windowmove", "--sync", first.window, "0", "0")
+            second.xdotool("windowmove", "--sync", second.window, "400", "0")
+            wait_for("the waiting band", lambda: waiting_band(first.grab()) > 100)
+            check(True, "the waiting host's help picture says it waits for the other player")
+            wait_for("the band to go", lambda: waiting_band(second.grab()) == 0)
+            check(True, "the host that cannot listen no longer says it waits")
+            close_boxes(second, 1)
+            status = second.wait_exit(20)
+            check(status == 1 and "quorvane: Cannot listen on 127.0.0.1, port %d" % port
+                  in second.stderr(),
+                  "a second host on the same port cannot listen: a box, status 1 (%s)" % status)
+            t0 = time.monotonic()
+            press(first, "Escape")
+            status = first.wait_exit(10)
+            check(status == 0 and time.monotonic() - t0 < 3,
+                  "Esc gives the wait up: status 0 at once (%.1f s)" % (time.monotonic() - t0))
+            check(first.stderr() == "", "nothing to tell (%r)" % first.stderr())
+            check(replay_of(first) is None, "and no replay, as no match was played")
+    finally:
+        xvfb.close()
+
+
+def main():
+    modes = {"match": test_match, "leave": test_leave, "alone": test_alone}
+    if len(sys.argv) != 4 or sys.argv[1] not in modes:
+        print(__doc__, file=sys.stderr)
+        return 2
+    mode, exe, sim = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
+    if not shutil.which("Xvfb"):
+        print("skipped: no Xvfb on this machine")
+        return SKIP
+    for tool in ("xdotool", "import", "xwininfo"):
+        if not shutil.which(tool):
+            print("missing tool: " + tool, file=sys.stderr)
+            return 1
+    with tempfile.TemporaryDirectory(prefix="quorvane-e2e-online-") as workdir:
+        try:
+            modes[mode](exe, sim, workdir)
+        except (Failure, subprocess.TimeoutExpired) as e:
+            print("FAILED:", e, file=sys.stderr)
+            return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,208 @@
+// Online play as the window runs it, without a window: two OnlineWindows over real ENet on the
+// loopback interface, their keys handed in as the window hands them. How each end is told,
+// what the program's status is, and the replays both machines write. Every wait is bounded.
+#include "online_window.h"
+
+#include "keyboard.h"
+#include "verify.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <functional>
+#include <sstream>
+#include <thread>
+
+namespace quorvane::app {
+namespace {
+
+using namespace std::chrono_literals;
+using net::Clock;
+
+// A UDP port of the loopback interface that nobody uses now.
+std::uint16_t freePort() {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        ADD_FAILURE() << "no free port";
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+class StringSink final : public ReplaySink {
+  public:
+    bool open(std::time_t) override { return true; }
+    bool write(std::string_view lines) override {
+        text += lines;
+        return true;
+    }
+    void close() override { ++closes; }
+    std::string text;
+    int closes = 0;
+};
+
+class NoOutput final : public SoundCues, public ScreenDrawing {
+  public:
+    void playCue(Cue) override {}
+    void drawHeader() override {}
+    void composeFrame() override { ++frames; }
+    void drawRoundBanner(Banner) override {}
+    void drawMenuOrHelp() override { ++helps; }
+    void drawPauseBand() override { ++pauseBands; }
+    int frames = 0;
+    int helps = 0;
+    int pauseBands = 0;
+};
+
+// One machine: its window's half of the work, with what reaches the program around it.
+struct Machine {
+    Machine(bool host, std::uint16_t port)
+        : window(host, net::Endpoint{"127.0.0.1", port}, 2,
+                 OnlineWindow::Ports{output, output, replay, err,
+                                     [](std::function<void()> work) { work(); },
+                                     [this] { ++captions; }, [this] { closed = true; },
+                                     [this] { waitOver = true; }, ""}) {}
+    NoOutput output;
+    StringSink replay;
+    std::ostringstream err;
+    int captions = 0;
+    bool closed = false;
+    bool waitOver = false;
+    OnlineWindow window;
+};
+
+// Updates each machine at its deadline until `done` or 10 seconds.
+bool drive(std::initializer_list<Machine*> machines, const std::function<bool()>& done) {
+    const net::Time end = Clock::now() + 10s;
+    while (Clock::now() < end) {
+        for (Machine* m : machines)
+            if (const auto next = m->window.nextDeadline(); next && *next <= Clock::now())
+                m->window.update(Clock::now());
+        if (done())
+            return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
+bool playing(const Machine& m) {
+    return m.window.caption().rfind("Playing online", 0) == 0;
+}
+
+std::string withoutHeader(const std::string& replay) {
+    std::istringstream in(replay);
+    std::string out;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("# version", 0) != 0 && line.rfind("# date", 0) != 0 &&
+            line.rfind("# player", 0) != 0)
+            out += line + "\n";
+    return out;
+}
+
+int verify(const std::string& replay, std::string& verdict) {
+    std::istringstream in(replay);
+    std::ostringstream out, err;
+    const int status = verifyReplay(in, "replay", out, err);
+    verdict = out.str() + err.str();
+    return status;
+}
+
+TEST(OnlineWindow, F10OnThePauseEndsTheMatchForBothWithTheirReplays) {
+    const std::uint16_t port = freePort();
+    Machine host(true, port), join(false, port);
+    host.window.start(Clock::now());
+    EXPECT_EQ(host.window.caption(), "Waiting for the other player on 127.0.0.1, port " +
+                                         std::to_string(port) + " (Esc gives up)");
+    join.window.start(Clock::now());
+    ASSERT_TRUE(drive({&host, &join}, [&] { return playing(host) && playing(join); }));
+    EXPECT_EQ(host.window.caption(), "Playing online as player 1");
+    EXPECT_EQ(join.window.caption(), "Playing online as player 2");
+
+    // The joiner walks with player 1's keys; the host drops a bomb; then the joiner pauses
+    // and the host gives the match up.
+    join.window.controlDown(LocalControls::keySet(1), Control::left);
+    host.window.controlDown(LocalControls::pad(2), Control::bomb);
+    ASSERT_TRUE(drive({&host, &join}, [&] { return host.output.frames > 30; }));
+    join.window.controlUp(LocalControls::keySet(1), Control::left);
+    host.window.controlUp(LocalControls::pad(2), Control::bomb);
+    join.window.screenKey(vk::escape, Clock::now());
+    ASSERT_TRUE(drive({&host, &join}, [&] { return host.output.pauseBands > 0; }));
+    host.window.screenKey(vk::f10, Clock::now());
+    ASSERT_TRUE(drive({&host, &join}, [&] { return host.closed && join.closed; }));
+
+    for (Machine* m : {&host, &join}) {
+        EXPECT_EQ(m->window.exitStatus(), 0);
+        EXPECT_EQ(m->err.str(), "quorvane: Player 1 has given the match up.\n");
+        EXPECT_EQ(m->window.caption(), "Player 1 has given the match up");
+        EXPECT_FALSE(m->waitOver) << "a match was played";
+        EXPECT_EQ(m->replay.closes, 1);
+        std::string verdict;
+        EXPECT_EQ(verify(m->replay.text, verdict), 0) << verdict;
+    }
+    const std::string played = withoutHeader(host.replay.text);
+    EXPECT_EQ(played, withoutHeader(join.replay.text));
+    for (const char* line : {"down 37\n", "down 81\n", "down 27\n", "down 121\n"})
+        EXPECT_NE(played.find(line), std::string::npos) << line;
+    host.window.close(Clock::now());
+    join.window.close(Clock::now());
+    EXPECT_EQ(host.replay.closes, 1) << "the replay is ended once";
+}
+
+TEST(OnlineWindow, AWindowClosedInTheMatchLeavesItAndTheOtherIsTold) {
+    const std::uint16_t port = freePort();
+    Machine host(true, port), join(false, port);
+    host.window.start(Clock::now());
+    join.window.start(Clock::now());
+    ASSERT_TRUE(drive({&host, &join}, [&] { return playing(host) && playing(join); }));
+    ASSERT_TRUE(drive({&host, &join}, [&] { return host.output.frames > 10; }));
+
+    const net::Time closing = Clock::now();
+    join.window.close(closing);
+    EXPECT_LT(Clock::now() - closing, 1500ms) << "the farewell takes a second at most";
+    EXPECT_EQ(join.window.exitStatus(), 0);
+    EXPECT_EQ(join.err.str(), "") << "the one who leaves is told nothing";
+    EXPECT_EQ(join.replay.closes, 1);
+
+    ASSERT_TRUE(drive({&host}, [&] { return host.closed; }));
+    EXPECT_EQ(host.window.exitStatus(), 1);
+    EXPECT_EQ(host.err.str(), "quorvane: The other player has left the match.\n");
+    for (Machine* m : {&host, &join}) {
+        std::string verdict;
+        EXPECT_EQ(verify(m->replay.text, verdict), 0) << verdict;
+    }
+}
+
+TEST(OnlineWindow, TheWaitGivenUpOrImpossible) {
+    const std::uint16_t port = freePort();
+    Machine first(true, port), second(true, port);
+    first.window.start(Clock::now());
+    // The port is taken: told at once, the waiting picture goes, status 1.
+    second.window.start(Clock::now());
+    EXPECT_TRUE(second.closed);
+    EXPECT_TRUE(second.waitOver);
+    EXPECT_EQ(second.window.exitStatus(), 1);
+    EXPECT_EQ(second.err.str().rfind("quorvane: Cannot listen on 127.0.0.1, port ", 0), 0u)
+        << second.err.str();
+
+    // Keys other than Esc do nothing while waiting; Esc gives up, quietly, status 0.
+    first.window.screenKey(vk::enter, Clock::now());
+    first.window.screenKey(vk::f10, Clock::now());
+    EXPECT_FALSE(first.closed);
+    first.window.screenKey(vk::escape, Clock::now());
+    EXPECT_TRUE(first.closed);
+    EXPECT_FALSE(first.waitOver);
+    EXPECT_EQ(first.window.exitStatus(), 0);
+    EXPECT_EQ(first.err.str(), "");
+    EXPECT_EQ(first.replay.text, "") << "no match, no replay";
+}
+
+} // namespace
+} // namespace quorvane::app
