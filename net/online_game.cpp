@@ -91,16 +91,26 @@ void OnlineGame::Ports::playCue(Cue cue) {
         ++game_.cues_[static_cast<std::size_t>(i)];
 }
 
-void OnlineGame::Ports::switchTimer(TimerId timer, bool on) {
+void FrameTimers::switchTimer(TimerId timer, bool on) {
     if (timer == TimerId::gameTick) {
-        game_.tickOn_ = on;
+        tickOn = on;
     } else if (timer == TimerId::roundClock) {
-        // Switched on, the clock starts a full new second; switched to the state it has,
-        // nothing changes.
-        if (on && !game_.clockOn_)
-            game_.clockMs_ = 0;
-        game_.clockOn_ = on;
+        if (on && !clockOn)
+            clockMs = 0;
+        clockOn = on;
     }
+}
+
+bool FrameTimers::clockSecondFalls() {
+    clockMs += frameMilliseconds;
+    if (clockMs < 1000)
+        return false;
+    clockMs -= 1000;
+    return true;
+}
+
+void OnlineGame::Ports::switchTimer(TimerId timer, bool on) {
+    game_.timers_.switchTimer(timer, on);
 }
 
 void OnlineGame::Ports::drawHeader() {
@@ -124,60 +134,46 @@ OnlineGame::OnlineGame(std::uint64_t seed)
     frameClockSec_ = screens_.st.clockSec;
 }
 
-void OnlineGame::pressScreenKeys(int player, const FrameInput& input) {
-    static constexpr struct {
-        std::uint8_t bit;
-        std::uint16_t key;
-    } order[] = {{screenEscape, vk::escape}, {screenEnter, vk::enter}, {screenF10, vk::f10}};
-    for (const auto& k : order) {
-        if (screens_.st.screen == Screen::menu)
-            return;
-        if (input.screenKeys & k.bit) {
-            screens_.keyDown(k.key);
-            if (screens_.st.screen == Screen::menu)
-                menuBy_ = player;
-        }
-    }
-}
-
 void OnlineGame::step(const FrameInput& player1, const FrameInput& player2) {
     cues_ = {};
     sounds_ = {};
-    MatchState& st = screens_.st;
-    pressScreenKeys(1, player1);
-    pressScreenKeys(2, player2);
-    if (st.screen == Screen::menu)
-        return;
-    if (clockOn_) {
-        clockMs_ += frameMilliseconds;
-        if (clockMs_ >= 1000) {
-            clockMs_ -= 1000;
-            screens_.match.clockSecond();
+    struct Steps {
+        OnlineGame& game;
+        bool onMenu() const { return game.screens_.st.screen == Screen::menu; }
+        void screenKey(int player, std::uint16_t key) {
+            game.screens_.keyDown(key);
+            if (onMenu())
+                game.menuBy_ = player;
         }
-    }
-    if (tickOn_) {
-        // Pickups and deaths are told apart by whose state they changed: one of each at most
-        // per player per tick.
-        const PlayerState before1 = st.player1;
-        const PlayerState before2 = st.player2;
-        screens_.match.tick(player1.command, player2.command);
-        auto gained = [](const PlayerState& was, const PlayerState& is) {
-            return is.maxBombs + is.power > was.maxBombs + was.power ? 1 : 0;
-        };
-        sounds_[soundBurst] = cues_[0];
-        sounds_[soundPickup1] = gained(before1, st.player1);
-        sounds_[soundPickup2] = gained(before2, st.player2);
-        sounds_[soundDeath1] = before1.alive && !st.player1.alive ? 1 : 0;
-        sounds_[soundDeath2] = before2.alive && !st.player2.alive ? 1 : 0;
-    }
+        void clockSecond() { game.screens_.match.clockSecond(); }
+        void tick(const PlayerCommand& p1, const PlayerCommand& p2) { game.tick(p1, p2); }
+    } steps{*this};
+    playFrame(timers_, player1, player2, steps);
+}
+
+void OnlineGame::tick(const PlayerCommand& player1, const PlayerCommand& player2) {
+    // Pickups and deaths are told apart by whose state they changed: one of each at most per
+    // player per tick.
+    const MatchState& st = screens_.st;
+    const PlayerState before1 = st.player1;
+    const PlayerState before2 = st.player2;
+    screens_.match.tick(player1, player2);
+    auto gained = [](const PlayerState& was, const PlayerState& is) {
+        return is.maxBombs + is.power > was.maxBombs + was.power ? 1 : 0;
+    };
+    sounds_[soundBurst] = cues_[0];
+    sounds_[soundPickup1] = gained(before1, st.player1);
+    sounds_[soundPickup2] = gained(before2, st.player2);
+    sounds_[soundDeath1] = before1.alive && !st.player1.alive ? 1 : 0;
+    sounds_[soundDeath2] = before2.alive && !st.player2.alive ? 1 : 0;
 }
 
 void OnlineGame::save(OnlineState& into) const {
     into.match = screens_.st;
     into.random = random_.state();
-    into.tickOn = tickOn_;
-    into.clockOn = clockOn_;
-    into.clockMs = clockMs_;
+    into.tickOn = timers_.tickOn;
+    into.clockOn = timers_.clockOn;
+    into.clockMs = timers_.clockMs;
     into.headers = headers_;
     into.banner = banner_;
     into.frameClockMin = frameClockMin_;
@@ -188,9 +184,9 @@ void OnlineGame::save(OnlineState& into) const {
 void OnlineGame::load(const OnlineState& from) {
     screens_.st = from.match;
     random_.restore(from.random);
-    tickOn_ = from.tickOn;
-    clockOn_ = from.clockOn;
-    clockMs_ = from.clockMs;
+    timers_.tickOn = from.tickOn;
+    timers_.clockOn = from.clockOn;
+    timers_.clockMs = from.clockMs;
     headers_ = from.headers;
     banner_ = from.banner;
     frameClockMin_ = from.frameClockMin;

@@ -42,6 +42,45 @@ struct OnlineState {
     std::int32_t menuBy; // the player whose key took the screens to the menu; 0: none
 };
 
+// The tick and the round clock as an online match counts them: switches the rules set, and
+// the round clock's milliseconds toward its next second.
+struct FrameTimers {
+    bool tickOn = false;
+    bool clockOn = false;
+    std::int32_t clockMs = 0;
+
+    // Switched on, the clock starts a full new second; switched to the state it has, nothing
+    // changes.
+    void switchTimer(TimerId timer, bool on);
+    // A frame's 35 ms pass on a running round clock: true when its second falls in them.
+    bool clockSecondFalls();
+};
+
+// One frame in its order, for OnlineGame and for anything that plays confirmed frames again
+// (a replay): the screen keys, player 1's then player 2's, each in the order Esc, Enter, F10,
+// while the screens are not on the menu; then, unless they are, the round clock's second
+// when it falls, then the tick. `steps` has onMenu(), screenKey(player, virtualKey),
+// clockSecond() and tick(player1's record, player2's record).
+template <typename Steps>
+void playFrame(FrameTimers& timers, const FrameInput& player1, const FrameInput& player2,
+               Steps& steps) {
+    static constexpr struct {
+        std::uint8_t bit;
+        std::uint16_t key;
+    } order[] = {{screenEscape, vk::escape}, {screenEnter, vk::enter}, {screenF10, vk::f10}};
+    const FrameInput* inputs[] = {&player1, &player2};
+    for (int player = 1; player <= 2; ++player)
+        for (const auto& k : order)
+            if (!steps.onMenu() && (inputs[player - 1]->screenKeys & k.bit))
+                steps.screenKey(player, k.key);
+    if (steps.onMenu())
+        return;
+    if (timers.clockOn && timers.clockSecondFalls())
+        steps.clockSecond();
+    if (timers.tickOn)
+        steps.tick(player1.command, player2.command);
+}
+
 // A digest of every field, in a fixed order, as 32-bit little-endian values (FNV-1a, 64 bits).
 // Independent of padding, of the compiler and of the machine.
 std::uint64_t hashMatch(const MatchState& match);
@@ -96,15 +135,13 @@ class OnlineGame {
         OnlineGame& game_;
     };
 
-    void pressScreenKeys(int player, const FrameInput& input);
+    void tick(const PlayerCommand& player1, const PlayerCommand& player2);
 
     MatchRandom random_;
     Ports ports_{*this};
     Screens screens_;
     // The fields of OnlineState besides the match and the random state.
-    bool tickOn_ = false;
-    bool clockOn_ = false;
-    std::int32_t clockMs_ = 0;
+    FrameTimers timers_;
     std::uint32_t headers_ = 0;
     Banner banner_ = Banner::nobodyWon;
     std::int32_t frameClockMin_ = 0;

@@ -16,17 +16,6 @@ std::string kindOf(int player, int localPlayer) {
 
 } // namespace
 
-void OnlineReplay::Ports::switchTimer(TimerId timer, bool on) {
-    // As OnlineGame's timers: switched on, the clock starts a full new second.
-    if (timer == TimerId::gameTick) {
-        tickOn = on;
-    } else if (timer == TimerId::roundClock) {
-        if (on && !clockOn)
-            clockMs = 0;
-        clockOn = on;
-    }
-}
-
 OnlineReplay::OnlineReplay(std::uint64_t seed, int localPlayer, ReplaySink& sink,
                            ReplayRecorder::Clock now)
     : random_(seed), recorder_({random_, ports_, ports_, ports_, ports_}, sink, std::move(now)),
@@ -45,40 +34,20 @@ void OnlineReplay::catchUp(const RollbackSession& session) {
         play(session.confirmedInput(frames_, 1), session.confirmedInput(frames_, 2));
 }
 
-void OnlineReplay::pressScreenKeys(const FrameInput& input) {
-    static constexpr struct {
-        std::uint8_t bit;
-        std::uint16_t key;
-    } order[] = {{screenEscape, vk::escape}, {screenEnter, vk::enter}, {screenF10, vk::f10}};
-    for (const auto& k : order) {
-        if (screens_.st.screen == Screen::menu)
-            return;
-        if (input.screenKeys & k.bit)
-            recorder_.screenKeyDown(k.key);
-    }
-}
-
 void OnlineReplay::play(const FrameInput& player1, const FrameInput& player2) {
     ++frames_;
-    // On the menu the match is over: nothing changes any more.
-    if (screens_.st.screen == Screen::menu)
-        return;
-    pressScreenKeys(player1);
-    pressScreenKeys(player2);
-    if (screens_.st.screen == Screen::menu)
-        return;
-    if (ports_.clockOn) {
-        ports_.clockMs += frameMilliseconds;
-        if (ports_.clockMs >= 1000) {
-            ports_.clockMs -= 1000;
-            recorder_.timerFired(TimerId::roundClock);
+    struct Steps {
+        OnlineReplay& replay;
+        bool onMenu() const { return replay.screens_.st.screen == Screen::menu; }
+        void screenKey(int, std::uint16_t key) { replay.recorder_.screenKeyDown(key); }
+        void clockSecond() { replay.recorder_.timerFired(TimerId::roundClock); }
+        void tick(const PlayerCommand& p1, const PlayerCommand& p2) {
+            replay.player1_.next = p1;
+            replay.player2_.next = p2;
+            replay.recorder_.timerFired(TimerId::gameTick);
         }
-    }
-    if (ports_.tickOn) {
-        player1_.next = player1.command;
-        player2_.next = player2.command;
-        recorder_.timerFired(TimerId::gameTick);
-    }
+    } steps{*this};
+    playFrame(ports_.timers, player1, player2, steps);
 }
 
 } // namespace quorvane::net

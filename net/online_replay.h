@@ -4,8 +4,8 @@
 // aside) and a guess that a rollback took back never reaches the file.
 //
 // The confirmed frames are played again on screens of the replay's own, behind a
-// ReplayRecorder, exactly as OnlineGame::step plays a frame: the screen keys (player 1's,
-// then player 2's, each in the order Esc, Enter, F10) as the screens' key presses, then the
+// ReplayRecorder, in the order OnlineGame::step plays a frame (playFrame): the screen keys (player
+// 1's, then player 2's, each in the order Esc, Enter, F10) as the screens' key presses, then the
 // round clock's second when its 1000 ms are full, then the tick, each player's record reaching
 // the keyboard as the key presses that hold it (the players are PlayerSources, as a pad or
 // the computer is). The random source is the match's own MatchRandom from the seed; frame 0
@@ -14,6 +14,7 @@
 
 #include "frame_input.h"
 #include "match_random.h"
+#include "online_game.h"
 #include "replay_recorder.h"
 #include "rollback_session.h"
 #include "screens.h"
@@ -61,19 +62,15 @@ class OnlineReplay {
                         public AppRequests {
       public:
         void playCue(Cue) override {}
-        void switchTimer(TimerId timer, bool on) override;
+        void switchTimer(TimerId timer, bool on) override { timers.switchTimer(timer, on); }
         void drawHeader() override {}
         void composeFrame() override {}
         void drawRoundBanner(Banner) override {}
         void drawMenuOrHelp() override {}
         void drawPauseBand() override {}
         void closeWindow() override {}
-        bool tickOn = false;
-        bool clockOn = false;
-        std::int32_t clockMs = 0;
+        FrameTimers timers;
     };
-
-    void pressScreenKeys(const FrameInput& input);
 
     MatchRandom random_;
     Ports ports_;

@@ -77,16 +77,11 @@ void hangUp(int) {
 
 constexpr std::uint16_t spaceKey = 0x20;
 
+// The computer player's level of the same name.
 ai::Level aiLevel(settings::ComputerLevel level) {
-    switch (level) {
-    case settings::ComputerLevel::easy:
-        return ai::Level::easy;
-    case settings::ComputerLevel::hard:
-        return ai::Level::hard;
-    case settings::ComputerLevel::normal:
-        break;
-    }
-    return ai::Level::normal;
+    ai::Level named = ai::Level::normal;
+    ai::parseLevel(settings::computerLevelName(level), named);
+    return named;
 }
 
 constexpr int imageWidth = Painter::imageWidth;
@@ -152,15 +147,15 @@ GameWindow::GameWindow(const Options& options, const settings::Settings& setting
     for (const std::string& line : keys_.apply(settings_.keys))
         err_ << "quorvane: settings: " << line << std::endl;
     // Two players or the computer: the command line's choice, else the one last made.
-    computerPlays_ = options_.computer      ? true
-                     : options_.computerOff ? false
-                                            : settings_.computerPlays;
+    const bool computerPlays = options_.computer      ? true
+                               : options_.computerOff ? false
+                                                      : settings_.computerPlays;
     if (options_.computer && *options_.computer != settings_.computerLevel) {
         settings_.computerLevel = *options_.computer;
         opponentToSave_ = true;
     }
-    if (computerPlays_ != settings_.computerPlays) {
-        settings_.computerPlays = computerPlays_;
+    if (computerPlays != settings_.computerPlays) {
+        settings_.computerPlays = computerPlays;
         opponentToSave_ = true;
     }
     if (online_)
@@ -300,7 +295,7 @@ void GameWindow::afterFirstPicture() {
         opponentToSave_ = false;
         if (options_.computer)
             saveSetting("computer", "level", settings::tomlValue(settings_.computerLevel));
-        saveSetting("computer", "player2", settings::tomlValue(computerPlays_));
+        saveSetting("computer", "player2", settings::tomlValue(settings_.computerPlays));
     }
     // The window's first activation, now that it shows: it starts the update check, in the
     // next pass of the loop. No update question while a replay is watched or online: the
@@ -565,7 +560,7 @@ void GameWindow::handleKeyDown(const SDL_KeyboardEvent& key) {
 
 int GameWindow::controlledPlayer(int player) const {
     // Against the computer, both key sets and every pad play player 1.
-    return computerPlays_ ? 1 : player;
+    return settings_.computerPlays ? 1 : player;
 }
 
 void GameWindow::screenKey(std::uint16_t code) {
@@ -580,7 +575,7 @@ void GameWindow::screenKey(std::uint16_t code) {
         // A match begins: player 2 is a fresh computer player (its replay names it), or the
         // keys'.
         computer_.reset();
-        if (computerPlays_) {
+        if (settings_.computerPlays) {
             const auto seed = static_cast<std::uint64_t>(
                 std::chrono::steady_clock::now().time_since_epoch().count());
             computer_ =
@@ -596,17 +591,16 @@ void GameWindow::screenKey(std::uint16_t code) {
 }
 
 void GameWindow::toggleOpponent() {
-    computerPlays_ = !computerPlays_;
-    settings_.computerPlays = computerPlays_;
+    settings_.computerPlays = !settings_.computerPlays;
     showOpponent();
     drawMenuOrHelp();
-    saveSetting("computer", "player2", settings::tomlValue(computerPlays_));
+    saveSetting("computer", "player2", settings::tomlValue(settings_.computerPlays));
 }
 
 void GameWindow::showOpponent() {
-    painter_.showOpponent(
-        computerPlays_ ? std::optional<int>(static_cast<int>(aiLevel(settings_.computerLevel)))
-                       : std::nullopt);
+    painter_.showOpponent(settings_.computerPlays ? std::optional<int>(static_cast<int>(
+                                                        aiLevel(settings_.computerLevel)))
+                                                  : std::nullopt);
 }
 
 void GameWindow::pauseAsWithEscape() {

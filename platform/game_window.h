@@ -144,8 +144,8 @@ class GameWindow final : public SoundCues,
     ReplayFiles replayFiles_;
     ReplayRecorder recorder_{{random_, *this, *this, *this, *this}, replayFiles_};
     Screens screens_{recorder_.ports()};
-    // Player 2 is the computer's (the menu's choice); a new computer player for every match.
-    bool computerPlays_ = false;
+    // A new computer player for every match while player 2 is the computer's (the menu's
+    // choice, settings_.computerPlays).
     bool opponentToSave_ = false; // the command line's choice, saved after the first picture
     std::unique_ptr<ai::ComputerSource> computer_;
     // A replay being watched: its own screens, shown in place of the window's.

@@ -21,16 +21,10 @@ bool parseScale(const std::string& text, std::optional<int>& scale) {
 
 // "easy", "normal", "hard" or "off".
 bool parseComputer(const std::string& text, Options& options) {
-    const std::pair<const char*, settings::ComputerLevel> levels[] = {
-        {"easy", settings::ComputerLevel::easy},
-        {"normal", settings::ComputerLevel::normal},
-        {"hard", settings::ComputerLevel::hard}};
-    for (const auto& [word, level] : levels) {
-        if (text == word) {
-            options.computer = level;
-            options.computerOff = false;
-            return true;
-        }
+    if (const auto level = settings::computerLevelNamed(text)) {
+        options.computer = level;
+        options.computerOff = false;
+        return true;
     }
     if (text != "off")
         return false;

@@ -141,15 +141,9 @@ Reader padName(int player) {
 Reader computerLevel() {
     return [](const Entry& e, Settings& s, Problems& problems) {
         const auto name = e.node.value_exact<std::string>();
-        const std::pair<std::string_view, ComputerLevel> levels[] = {
-            {"easy", ComputerLevel::easy},
-            {"normal", ComputerLevel::normal},
-            {"hard", ComputerLevel::hard}};
-        for (const auto& [text, level] : levels) {
-            if (name && *name == text) {
-                s.computerLevel = level;
-                return;
-            }
+        if (const auto level = name ? computerLevelNamed(*name) : std::nullopt) {
+            s.computerLevel = *level;
+            return;
         }
         keepDefault(e, problems, "\"easy\", \"normal\" or \"hard\"");
     };
@@ -240,6 +234,29 @@ Loaded parseSettings(std::string_view text, std::string_view name) {
     return loaded;
 }
 
+namespace {
+
+constexpr std::pair<std::string_view, ComputerLevel> computerLevels[] = {
+    {"easy", ComputerLevel::easy},
+    {"normal", ComputerLevel::normal},
+    {"hard", ComputerLevel::hard}};
+
+} // namespace
+
+std::string_view computerLevelName(ComputerLevel level) {
+    for (const auto& [name, each] : computerLevels)
+        if (each == level)
+            return name;
+    return "normal";
+}
+
+std::optional<ComputerLevel> computerLevelNamed(std::string_view name) {
+    for (const auto& [each, level] : computerLevels)
+        if (each == name)
+            return level;
+    return std::nullopt;
+}
+
 std::string tomlValue(int value) {
     return std::to_string(value);
 }
@@ -249,15 +266,7 @@ std::string tomlValue(bool value) {
 }
 
 std::string tomlValue(ComputerLevel level) {
-    switch (level) {
-    case ComputerLevel::easy:
-        return "\"easy\"";
-    case ComputerLevel::hard:
-        return "\"hard\"";
-    case ComputerLevel::normal:
-        break;
-    }
-    return "\"normal\"";
+    return '"' + std::string(computerLevelName(level)) + '"';
 }
 
 namespace {

@@ -38,6 +38,9 @@ constexpr std::array<std::string_view, 5> controlNames{"up", "down", "left", "ri
 constexpr int controlCount = static_cast<int>(controlNames.size());
 
 enum class ComputerLevel { easy, normal, hard };
+// "easy", "normal" or "hard", as the settings and the command line write a level.
+std::string_view computerLevelName(ComputerLevel level);
+std::optional<ComputerLevel> computerLevelNamed(std::string_view name);
 
 struct Settings {
     // The window's scale; nothing: the largest that fits the display.
@@ -55,7 +58,7 @@ struct Settings {
     int replaysKeep = 50;
     ComputerLevel computerLevel = ComputerLevel::normal;
     bool computerPlays = false; // player 2 is the computer's, as last chosen on the menu
-    int inputDelay = 2; // ticks, for online play
+    int inputDelay = 2;         // ticks, for online play
 
     bool operator==(const Settings&) const = default;
 };

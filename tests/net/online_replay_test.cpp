@@ -2,8 +2,8 @@
 // lines on both (their headers aside), accepted by the simulator's --verify, and ending in the
 // confirmed state.
 #include "online_replay.h"
+#include "replay_verdict.h"
 #include "sim_link.h"
-#include "verify.h"
 
 #include <gtest/gtest.h>
 
@@ -50,14 +50,6 @@ Parts split(const std::string& replay) {
     for (; std::getline(in, line);)
         parts.body += line + "\n";
     return parts;
-}
-
-int verify(const std::string& replay, std::string& verdict) {
-    std::istringstream in(replay);
-    std::ostringstream out, err;
-    const int status = verifyReplay(in, "replay", out, err);
-    verdict = out.str() + err.str();
-    return status;
 }
 
 // A player who holds any record, those no keyboard can hold among them, and presses any
@@ -132,8 +124,8 @@ TEST_P(OnlineReplayMatch, BothMachinesWriteTheSameVerifiedReplay) {
         EXPECT_EQ(sink.opens, 1);
         EXPECT_EQ(sink.closes, 1);
         replays[side - 1] = sink.text;
-        std::string verdict;
-        EXPECT_EQ(verify(sink.text, verdict), 0) << "side " << side << ": " << verdict;
+        const test::Verdict verdict = test::verifyText(sink.text);
+        EXPECT_EQ(verdict.status, 0) << "side " << side << ": " << verdict.out << verdict.err;
     }
     const Parts a = split(replays[0]);
     const Parts b = split(replays[1]);
@@ -186,8 +178,8 @@ TEST(OnlineReplay, ADesyncKeepsWhatEachMachineConfirmed) {
         replay.catchUp(session);
         replay.finish();
         EXPECT_EQ(hashMatch(replay.state()), hashMatch(session.confirmedState().match)) << side;
-        std::string verdict;
-        EXPECT_EQ(verify(sink.text, verdict), 0) << "side " << side << ": " << verdict;
+        const test::Verdict verdict = test::verifyText(sink.text);
+        EXPECT_EQ(verdict.status, 0) << "side " << side << ": " << verdict.out << verdict.err;
     }
 }
 

@@ -665,13 +665,15 @@ def test_late(exe, workdir):
         xvfb.close()
 
 
-def run_mode(doc, modes, tools, prefix, headless=()):
-    """Runs the test named on the command line: `script MODE EXE`. Modes in `headless` need
-    no display; the others are skipped where there is no Xvfb."""
-    if len(sys.argv) != 3 or sys.argv[1] not in modes:
+def run_mode(doc, modes, tools, prefix, headless=(), programs=1):
+    """Runs the test named on the command line: `script MODE EXE` (or `script MODE EXE SIM`
+    with programs=2, and so on); the mode's function takes the programs' absolute paths and
+    a work folder. Modes in `headless` need no display; the others are skipped where there
+    is no Xvfb."""
+    if len(sys.argv) != 2 + programs or sys.argv[1] not in modes:
         print(doc, file=sys.stderr)
         return 2
-    mode, exe = sys.argv[1], os.path.abspath(sys.argv[2])
+    mode, paths = sys.argv[1], [os.path.abspath(p) for p in sys.argv[2:]]
     if mode not in headless:
         if not shutil.which("Xvfb"):
             print("skipped: no Xvfb on this machine")
@@ -682,7 +684,7 @@ def run_mode(doc, modes, tools, prefix, headless=()):
                 return 1
     with tempfile.TemporaryDirectory(prefix=prefix) as workdir:
         try:
-            modes[mode](exe, workdir)
+            modes[mode](*paths, workdir)
         except (Failure, subprocess.TimeoutExpired) as e:
             print("FAILED:", e, file=sys.stderr)
             return 1

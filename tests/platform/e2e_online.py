@@ -23,17 +23,15 @@ there is no Xvfb, 0 when every check passed, 1 otherwise.
 """
 
 import os
-import shutil
 import signal
 import socket
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_game import (ASAN, SKIP, Failure, Game, Xvfb, check, clock_box,  # noqa: E402
-                      in_battle, wait_for)
+from e2e_game import (ASAN, Failure, Game, Xvfb, check, clock_box, in_battle,  # noqa: E402
+                      run_mode, wait_for)
 
 BOX = "Quorvane v.1.1: online"
 GOLD = (255, 196, 64)  # the waiting band's first line, at the foot of the help picture
@@ -275,52 +273,41 @@ def test_alone(exe, sim, workdir):
     try:
         port = free_port()
         first = start(exe, xvfb.display, workdir, "first", ["--host", "127.0.0.1:%d" % port])
-        second = start(exe, xvfb.display, workdir, "second", ["--host=127.0.0.1:%d" % port])
-        with first, second:
+        with first:
+            # The second starts once the first listens: started together, either may take
+            # the port.
             first.window = first.find_window("Waiting for the other player")
-            second.window = second.find_window("Cannot listen")
-            first.xdotool("windowmove", "--sync", first.window, "0", "0")
-            second.xdotool("windowmove", "--sync", second.window, "400", "0")
-            wait_for("the waiting band", lambda: waiting_band(first.grab()) > 100)
-            check(True, "the waiting host's help picture says it waits for the other player")
-            wait_for("the band to go", lambda: waiting_band(second.grab()) == 0)
-            check(True, "the host that cannot listen no longer says it waits")
-            close_boxes(second, 1)
-            status = second.wait_exit(20)
-            check(status == 1 and "quorvane: Cannot listen on 127.0.0.1, port %d" % port
-                  in second.stderr(),
-                  "a second host on the same port cannot listen: a box, status 1 (%s)" % status)
-            t0 = time.monotonic()
-            press(first, "Escape")
-            status = first.wait_exit(10)
-            check(status == 0 and time.monotonic() - t0 < 3,
-                  "Esc gives the wait up: status 0 at once (%.1f s)" % (time.monotonic() - t0))
-            check(first.stderr() == "", "nothing to tell (%r)" % first.stderr())
-            check(replay_of(first) is None, "and no replay, as no match was played")
+            wait_for("the first host to listen", lambda: title(first) == CAPTION
+                     + "Waiting for the other player on 127.0.0.1, port %d (Esc gives up)" % port)
+            second = start(exe, xvfb.display, workdir, "second", ["--host=127.0.0.1:%d" % port])
+            with second:
+                second.window = second.find_window("Cannot listen")
+                first.xdotool("windowmove", "--sync", first.window, "0", "0")
+                second.xdotool("windowmove", "--sync", second.window, "400", "0")
+                wait_for("the waiting band", lambda: waiting_band(first.grab()) > 100)
+                check(True, "the waiting host's help picture says it waits for the other player")
+                wait_for("the band to go", lambda: waiting_band(second.grab()) == 0)
+                check(True, "the host that cannot listen no longer says it waits")
+                close_boxes(second, 1)
+                status = second.wait_exit(20)
+                check(status == 1 and "quorvane: Cannot listen on 127.0.0.1, port %d" % port
+                      in second.stderr(),
+                      "a second host on the same port cannot listen: a box, status 1 (%s)" % status)
+                t0 = time.monotonic()
+                press(first, "Escape")
+                status = first.wait_exit(10)
+                check(status == 0 and time.monotonic() - t0 < 3,
+                      "Esc gives the wait up: status 0 at once (%.1f s)" % (time.monotonic() - t0))
+                check(first.stderr() == "", "nothing to tell (%r)" % first.stderr())
+                check(replay_of(first) is None, "and no replay, as no match was played")
     finally:
         xvfb.close()
 
 
 def main():
     modes = {"match": test_match, "leave": test_leave, "alone": test_alone}
-    if len(sys.argv) != 4 or sys.argv[1] not in modes:
-        print(__doc__, file=sys.stderr)
-        return 2
-    mode, exe, sim = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
-    if not shutil.which("Xvfb"):
-        print("skipped: no Xvfb on this machine")
-        return SKIP
-    for tool in ("xdotool", "import", "xwininfo"):
-        if not shutil.which(tool):
-            print("missing tool: " + tool, file=sys.stderr)
-            return 1
-    with tempfile.TemporaryDirectory(prefix="quorvane-e2e-online-") as workdir:
-        try:
-            modes[mode](exe, sim, workdir)
-        except (Failure, subprocess.TimeoutExpired) as e:
-            print("FAILED:", e, file=sys.stderr)
-            return 1
-    return 0
+    return run_mode(__doc__, modes, ("xdotool", "import", "xwininfo"), "quorvane-e2e-online-",
+                    programs=2)
 
 
 if __name__ == "__main__":

@@ -32,12 +32,11 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_game import (ASAN, SKIP, Failure, Game, Shot, Xvfb, audio_peak,  # noqa: E402
-                      check, in_battle, wait_entry, wait_for)
+from e2e_game import (ASAN, Failure, Game, Shot, Xvfb, audio_peak, check,  # noqa: E402
+                      in_battle, run_mode, wait_entry, wait_for)
 
 REPLAY_NAME = re.compile(r"^\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(-[1-9]\d*)?\.qvr$")
 
@@ -491,25 +490,8 @@ def test_computer(exe, sim, workdir):
 def main():
     modes = {"record": test_record, "kill": test_kill, "nowhere": test_nowhere,
              "refuse": test_refuse, "computer": test_computer}
-    if len(sys.argv) != 4 or sys.argv[1] not in modes:
-        print(__doc__, file=sys.stderr)
-        return 2
-    mode, exe, sim = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
-    if mode != "refuse":
-        if not shutil.which("Xvfb"):
-            print("skipped: no Xvfb on this machine")
-            return SKIP
-        for tool in ("xdotool", "import", "convert"):
-            if not shutil.which(tool):
-                print("missing tool: " + tool, file=sys.stderr)
-                return 1
-    with tempfile.TemporaryDirectory(prefix="quorvane-e2e-replay-") as workdir:
-        try:
-            modes[mode](exe, sim, workdir)
-        except (Failure, subprocess.TimeoutExpired) as e:
-            print("FAILED:", e, file=sys.stderr)
-            return 1
-    return 0
+    return run_mode(__doc__, modes, ("xdotool", "import", "convert"), "quorvane-e2e-replay-",
+                    headless=("refuse",), programs=2)
 
 
 if __name__ == "__main__":

@@ -4,7 +4,7 @@
 #include "online_window.h"
 
 #include "keyboard.h"
-#include "verify.h"
+#include "replay_verdict.h"
 
 #include <gtest/gtest.h>
 
@@ -107,14 +107,6 @@ std::string withoutHeader(const std::string& replay) {
     return out;
 }
 
-int verify(const std::string& replay, std::string& verdict) {
-    std::istringstream in(replay);
-    std::ostringstream out, err;
-    const int status = verifyReplay(in, "replay", out, err);
-    verdict = out.str() + err.str();
-    return status;
-}
-
 TEST(OnlineWindow, F10OnThePauseEndsTheMatchForBothWithTheirReplays) {
     const std::uint16_t port = freePort();
     Machine host(true, port), join(false, port);
@@ -144,8 +136,8 @@ TEST(OnlineWindow, F10OnThePauseEndsTheMatchForBothWithTheirReplays) {
         EXPECT_EQ(m->window.caption(), "Player 1 has given the match up");
         EXPECT_FALSE(m->waitOver) << "a match was played";
         EXPECT_EQ(m->replay.closes, 1);
-        std::string verdict;
-        EXPECT_EQ(verify(m->replay.text, verdict), 0) << verdict;
+        const test::Verdict verdict = test::verifyText(m->replay.text);
+        EXPECT_EQ(verdict.status, 0) << verdict.out << verdict.err;
     }
     const std::string played = withoutHeader(host.replay.text);
     EXPECT_EQ(played, withoutHeader(join.replay.text));
@@ -175,8 +167,8 @@ TEST(OnlineWindow, AWindowClosedInTheMatchLeavesItAndTheOtherIsTold) {
     EXPECT_EQ(host.window.exitStatus(), 1);
     EXPECT_EQ(host.err.str(), "quorvane: The other player has left the match.\n");
     for (Machine* m : {&host, &join}) {
-        std::string verdict;
-        EXPECT_EQ(verify(m->replay.text, verdict), 0) << verdict;
+        const test::Verdict verdict = test::verifyText(m->replay.text);
+        EXPECT_EQ(verdict.status, 0) << verdict.out << verdict.err;
     }
 }
 

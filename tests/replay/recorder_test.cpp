@@ -1,8 +1,8 @@
 // The recorder: what it writes, when, and that the simulator, playing what it wrote, comes to
 // the very dump the game saw.
 #include "recorded_game.h"
+#include "replay_verdict.h"
 #include "sim.h"
-#include "verify.h"
 
 #include <gtest/gtest.h>
 
@@ -14,21 +14,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::RecordedGame;
+using test::Verdict;
+using test::verifyText;
 
 constexpr std::uint16_t H = 0x48, Q = 0x51;
-
-struct Verdict {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Verdict verify(const std::string& replay) {
-    std::istringstream in(replay);
-    std::ostringstream out, err;
-    const int status = verifyReplay(in, "replay", out, err);
-    return {status, out.str(), err.str()};
-}
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -89,7 +78,7 @@ TEST_P(RecordedMatch, PlaysBackToTheDumpTheGameSaw) {
     ASSERT_EQ(game.sink.replays.size(), 1u);
     EXPECT_FALSE(game.sink.isOpen);
     const std::string& replay = game.sink.replays[0];
-    const Verdict verdict = verify(replay);
+    const Verdict verdict = verifyText(replay);
     EXPECT_EQ(verdict.status, 0) << verdict.out << verdict.err;
     EXPECT_EQ(verdict.out,
               "replay: the replay gives the recorded final state (28 lines of dump)\n");
@@ -147,7 +136,7 @@ TEST(Recorder, DrawsComeJustBeforeTheTickThatBurnedTheBrick) {
             EXPECT_EQ(lines[i + 1].substr(0, 4), "tick") << "line " << i + 1;
         }
         EXPECT_GE(bonusDraws, 1u) << "seed " << seed;
-        EXPECT_EQ(verify(game.sink.replays[0]).status, 0);
+        EXPECT_EQ(verifyText(game.sink.replays[0]).status, 0);
         return;
     }
     FAIL() << "no seed put a brick beside player 1";
@@ -180,7 +169,7 @@ TEST(Recorder, AnEnterBeforeTheFirstMenuPictureStillPlaysBack) {
     game.recorder.finish();
     EXPECT_NE(game.window.calls.end(),
               std::find(game.window.calls.begin(), game.window.calls.end(), "drawMenuOrHelp"));
-    const Verdict verdict = verify(game.sink.replays.at(0));
+    const Verdict verdict = verifyText(game.sink.replays.at(0));
     EXPECT_EQ(verdict.status, 0) << verdict.out;
 }
 
@@ -226,7 +215,7 @@ TEST(Recorder, KeysStillHeldFromTheMatchBeforeArePressedAfterTheEnter) {
     EXPECT_EQ(lines[8], "down 72");
     EXPECT_EQ(lines[9], "down 38");
     for (const std::string& replay : game.sink.replays)
-        EXPECT_EQ(verify(replay).status, 0) << verify(replay).out;
+        EXPECT_EQ(verifyText(replay).status, 0) << verifyText(replay).out;
 }
 
 TEST(Recorder, AnotherSourcesKeysComeBeforeTheirTick) {
@@ -245,7 +234,7 @@ TEST(Recorder, AnotherSourcesKeysComeBeforeTheirTick) {
     EXPECT_EQ(lines[5], "# player 2 gamepad");
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 7, lines.begin() + 11),
               (std::vector<std::string>{"down 13", "down 37", "down 107", "tick"}));
-    EXPECT_EQ(verify(game.sink.replays[0]).status, 0);
+    EXPECT_EQ(verifyText(game.sink.replays[0]).status, 0);
 }
 
 TEST(Recorder, ASinkThatFailsEndsTheRecordingNotTheGame) {
@@ -259,7 +248,7 @@ TEST(Recorder, ASinkThatFailsEndsTheRecordingNotTheGame) {
     EXPECT_EQ(game.sink.closes, 1);
     EXPECT_GT(game.st().player1.x, 24) << "the game went on";
     // What was written plays without a fault; it holds no final dump.
-    const Verdict cut = verify(game.sink.replays[0]);
+    const Verdict cut = verifyText(game.sink.replays[0]);
     EXPECT_EQ(cut.status, 1);
     EXPECT_NE(cut.out.find("no final dump"), std::string::npos) << cut.out;
 
