@@ -1,5 +1,6 @@
 #include "online_play.h"
 
+#include "handshake.h"
 #include "version.h"
 
 #include <enet/enet.h>
@@ -11,7 +12,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <random>
+#include <thread>
 #include <variant>
 
 namespace quorvane::net {
@@ -39,6 +42,15 @@ constexpr std::size_t packetLimit = 1024;
 constexpr std::size_t waitingDataLimit = 64 * 1024;
 constexpr auto linger = std::chrono::seconds(1);
 constexpr auto pollInterval = std::chrono::milliseconds(20);
+// Peers connected to a waiting host that have not said hello yet, at most.
+constexpr std::size_t maxCandidates = 7;
+
+// ENet gives a connection up when a reliable command (its pings among them) stays
+// unacknowledged this long. Well above the session's silence limit: on a lossy link a ping
+// and its retries can all be lost while the inputs, sent every frame, still get through.
+std::chrono::milliseconds connectionTimeout(std::chrono::milliseconds silenceLimit) {
+    return std::max<std::chrono::milliseconds>(silenceLimit * 3, std::chrono::seconds(15));
+}
 
 bool enetReady() {
     static const bool ready = [] {
@@ -54,32 +66,66 @@ bool looksLikeIPv6(std::string_view host) {
     return host.find(':') != std::string_view::npos;
 }
 
-// An IPv4 address for a dotted address or a name (looked up now, IPv4 only).
-bool resolve(const std::string& name, enet_uint32& host, std::string& error) {
-    if (looksLikeIPv6(name)) {
-        error = "IPv6 addresses are not supported: the network library (ENet 1.3.17) speaks "
-                "IPv4 only.";
-        return false;
-    }
+const char* const ipv6Refused =
+    "IPv6 addresses are not supported: the network library (ENet 1.3.17) speaks IPv4 only.";
+
+std::optional<std::uint32_t> dottedAddress(const std::string& name) {
     in_addr address{};
-    if (inet_pton(AF_INET, name.c_str(), &address) == 1) {
-        host = address.s_addr;
-        return true;
-    }
+    if (inet_pton(AF_INET, name.c_str(), &address) == 1)
+        return address.s_addr;
+    return std::nullopt;
+}
+
+// The system's look-up of a name (IPv4 only). It may take seconds.
+std::optional<std::uint32_t> systemResolver(const std::string& name, std::string& error) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_DGRAM;
     addrinfo* found = nullptr;
     if (getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
-        error = "No IPv4 address is known for \"" + name + "\".";
+        error = "No IPv4 address is known for \"" + printable(name) + "\".";
+        return std::nullopt;
+    }
+    const std::uint32_t host = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+    freeaddrinfo(found);
+    return host;
+}
+
+// An IPv4 address for a dotted address or a name, looked up now (for the host's own address).
+bool resolve(const std::string& name, enet_uint32& host, std::string& error) {
+    if (looksLikeIPv6(name)) {
+        error = ipv6Refused;
         return false;
     }
-    host = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
-    freeaddrinfo(found);
-    return true;
+    std::optional<std::uint32_t> address = dottedAddress(name);
+    if (!address)
+        address = systemResolver(name, error);
+    if (address)
+        host = *address;
+    return address.has_value();
+}
+
+// ENet's settings for a connection of ours (see connectionTimeout), and no throttle: our
+// packets are few and small, and the throttle drops unreliable ones whenever the round trip
+// grows, which on a jittery link is often.
+void configurePeer(ENetPeer* peer, std::chrono::milliseconds silenceLimit) {
+    const auto timeout = static_cast<enet_uint32>(connectionTimeout(silenceLimit).count());
+    enet_peer_timeout(peer, 0, timeout, timeout);
+}
+void unthrottle(ENetPeer* peer) {
+    enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
+                                 ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
 }
 
 } // namespace
+
+// A look-up on its own thread; the thread holds it too, so giving up never waits for it.
+struct OnlinePlay::Lookup {
+    std::mutex mutex;
+    bool done = false;
+    std::optional<std::uint32_t> address;
+    std::string error;
+};
 
 struct OnlinePlay::Impl final : PacketSender, ScreenDrawing {
     explicit Impl(OnlinePlay& owner) : owner(owner) {}
@@ -132,7 +178,12 @@ struct OnlinePlay::Impl final : PacketSender, ScreenDrawing {
     OnlinePlay& owner;
     std::uint32_t farewellOnClose = farewellLeft;
     ENetHost* host = nullptr;
-    ENetPeer* peer = nullptr; // the one peer; on the host, the candidate until its hello
+    ENetPeer* peer = nullptr; // the one peer (on the host, once it has said hello)
+    struct Candidate {
+        ENetPeer* peer;
+        Time deadline; // for its hello
+    };
+    std::vector<Candidate> candidates; // host: connected, no hello yet
     Time lastNow{};
 };
 
@@ -172,8 +223,8 @@ std::unique_ptr<OnlinePlay> OnlinePlay::host(const Endpoint& listenOn, const Onl
         play->finish(OnlineEnd::cannotListen, error, farewellNone);
         return play;
     }
-    // Two peers: the player, and room to tell a second one that the match is taken.
-    play->impl_->host = enet_host_create(&address, 2, channels, 0, 0);
+    // The player's candidates, and room to tell a newcomer that the match is taken.
+    play->impl_->host = enet_host_create(&address, maxCandidates + 1, channels, 0, 0);
     if (play->impl_->host == nullptr) {
         play->finish(OnlineEnd::cannotListen,
                      "Cannot listen on " + play->where_ + ": is another program using it?",
@@ -194,35 +245,84 @@ std::unique_ptr<OnlinePlay> OnlinePlay::join(const Endpoint& hostAddress,
     play->impl_->lastNow = now;
     play->where_ = hostAddress.host + ":" + std::to_string(hostAddress.port);
     play->port_ = hostAddress.port;
-    ENetAddress address{};
-    address.port = hostAddress.port;
-    std::string error;
+    play->deadline_ = now + options.connectLimit; // the look-up's time counts
     if (!enetReady()) {
         play->finish(OnlineEnd::noAnswer, "The network library could not be started.",
                      farewellNone);
         return play;
     }
-    if (hostAddress.host.empty() || !resolve(hostAddress.host, address.host, error)) {
+    const std::string& name = hostAddress.host;
+    if (name.empty() || looksLikeIPv6(name)) {
         play->finish(OnlineEnd::badAddress,
-                     error.empty() ? "The address of the machine to join is missing." : error,
+                     name.empty() ? "The address of the machine to join is missing."
+                                  : ipv6Refused,
                      farewellNone);
         return play;
     }
-    play->impl_->host = enet_host_create(nullptr, 1, channels, 0, 0);
-    if (play->impl_->host == nullptr) {
-        play->finish(OnlineEnd::noAnswer, "No network connection could be opened.", farewellNone);
+    if (const std::optional<std::uint32_t> address = dottedAddress(name)) {
+        play->connectTo(*address);
         return play;
     }
-    play->impl_->host->maximumPacketSize = packetLimit;
-    play->impl_->host->maximumWaitingData = waitingDataLimit;
-    play->impl_->peer = enet_host_connect(play->impl_->host, &address, channels, 0);
-    if (play->impl_->peer == nullptr) {
-        play->finish(OnlineEnd::noAnswer, "No connection to " + play->where_ + " could be opened.",
-                     farewellNone);
-        return play;
-    }
-    play->deadline_ = now + options.connectLimit;
+    // A name: looked up on a thread of its own, so that the window stays alive (and Esc gives
+    // up at once) however long the system takes.
+    auto lookup = std::make_shared<Lookup>();
+    Resolver resolver = options.resolver ? options.resolver : Resolver(systemResolver);
+    std::thread([lookup, resolver, name] {
+        std::string error;
+        std::optional<std::uint32_t> address = resolver(name, error);
+        const std::lock_guard<std::mutex> lock(lookup->mutex);
+        lookup->address = address;
+        lookup->error = error.empty() ? "No IPv4 address is known for \"" + printable(name) + "\"."
+                                      : error;
+        lookup->done = true;
+    }).detach();
+    play->lookup_ = std::move(lookup);
     return play;
+}
+
+void OnlinePlay::connectTo(std::uint32_t hostAddress) {
+    ENetAddress address{};
+    address.host = hostAddress;
+    address.port = port_;
+    impl_->host = enet_host_create(nullptr, 1, channels, 0, 0);
+    if (impl_->host == nullptr) {
+        finish(OnlineEnd::noAnswer, "No network connection could be opened.", farewellNone);
+        return;
+    }
+    impl_->host->maximumPacketSize = packetLimit;
+    impl_->host->maximumWaitingData = waitingDataLimit;
+    impl_->peer = enet_host_connect(impl_->host, &address, channels, 0);
+    if (impl_->peer == nullptr) {
+        finish(OnlineEnd::noAnswer, "No connection to " + where_ + " could be opened.",
+               farewellNone);
+        return;
+    }
+    configurePeer(impl_->peer, options_.silenceLimit);
+}
+
+void OnlinePlay::lookedUp(Time now) {
+    std::optional<std::uint32_t> address;
+    std::string error;
+    {
+        const std::lock_guard<std::mutex> lock(lookup_->mutex);
+        if (!lookup_->done) {
+            if (now >= deadline_) {
+                lookup_.reset(); // its thread ends on its own
+                finish(OnlineEnd::noAnswer,
+                       "The address of " + printable(where_) + " could not be looked up in time.",
+                       farewellNone);
+            }
+            return;
+        }
+        address = lookup_->address;
+        error = lookup_->error;
+    }
+    lookup_.reset();
+    if (!address) {
+        finish(OnlineEnd::badAddress, error, farewellNone);
+        return;
+    }
+    connectTo(*address);
 }
 
 std::string OnlinePlay::versionsText(const std::string& theirVersion,
@@ -240,17 +340,26 @@ void OnlinePlay::finish(OnlineEnd end, std::string message, std::uint32_t farewe
     end_ = end;
     endMessage_ = std::move(message);
     lingerUntil_ = impl_->lastNow + linger;
-    if (impl_->host != nullptr && impl_->peer != nullptr) {
-        if (farewell != farewellNone)
+    if (impl_->host != nullptr) {
+        if (impl_->peer != nullptr && farewell != farewellNone)
             enet_peer_disconnect_later(impl_->peer, farewell);
+        for (const Impl::Candidate& c : impl_->candidates)
+            enet_peer_disconnect_later(c.peer, farewellLeft);
+        impl_->candidates.clear();
         enet_host_flush(impl_->host);
     }
 }
 
-void OnlinePlay::dropCandidate(std::uint32_t farewell) {
-    if (impl_->peer != nullptr)
-        enet_peer_disconnect_now(impl_->peer, farewell);
-    impl_->peer = nullptr;
+void OnlinePlay::dropCandidate(void* peerHandle, std::uint32_t farewell) {
+    auto* peer = static_cast<ENetPeer*>(peerHandle);
+    auto& candidates = impl_->candidates;
+    candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                    [&](const Impl::Candidate& c) { return c.peer == peer; }),
+                     candidates.end());
+    if (farewell == farewellHandshake)
+        enet_peer_disconnect_now(peer, farewell);
+    else // after what was sent to it (a refusal)
+        enet_peer_disconnect_later(peer, farewell);
 }
 
 void OnlinePlay::startMatch(std::uint64_t seed, Time now) {
@@ -259,6 +368,7 @@ void OnlinePlay::startMatch(std::uint64_t seed, Time now) {
     config.inputDelay = options_.inputDelay;
     config.seed = seed;
     config.silenceLimit = options_.silenceLimit;
+    config.lastFrame = options_.lastFrame;
     session_ = std::make_unique<RollbackSession>(config, ports_.sound, *impl_, *impl_);
     idle_ = session_->shownState();
     session_->start(now);
@@ -268,13 +378,16 @@ void OnlinePlay::startMatch(std::uint64_t seed, Time now) {
 void OnlinePlay::connected(void* peerHandle, Time now) {
     auto* peer = static_cast<ENetPeer*>(peerHandle);
     if (role_ == Role::join) {
-        if (peer == impl_->peer && status_ == OnlineStatus::connecting)
+        if (peer == impl_->peer && status_ == OnlineStatus::connecting) {
+            unthrottle(peer);
             impl_->sendReliable(Hello{options_.protocol, options_.gameVersion}, peer);
+        }
         return;
     }
-    if (status_ == OnlineStatus::waitingForPeer && impl_->peer == nullptr) {
-        impl_->peer = peer;
-        deadline_ = now + options_.helloLimit;
+    if (status_ == OnlineStatus::waitingForPeer && impl_->candidates.size() < maxCandidates) {
+        configurePeer(peer, options_.silenceLimit);
+        unthrottle(peer);
+        impl_->candidates.push_back(Impl::Candidate{peer, now + options_.helloLimit});
         return;
     }
     // The match is taken (or over): the newcomer is told so and let go.
@@ -284,27 +397,44 @@ void OnlinePlay::connected(void* peerHandle, Time now) {
 
 void OnlinePlay::received(void* peerHandle, std::span<const std::uint8_t> bytes, Time now) {
     auto* peer = static_cast<ENetPeer*>(peerHandle);
-    if (peer != impl_->peer || status_ == OnlineStatus::ended)
-        return; // nobody's but the one peer's packets count
+    if (status_ == OnlineStatus::ended)
+        return;
     if (status_ == OnlineStatus::playing) {
-        session_->receive(bytes, now);
+        if (peer == impl_->peer) // nobody's but the one peer's packets count
+            session_->receive(bytes, now);
         return;
     }
-    const std::optional<Message> message = decode(bytes);
+    using Step = HandshakeAnswer::Step;
     if (role_ == Role::host) {
-        const Hello* hello = message ? std::get_if<Hello>(&*message) : nullptr;
-        if (hello == nullptr) {
-            dropCandidate(farewellHandshake); // and wait for another
+        const bool candidate =
+            std::any_of(impl_->candidates.begin(), impl_->candidates.end(),
+                        [&](const Impl::Candidate& c) { return c.peer == peer; });
+        if (!candidate)
             return;
-        }
-        if (hello->protocol != options_.protocol || hello->gameVersion != options_.gameVersion) {
+        const HandshakeAnswer answer = hostHears(bytes, options_.gameVersion, options_.protocol);
+        if (answer.step == Step::versionMismatch) {
+            // Told so; the host waits on for a player of its own version.
             impl_->sendReliable(
                 Refuse{options_.protocol, RefuseReason::versionMismatch, options_.gameVersion},
                 peer);
-            finish(OnlineEnd::versionMismatch, versionsText(hello->gameVersion, hello->protocol),
-                   farewellVersion);
+            dropCandidate(peer, farewellVersion);
+            turnedAway_ = versionsText(answer.theirVersion, answer.theirProtocol);
             return;
         }
+        if (answer.step != Step::start) {
+            dropCandidate(peer, farewellHandshake); // and wait for another
+            return;
+        }
+        // The player: every other candidate is told that the match is taken.
+        for (const Impl::Candidate& other : std::vector<Impl::Candidate>(impl_->candidates)) {
+            if (other.peer == peer)
+                continue;
+            impl_->sendReliable(Refuse{options_.protocol, RefuseReason::busy, options_.gameVersion},
+                                other.peer);
+            dropCandidate(other.peer, farewellBusy);
+        }
+        impl_->candidates.clear();
+        impl_->peer = peer;
         std::uint64_t seed = 0;
         if (options_.seed) {
             seed = *options_.seed;
@@ -316,25 +446,25 @@ void OnlinePlay::received(void* peerHandle, std::span<const std::uint8_t> bytes,
         startMatch(seed, now);
         return;
     }
-    if (message) {
-        if (const auto* welcome = std::get_if<Welcome>(&*message)) {
-            if (welcome->gameVersion != options_.gameVersion) {
-                finish(OnlineEnd::versionMismatch,
-                       versionsText(welcome->gameVersion, protocolVersion), farewellVersion);
-                return;
-            }
-            startMatch(welcome->seed, now);
-            return;
-        }
-        if (const auto* refuse = std::get_if<Refuse>(&*message)) {
-            if (refuse->reason == RefuseReason::busy)
-                finish(OnlineEnd::hostBusy,
-                       "The game at " + where_ + " already has its second player.", farewellNone);
-            else
-                finish(OnlineEnd::versionMismatch,
-                       versionsText(refuse->gameVersion, refuse->protocol), farewellNone);
-            return;
-        }
+    if (peer != impl_->peer)
+        return;
+    const HandshakeAnswer answer = joinerHears(bytes, options_.gameVersion);
+    switch (answer.step) {
+    case Step::wait:
+        return;
+    case Step::start:
+        startMatch(answer.seed, now);
+        return;
+    case Step::versionMismatch:
+        finish(OnlineEnd::versionMismatch, versionsText(answer.theirVersion, answer.theirProtocol),
+               farewellVersion);
+        return;
+    case Step::hostBusy:
+        finish(OnlineEnd::hostBusy, "The game at " + where_ + " already has its second player.",
+               farewellNone);
+        return;
+    case Step::bad:
+        break;
     }
     finish(OnlineEnd::badHandshake,
            "The machine at " + where_ + " does not answer as this game does.", farewellHandshake);
@@ -342,12 +472,20 @@ void OnlinePlay::received(void* peerHandle, std::span<const std::uint8_t> bytes,
 
 void OnlinePlay::disconnected(void* peerHandle, std::uint32_t farewell, Time now) {
     auto* peer = static_cast<ENetPeer*>(peerHandle);
+    if (status_ == OnlineStatus::waitingForPeer) {
+        // A candidate went away before its hello: wait on.
+        auto& candidates = impl_->candidates;
+        candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                        [&](const Impl::Candidate& c) { return c.peer == peer; }),
+                         candidates.end());
+        return;
+    }
     if (peer != impl_->peer)
         return; // a refused newcomer going away
     impl_->peer = nullptr;
     switch (status_) {
     case OnlineStatus::waitingForPeer:
-        return; // the candidate went away before its hello: wait on
+        return;
     case OnlineStatus::connecting:
         if (farewell == farewellBusy)
             finish(OnlineEnd::hostBusy, "The game at " + where_ + " already has its second player.",
@@ -372,8 +510,15 @@ void OnlinePlay::disconnected(void* peerHandle, std::uint32_t farewell, Time now
         // came before the farewell are confirmed.
         if (farewell == farewellMatchEnded)
             session_->update(now, PlayerCommand{});
-        if (!session_->ended())
-            session_->peerLeft(); // update() ends the match with it
+        if (!session_->ended()) {
+            // update() ends the match with it. No farewell at all: ENet gave the connection
+            // up, or the other side vanished without a word; "silent": the other side heard
+            // nothing from this one. Either way the link failed, nobody left.
+            if (farewell == farewellNone || farewell == farewellSilent)
+                session_->connectionLost();
+            else
+                session_->peerLeft();
+        }
         break;
     case OnlineStatus::ended:
         return;
@@ -407,9 +552,13 @@ void OnlinePlay::service(Time now) {
 
 void OnlinePlay::update(Time now, const PlayerCommand& held) {
     impl_->lastNow = now;
+    if (lookup_)
+        lookedUp(now);
     service(now);
-    if (status_ == OnlineStatus::waitingForPeer && impl_->peer != nullptr && now >= deadline_)
-        dropCandidate(farewellHandshake);
+    if (status_ == OnlineStatus::waitingForPeer)
+        for (const Impl::Candidate& c : std::vector<Impl::Candidate>(impl_->candidates))
+            if (now >= c.deadline)
+                dropCandidate(c.peer, farewellHandshake);
     if (status_ == OnlineStatus::connecting && now >= deadline_)
         finish(OnlineEnd::noAnswer, "No answer from " + where_ + ".", farewellLeft);
     if (status_ == OnlineStatus::ended && session_ && session_->endedOnTheMenu() &&
@@ -438,6 +587,7 @@ void OnlinePlay::update(Time now, const PlayerCommand& held) {
                 {SessionEnd::quitToMenu, OnlineEnd::quitToMenu, farewellNone},
                 {SessionEnd::peerLeft, OnlineEnd::peerLeft, farewellNone},
                 {SessionEnd::peerSilent, OnlineEnd::peerSilent, farewellSilent},
+                {SessionEnd::connectionLost, OnlineEnd::connectionLost, farewellNone},
                 {SessionEnd::desync, OnlineEnd::desync, farewellDesync},
                 {SessionEnd::badPeer, OnlineEnd::badPeer, farewellBadPeer},
             };
@@ -470,12 +620,16 @@ Time OnlinePlay::nextDeadline() const {
 
 void OnlinePlay::leave(Time now) {
     impl_->lastNow = now;
+    lookup_.reset(); // a look-up still running is not waited for
     finish(OnlineEnd::left, "You have left the match.", farewellLeft);
 }
 
 std::string OnlinePlay::statusText() const {
     switch (status_) {
     case OnlineStatus::waitingForPeer:
+        if (!turnedAway_.empty())
+            return "Waiting for the other player on " + where_ +
+                   "; a game of another version was turned away.";
         return "Waiting for the other player on " + where_ + ".";
     case OnlineStatus::connecting:
         return "Connecting to " + where_ + ".";

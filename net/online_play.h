@@ -1,6 +1,6 @@
 // Online play for the window: one match between two machines over one ENet connection (UDP),
-// the rollback session on top. Everything runs on the window's thread; nothing here blocks
-// except the look-up of a host name in join().
+// the rollback session on top. Everything runs on the window's thread and nothing here blocks:
+// the look-up of a host name in join() runs on a thread of its own.
 //
 // How the window uses it
 //
@@ -29,20 +29,29 @@
 //           and the handshake), playing (connected: the match runs; localPlayer() says which
 //           player this machine is), ended. statusText() is a line for the waiting screen.
 //           Once ended, end() says why: versionMismatch (endMessage() names both games'
-//           versions and protocol versions), peerSilent (nothing for 5 seconds), peerLeft,
+//           versions and protocol versions), peerSilent (no progress for 5 seconds), peerLeft
+//           (the other player left), connectionLost (the connection ended without a word),
 //           desync, badPeer, hostBusy, noAnswer, badAddress (IPv6 among them),
 //           cannotListen, matchOver, quitToMenu, or left (this side); endMessage() says it in
 //           words. The window shows the message (platform/online_window.h).
-//   Leaving leave(now) when the local player closes the window or gives up waiting (Esc on the
-//           waiting screen); destroying the object says goodbye too. After the end, calling
-//           update() for up to a second more lets the farewell reach the other side; it is
-//           not required.
+//           stalled(now): the match has stood still for a second waiting for the other side.
+//   Leaving leave(now) when the local player closes the window, gives up waiting (Esc on the
+//           waiting screen) or leaves a match that stands still; destroying the object says
+//           goodbye too. After the end, calling update() for up to a second more lets the
+//           farewell reach the other side; it is not required.
 //
 // The handshake: the joiner sends `hello` with its game version (quorvane::version) and
 // protocol version; the host answers `welcome` with the match's seed, or `refuse` with its own
-// versions, and both sides end with a message naming both. A second player who tries to join
-// is refused as busy; packets from anyone but the one peer are ignored; a peer that sends no
-// valid hello within 5 seconds is dropped and the host waits on.
+// versions: the joiner ends with a message naming both, the host waits on for another player.
+// Inputs the host sends as soon as it has welcomed may reach the joiner before the welcome
+// (another channel): the joiner waits on for it. Up to 7 peers may be connected and not have
+// said hello yet, each dropped after 5 seconds; the first valid hello wins and the rest are
+// refused as busy, as is anyone who comes once the match has begun. Packets from anyone but
+// the one peer are ignored once the match has begun.
+//
+// ENet's own timeout is set well above the silence limit, and its throttle, which drops
+// unreliable packets when the round trip varies, is off: the session's progress limit is what
+// ends a match whose link still carries packets now and then.
 //
 // ENet 1.3.17, as Debian ships it, speaks IPv4 only: an IPv6 address is refused with a message
 // saying so.
@@ -53,12 +62,18 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace quorvane::net {
+
+// Looks a host name up: its IPv4 address (network byte order), or nothing with the reason in
+// `error`. It may block: join() runs it on a thread of its own.
+using Resolver =
+    std::function<std::optional<std::uint32_t>(const std::string& name, std::string& error)>;
 
 struct OnlineOptions {
     int inputDelay = defaultInputDelay; // 0 to 8 frames
@@ -68,6 +83,8 @@ struct OnlineOptions {
     std::optional<std::uint64_t> seed;             // host: the match's seed; random when empty
     std::string gameVersion;                       // empty: quorvane::version
     std::uint8_t protocol = protocolVersion;
+    Resolver resolver; // empty: the system's (getaddrinfo)
+    int lastFrame = -1; // for measurements: SessionConfig::lastFrame
 };
 
 enum class OnlineStatus { waitingForPeer, connecting, playing, ended };
@@ -86,6 +103,7 @@ enum class OnlineEnd {
     quitToMenu,
     peerLeft,
     peerSilent,
+    connectionLost,
     desync,
     badPeer,
     // By this side.
@@ -112,6 +130,9 @@ class OnlinePlay {
     void pressScreenKey(std::uint16_t virtualKey);
     Time nextDeadline() const;
     void leave(Time now);
+    bool stalled(Time now) const {
+        return status_ == OnlineStatus::playing && session_ && session_->stalled(now);
+    }
 
     OnlineStatus status() const { return status_; }
     OnlineEnd end() const { return end_; }
@@ -134,6 +155,7 @@ class OnlinePlay {
   private:
     enum class Role { host, join };
     struct Impl;
+    struct Lookup;
     OnlinePlay(Role role, const OnlineOptions& options, const OnlinePorts& ports);
     void service(Time now);
     void received(void* peer, std::span<const std::uint8_t> bytes, Time now);
@@ -141,7 +163,9 @@ class OnlinePlay {
     void connected(void* peer, Time now);
     void startMatch(std::uint64_t seed, Time now);
     void finish(OnlineEnd end, std::string message, std::uint32_t farewell);
-    void dropCandidate(std::uint32_t farewell);
+    void dropCandidate(void* peer, std::uint32_t farewell);
+    void connectTo(std::uint32_t address);
+    void lookedUp(Time now);
     std::string versionsText(const std::string& theirVersion, unsigned theirProtocol) const;
 
     Role role_;
@@ -154,7 +178,9 @@ class OnlinePlay {
     std::string endMessage_;
     std::string where_; // the address as the user gave it, for messages
     std::uint16_t port_ = 0;
-    Time deadline_{};    // join: the connection's; host: the candidate's hello
+    std::shared_ptr<Lookup> lookup_; // join: the host's name being looked up
+    std::string turnedAway_;         // host: the last game of another version, for the status
+    Time deadline_{};    // join: the connection's
     Time lingerUntil_{}; // after the end: service the connection until then
     bool farewellSent_ = false;
     MatchState idle_{};

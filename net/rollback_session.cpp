@@ -34,7 +34,8 @@ RollbackSession::RollbackSession(const SessionConfig& config, SoundCues& sound,
 void RollbackSession::start(Time now) {
     started_ = true;
     nextFrame_ = now;
-    lastHeard_ = now;
+    lastProgress_ = now;
+    lastPlayed_ = now;
     lastSend_ = now - framePeriod;
 }
 
@@ -47,6 +48,11 @@ void RollbackSession::finish(SessionEnd reason, std::string message) {
 
 void RollbackSession::peerLeft() {
     finish(SessionEnd::peerLeft, "The other player has left the match.");
+}
+
+void RollbackSession::connectionLost() {
+    finish(SessionEnd::connectionLost,
+           "The connection to the other player was lost; the match has stopped.");
 }
 
 void RollbackSession::invalid() {
@@ -101,7 +107,11 @@ void RollbackSession::receive(std::span<const std::uint8_t> bytes, Time now) {
     }
 
     ++stats_.packetsReceived;
-    lastHeard_ = now;
+    // Only progress counts against the silence limit: inputs not known yet, or an
+    // acknowledgement of inputs not acknowledged yet. A peer that keeps sending packets that
+    // bring neither holds the match still as surely as one that sends nothing.
+    if (end > remoteKnown_ || in->received > static_cast<std::uint32_t>(peerHas_))
+        lastProgress_ = now;
     peerHas_ = std::max(peerHas_, static_cast<int>(in->received));
     if (static_cast<int>(in->frame) >= peerFrame_) {
         peerFrame_ = static_cast<int>(in->frame);
@@ -212,7 +222,7 @@ void RollbackSession::update(Time now, const PlayerCommand& held) {
             send(now);
         return;
     }
-    if (now - lastHeard_ >= config_.silenceLimit) {
+    if (now - lastProgress_ >= config_.silenceLimit && !heldAtLastFrame()) {
         finish(SessionEnd::peerSilent, "Nothing has come from the other player for " +
                                            std::to_string(config_.silenceLimit.count() / 1000) +
                                            " seconds; the match has stopped.");
@@ -261,7 +271,7 @@ void RollbackSession::update(Time now, const PlayerCommand& held) {
 }
 
 Time RollbackSession::nextDeadline() const {
-    Time next = lastHeard_ + config_.silenceLimit;
+    Time next = heldAtLastFrame() ? Time::max() : lastProgress_ + config_.silenceLimit;
     if (waiting_ || (config_.lastFrame >= 0 && current_ >= config_.lastFrame))
         next = std::min(next, lastSend_ + framePeriod);
     else

@@ -41,7 +41,8 @@
 // the other side; two hashes for the same frame that differ stop the match.
 //
 // The end: the confirmed match reaching the menu (the match won, or F10 on the pause), the
-// other side leaving (`peerLeft`), 5 seconds without a valid packet, a check that differs,
+// other side leaving (`peerLeft`) or its connection lost (`connectionLost`), 5 seconds without
+// progress (no valid packet that brings new inputs or acknowledges ours), a check that differs,
 // or a peer that keeps sending packets that fail the checks (each such packet is dropped; the
 // 64th ends the match).
 #pragma once
@@ -68,6 +69,7 @@ constexpr int maxPrediction = 15; // frames played past the other side's last in
 constexpr int checkInterval = 28; // frames between two state checks
 constexpr int maxCatchUp = 8;     // frames one late call may play
 constexpr int invalidPacketLimit = 64;
+constexpr std::chrono::seconds stallTime{1};
 
 struct SessionConfig {
     int localPlayer = 1; // 1 on the machine that hosts, 2 on the one that joined
@@ -84,7 +86,8 @@ enum class SessionEnd {
     matchOver,  // a player won its fifth round and Enter left the banner
     quitToMenu, // F10 on the pause
     peerLeft,   // the other side said it leaves, or its connection ended
-    peerSilent, // no valid packet for the silence limit
+    peerSilent, // no progress (new inputs or acknowledgements) for the silence limit
+    connectionLost, // the connection ended without a word from the other side
     desync,     // the two machines' states differ
     badPeer,    // too many packets that fail the checks
 };
@@ -136,8 +139,13 @@ class RollbackSession {
     // When update() must be called next at the latest.
     Time nextDeadline() const;
 
-    // The other side's connection ended.
+    // The other side's connection ended: it said it leaves, or the connection was lost.
     void peerLeft();
+    void connectionLost();
+
+    // No frame has been played for a second because the other side's inputs are missing: the
+    // match stands still, and the window lets its player leave.
+    bool stalled(Time now) const { return !ended() && waiting_ && now - lastPlayed_ >= stallTime; }
 
     bool ended() const { return end_ != SessionEnd::none; }
     // Ended on the menu (the match won or given up): both machines reach that end by
@@ -184,6 +192,11 @@ class RollbackSession {
 
     static std::size_t slot(int frame) { return static_cast<std::size_t>(frame) % ring; }
     bool canAdvance() const;
+    // Done measuring: every frame up to lastFrame played and confirmed (no progress is due).
+    bool heldAtLastFrame() const {
+        return config_.lastFrame >= 0 && current_ >= config_.lastFrame &&
+               confirmed_ >= config_.lastFrame;
+    }
     void advance(const PlayerCommand& held, Time now);
     void play(int frame);
     FrameInput guess() const;
@@ -225,7 +238,7 @@ class RollbackSession {
     bool playedOnce_ = false;
     bool waiting_ = false;
     Time lastSend_{};
-    Time lastHeard_{};
+    Time lastProgress_{}; // new inputs or acknowledgements came
     int peerFrame_ = 0;      // the newest frame count the other side reported
     double peerLead_ = 0;    // its lead over us, in frames, as it reported
     double leadAverage_ = 0; // our lead over it, in frames, smoothed

@@ -13,7 +13,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace quorvane::net {
@@ -195,41 +197,78 @@ TEST(OnlinePlayTest, ASecondPlayerIsRefusedAsBusy) {
     EXPECT_EQ(join->status(), OnlineStatus::playing) << join->endMessage();
 }
 
-TEST(OnlinePlayTest, AnotherProtocolVersionEndsBothSidesNamingBoth) {
-    Side a, b;
-    auto host = OnlinePlay::host(loopback(), withSeed(1), a.ports, Clock::now());
-    OnlineOptions other;
-    other.protocol = protocolVersion + 1;
-    auto join = OnlinePlay::join(loopback(host->port()), other, b.ports, Clock::now());
-    ASSERT_TRUE(drive({host.get(), join.get()}, [&] {
-        return host->status() == OnlineStatus::ended && join->status() == OnlineStatus::ended;
-    }));
-    for (OnlinePlay* side : {host.get(), join.get()}) {
-        EXPECT_EQ(side->end(), OnlineEnd::versionMismatch) << side->endMessage();
-        EXPECT_NE(side->endMessage().find("protocol " + std::to_string(protocolVersion)),
-                  std::string::npos)
-            << side->endMessage();
-        EXPECT_NE(side->endMessage().find("protocol " + std::to_string(protocolVersion + 1)),
-                  std::string::npos)
-            << side->endMessage();
+TEST(OnlinePlayTest, AnotherVersionIsToldSoAndTheHostWaitsOn) {
+    struct Case {
+        const char* what;
+        std::uint8_t protocol;
+        std::string gameVersion;
+        std::string theirs; // what the joiner's message names of its own versions
+    };
+    const Case cases[] = {
+        {"another protocol", protocolVersion + 1, quorvane::version,
+         "protocol " + std::to_string(protocolVersion + 1)},
+        {"another game version", protocolVersion, "v.9.9", "v.9.9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Side a, b, d;
+        auto host = OnlinePlay::host(loopback(), withSeed(1), a.ports, Clock::now());
+        OnlineOptions other;
+        other.protocol = c.protocol;
+        other.gameVersion = c.gameVersion;
+        auto join = OnlinePlay::join(loopback(host->port()), other, b.ports, Clock::now());
+        ASSERT_TRUE(drive({host.get(), join.get()},
+                          [&] { return join->status() == OnlineStatus::ended; }));
+        EXPECT_EQ(join->end(), OnlineEnd::versionMismatch) << join->endMessage();
+        for (const std::string& named :
+             {c.theirs, std::string(quorvane::version),
+              "protocol " + std::to_string(protocolVersion)})
+            EXPECT_NE(join->endMessage().find(named), std::string::npos) << join->endMessage();
+        // The stranger does not end the wait: the host says so and waits for its player.
+        drive({host.get(), join.get()}, [] { return false; }, 300ms);
+        EXPECT_EQ(host->status(), OnlineStatus::waitingForPeer) << host->endMessage();
+        EXPECT_NE(host->statusText().find("another version"), std::string::npos)
+            << host->statusText();
+        auto player = OnlinePlay::join(loopback(host->port()), OnlineOptions{}, d.ports,
+                                       Clock::now());
+        ASSERT_TRUE(drive({host.get(), player.get()}, [&] {
+            return host->status() == OnlineStatus::playing &&
+                   player->status() == OnlineStatus::playing;
+        }));
     }
 }
 
-TEST(OnlinePlayTest, AnotherGameVersionEndsBothSidesNamingBoth) {
+TEST(OnlinePlayTest, ASilentConnectionDoesNotLockThePlayerOut) {
     Side a, b;
-    auto host = OnlinePlay::host(loopback(), withSeed(1), a.ports, Clock::now());
-    OnlineOptions other;
-    other.gameVersion = "v.9.9";
-    auto join = OnlinePlay::join(loopback(host->port()), other, b.ports, Clock::now());
-    ASSERT_TRUE(drive({host.get(), join.get()}, [&] {
-        return host->status() == OnlineStatus::ended && join->status() == OnlineStatus::ended;
+    OnlineOptions options = withSeed(1);
+    options.helloLimit = 20s; // far beyond the bound: the player must not wait for it
+    auto host = OnlinePlay::host(loopback(), options, a.ports, Clock::now());
+    // Strangers that connect and say nothing.
+    RawPeer first(host->port()), second(host->port());
+    ASSERT_TRUE(drive({host.get()}, [&] {
+        first.service();
+        second.service();
+        return first.connected && second.connected;
     }));
-    for (OnlinePlay* side : {host.get(), join.get()}) {
-        EXPECT_EQ(side->end(), OnlineEnd::versionMismatch) << side->endMessage();
-        EXPECT_NE(side->endMessage().find("v.9.9"), std::string::npos) << side->endMessage();
-        EXPECT_NE(side->endMessage().find(quorvane::version), std::string::npos)
-            << side->endMessage();
+    auto join = OnlinePlay::join(loopback(host->port()), OnlineOptions{}, b.ports, Clock::now());
+    ASSERT_TRUE(drive({host.get(), join.get()}, [&] {
+        first.service();
+        second.service();
+        return host->status() == OnlineStatus::playing && join->status() == OnlineStatus::playing;
+    }));
+    // Once the match has its player, the strangers are told that it is taken.
+    ASSERT_TRUE(drive({host.get(), join.get()}, [&] {
+        first.service();
+        second.service();
+        return first.disconnected && second.disconnected;
+    }));
+    for (RawPeer* raw : {&first, &second}) {
+        ASSERT_FALSE(raw->received.empty());
+        const std::optional<Message> m = decode(raw->received.front());
+        ASSERT_TRUE(m && std::holds_alternative<Refuse>(*m));
+        EXPECT_EQ(std::get<Refuse>(*m).reason, RefuseReason::busy);
     }
+    EXPECT_EQ(host->status(), OnlineStatus::playing) << host->endMessage();
 }
 
 TEST(OnlinePlayTest, AHostOfAnotherProtocolIsNamedToTheJoiner) {
@@ -404,6 +443,93 @@ TEST(OnlinePlayTest, AClosedGameSaysGoodbye) {
     join.reset();
     ASSERT_TRUE(drive({host.get()}, [&] { return host->status() == OnlineStatus::ended; }));
     EXPECT_EQ(host->end(), OnlineEnd::peerLeft) << host->endMessage();
+}
+
+TEST(OnlinePlayTest, AConnectionLostIsNotAPlayerWhoLeft) {
+    Side a;
+    auto host = OnlinePlay::host(loopback(), withSeed(1), a.ports, Clock::now());
+    {
+        RawPeer raw(host->port());
+        ASSERT_TRUE(drive({host.get()}, [&] {
+            raw.service();
+            return raw.connected;
+        }));
+        raw.send(encode(Hello{protocolVersion, quorvane::version}));
+        ASSERT_TRUE(drive({host.get()}, [&] {
+            raw.service();
+            return host->status() == OnlineStatus::playing;
+        }));
+    } // its connection ends without a farewell, as when ENet gives a dead link up
+    ASSERT_TRUE(drive({host.get()}, [&] { return host->status() == OnlineStatus::ended; }));
+    EXPECT_EQ(host->end(), OnlineEnd::connectionLost) << host->endMessage();
+    EXPECT_EQ(host->endMessage(),
+              "The connection to the other player was lost; the match has stopped.");
+}
+
+// A resolver that answers only when the test lets it.
+struct HeldResolver {
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+        bool asked = false;
+    };
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+    Resolver resolver() const {
+        return [gate = gate](const std::string&, std::string&) -> std::optional<std::uint32_t> {
+            std::unique_lock<std::mutex> lock(gate->mutex);
+            gate->asked = true;
+            gate->changed.wait_for(lock, 20s, [&] { return gate->open; });
+            return htonl(INADDR_LOOPBACK);
+        };
+    }
+    void release() const {
+        const std::lock_guard<std::mutex> lock(gate->mutex);
+        gate->open = true;
+        gate->changed.notify_all();
+    }
+};
+
+TEST(OnlinePlayTest, ANameIsLookedUpWithoutHoldingTheCaller) {
+    Side a, b, c;
+    auto host = OnlinePlay::host(loopback(), withSeed(1), a.ports, Clock::now());
+    HeldResolver held;
+    OnlineOptions options;
+    options.resolver = held.resolver();
+
+    // A look-up that never answers: join() and update() return at once, and leaving is
+    // immediate.
+    const Time before = Clock::now();
+    auto stuck = OnlinePlay::join(Endpoint{"slow.example", host->port()}, options, b.ports,
+                                  Clock::now());
+    drive({stuck.get()}, [] { return false; }, 200ms);
+    EXPECT_EQ(stuck->status(), OnlineStatus::connecting);
+    stuck->leave(Clock::now());
+    EXPECT_EQ(stuck->end(), OnlineEnd::left);
+    stuck.reset();
+    EXPECT_LT(Clock::now() - before, 2s);
+
+    // The same look-up, answered: the match begins.
+    auto join = OnlinePlay::join(Endpoint{"slow.example", host->port()}, options, c.ports,
+                                 Clock::now());
+    drive({host.get(), join.get()}, [] { return false; }, 100ms);
+    EXPECT_EQ(join->status(), OnlineStatus::connecting);
+    held.release();
+    ASSERT_TRUE(drive({host.get(), join.get()}, [&] {
+        return host->status() == OnlineStatus::playing && join->status() == OnlineStatus::playing;
+    }));
+
+    // A name nobody knows is told as such, in words of the resolver's.
+    OnlineOptions unknown;
+    unknown.resolver = [](const std::string&, std::string& error) -> std::optional<std::uint32_t> {
+        error = "No IPv4 address is known for \"nowhere\".";
+        return std::nullopt;
+    };
+    Side d;
+    auto nowhere = OnlinePlay::join(Endpoint{"nowhere", 41414}, unknown, d.ports, Clock::now());
+    ASSERT_TRUE(drive({nowhere.get()}, [&] { return nowhere->status() == OnlineStatus::ended; }));
+    EXPECT_EQ(nowhere->end(), OnlineEnd::badAddress);
+    EXPECT_EQ(nowhere->endMessage(), "No IPv4 address is known for \"nowhere\".");
 }
 
 TEST(OnlinePlayTest, NobodyListeningIsNoAnswer) {
