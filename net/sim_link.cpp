@@ -1,6 +1,9 @@
 #include "sim_link.h"
 
+#include "handshake.h"
+
 #include <algorithm>
+#include <utility>
 
 namespace quorvane::net {
 
@@ -30,6 +33,18 @@ void SimLink::send(std::span<const std::uint8_t> bytes, Time now) {
         inFlight_.push_back(
             Packet{now + delay, sent_++, std::vector<std::uint8_t>(bytes.begin(), bytes.end())});
     }
+}
+
+void SimLink::sendReliable(std::span<const std::uint8_t> bytes, Time now, Clock::duration retry) {
+    const double duplicate = std::exchange(profile_.duplicate, 0.0);
+    // Bounded: a link that loses every copy (loss 1) still ends.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const std::size_t before = inFlight_.size();
+        send(bytes, now + retry * attempt);
+        if (inFlight_.size() > before)
+            break;
+    }
+    profile_.duplicate = duplicate;
 }
 
 std::optional<Time> SimLink::nextArrival() const {
@@ -138,6 +153,7 @@ SimulatedMatch::SimulatedMatch(const Side& host, const Side& join, std::uint64_t
         r.output.shown = &r.session->shownState();
         r.link = std::make_unique<SimLink>(plan.outgoing, linkSeed * 2 + static_cast<unsigned>(i));
         r.startsAt = Time{} + plan.startsAt;
+        r.awaitsWelcome = i == 1 && plan.awaitsWelcome;
         r.lastFrame = config.lastFrame;
         if (plan.player) {
             r.player = plan.player;
@@ -189,7 +205,7 @@ bool SimulatedMatch::finished() const {
 bool SimulatedMatch::run(std::chrono::microseconds limit) {
     const Time end = Time{} + limit;
     for (;;) {
-        if (finished())
+        if (finished() || handshakeFailed_)
             return true;
         std::optional<Time> next;
         auto consider = [&](Time t) {
@@ -197,7 +213,7 @@ bool SimulatedMatch::run(std::chrono::microseconds limit) {
                 next = t;
         };
         for (const Runner& r : sides_) {
-            if (!r.started)
+            if (!r.started && !(r.awaitsWelcome && r.startsAt <= now_))
                 consider(r.startsAt);
             else if (!r.session->ended())
                 // A deadline never lies in the past after an update; were it to, time still
@@ -213,9 +229,16 @@ bool SimulatedMatch::run(std::chrono::microseconds limit) {
         now_ = std::max(now_, *next);
 
         for (Runner& r : sides_) {
-            if (!r.started && r.startsAt <= now_) {
+            if (!r.started && !r.awaitsWelcome && r.startsAt <= now_) {
                 r.session->start(now_);
                 r.started = true;
+                if (r.side == 1 && sides_[1].awaitsWelcome) {
+                    // The host has heard the hello: its welcome goes out reliably, and its
+                    // frames (with their inputs) begin at once.
+                    const LinkProfile& p = r.link->profile();
+                    r.link->sendReliable(encode(Welcome{"v.sim", r.session->seed()}), now_,
+                                         2 * (p.delay + p.jitter) + std::chrono::milliseconds(50));
+                }
             }
         }
         bool heard[2] = {false, false};
@@ -224,6 +247,18 @@ bool SimulatedMatch::run(std::chrono::microseconds limit) {
             for (const std::vector<std::uint8_t>& bytes : sides_[i].link->arrived(now_)) {
                 // A packet that comes before the other side has started is lost, as a datagram
                 // to a port nobody listens on.
+                if (!other.started && other.awaitsWelcome && other.startsAt <= now_) {
+                    const HandshakeAnswer answer = joinerHears(bytes, "v.sim");
+                    if (answer.step == HandshakeAnswer::Step::start) {
+                        other.awaitsWelcome = false;
+                        other.started = true;
+                        other.session->start(now_);
+                        welcomedAt_ = elapsed();
+                    } else if (answer.step != HandshakeAnswer::Step::wait) {
+                        handshakeFailed_ = true;
+                    }
+                    continue;
+                }
                 if (!other.started)
                     continue;
                 other.session->receive(bytes, now_);

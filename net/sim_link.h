@@ -33,11 +33,16 @@ class SimLink {
     SimLink(const LinkProfile& profile, std::uint64_t seed);
 
     void send(std::span<const std::uint8_t> bytes, Time now);
+    // As a reliable message goes: sent again every `retry` until a copy gets through (a copy
+    // is lost, delayed and held back as any packet is). Nothing keeps it in order with the
+    // unreliable packets.
+    void sendReliable(std::span<const std::uint8_t> bytes, Time now, Clock::duration retry);
     // The earliest arrival still on the way.
     std::optional<Time> nextArrival() const;
     // The packets that have arrived by `now`, in order of arrival; they leave the link.
     std::vector<std::vector<std::uint8_t>> arrived(Time now);
 
+    const LinkProfile& profile() const { return profile_; }
     std::int64_t packetsSent() const { return packetsSent_; }
     std::int64_t bytesSent() const { return bytesSent_; }
 
@@ -112,6 +117,10 @@ class SimulatedMatch {
         std::chrono::microseconds startsAt{0};
         // The local player's next input; by default a ScriptedPlayer seeded from the match.
         std::function<FrameInput(const MatchState& seen)> player;
+        // The joining side only: from startsAt it waits for the host's welcome, which the host
+        // sends reliably when it starts, and starts its session when the welcome comes; every
+        // packet before it goes through joinerHears (handshake.h), as over ENet.
+        bool awaitsWelcome = false;
     };
     SimulatedMatch(const Side& host, const Side& join, std::uint64_t linkSeed);
 
@@ -129,6 +138,11 @@ class SimulatedMatch {
     // Sends raw bytes to a side as if from the other (a hostile peer).
     void inject(int toSide, std::span<const std::uint8_t> bytes);
 
+    // The joining side's handshake failed (awaitsWelcome): what joinerHears answered.
+    bool handshakeFailed() const { return handshakeFailed_; }
+    // When the joining side started its session.
+    std::optional<std::chrono::microseconds> welcomedAt() const { return welcomedAt_; }
+
   private:
     struct Runner final : PacketSender {
         void sendPacket(std::span<const std::uint8_t> bytes) override;
@@ -140,6 +154,7 @@ class SimulatedMatch {
         std::function<FrameInput(const MatchState&)> player;
         Time startsAt{};
         bool started = false;
+        bool awaitsWelcome = false;
         bool silent = false;
         int scriptedFrames = 0;
         int lastFrame = -1;
@@ -150,6 +165,8 @@ class SimulatedMatch {
 
     Time now_{};
     Runner sides_[2];
+    bool handshakeFailed_ = false;
+    std::optional<std::chrono::microseconds> welcomedAt_;
 };
 
 } // namespace quorvane::net

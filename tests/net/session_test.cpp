@@ -280,6 +280,107 @@ TEST(SessionTest, ASilentPeerEndsTheMatchAfterFiveSeconds) {
     EXPECT_EQ(m->session(2).endReason(), SessionEnd::peerSilent);
 }
 
+TEST(SessionTest, PacketsThatBringNothingNewDoNotKeepAStuckMatchAlive) {
+    Plan p;
+    p.seed = 72;
+    p.there = link(30ms, 10ms);
+    p.lastFrame = -1;
+    p.habits.pauseChance = 0;
+    std::unique_ptr<SimulatedMatch> m = makeMatch(p);
+    ASSERT_FALSE(m->run(3s));
+    // The joiner's game stops playing but keeps sending valid packets with no new inputs and
+    // no new acknowledgement, one a frame.
+    m->silence(2, true);
+    Inputs empty;
+    empty.frame = static_cast<std::uint32_t>(m->session(2).frame());
+    const std::vector<std::uint8_t> nothingNew = encode(empty);
+    RollbackSession& host = m->session(1);
+    bool stalledSeen = false;
+    for (auto t = 3035ms; t < 12s && !host.ended(); t += 35ms) {
+        m->run(t);
+        m->inject(1, nothingNew);
+        stalledSeen = stalledSeen || host.stalled(Time{} + m->elapsed());
+    }
+    EXPECT_TRUE(stalledSeen) << "the window is told that the match stands still";
+    EXPECT_EQ(host.endReason(), SessionEnd::peerSilent) << host.endMessage();
+    EXPECT_EQ(host.stats().invalidPackets, 0);
+    // The last progress came just before 3 s; the end comes 5 seconds after it.
+    EXPECT_GE(m->elapsed(), 7900ms);
+    EXPECT_LE(m->elapsed(), 8200ms);
+}
+
+TEST(SessionTest, TheHandshakeSucceedsOnLinksThatReorderAndLose) {
+    // The host starts its frames as it sends the welcome; its first inputs may overtake the
+    // welcome. Links of 10 to 70 ms each way (40 +- 30), up to 20 % loss, some held back.
+    int failed = 0, slow = 0;
+    for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+        SimulatedMatch::Side host, join;
+        host.config.seed = join.config.seed = seed;
+        host.config.lastFrame = join.config.lastFrame = 150;
+        const double loss = static_cast<double>(seed % 5) * 0.05;
+        host.outgoing = join.outgoing = link(10ms, 60ms, loss, 0, 0.1);
+        join.awaitsWelcome = true;
+        SimulatedMatch m(host, join, seed);
+        const bool done = m.run(60s);
+        if (m.handshakeFailed() || !done) {
+            ++failed;
+            continue;
+        }
+        EXPECT_EQ(m.session(1).confirmedFrame(), 150) << seed;
+        EXPECT_EQ(m.session(2).confirmedFrame(), 150) << seed;
+        EXPECT_EQ(m.session(1).confirmedHash(), m.session(2).confirmedHash()) << seed;
+        slow += m.welcomedAt() > 2s;
+    }
+    EXPECT_EQ(failed, 0) << "of 40 handshakes";
+    EXPECT_EQ(slow, 0) << "welcomes that took more than 2 seconds";
+}
+
+TEST(SessionTest, AGuessCarriesTheOtherPlayersControlsButNotTheirScreenKeys) {
+    struct NoWire final : PacketSender {
+        void sendPacket(std::span<const std::uint8_t>) override {}
+    } wire;
+    RecordingOutput out;
+    SessionConfig config;
+    config.seed = 9;
+    config.inputDelay = 0;
+    RollbackSession session(config, out, out, wire);
+    Time now{};
+    session.start(now);
+
+    // The joiner's inputs up to frame 10: walking, and Esc at frame 10.
+    constexpr int k = 10;
+    PlayerCommand walk;
+    walk.left = walk.up = true; // out of the joiner's corner
+    Inputs in;
+    in.count = k + 1;
+    in.inputs[k] = FrameInput{walk, screenEscape};
+    in.frame = k + 1;
+    session.receive(encode(in), now);
+    for (int f = 0; f <= k; ++f, now += 35ms)
+        session.update(now, {});
+    ASSERT_EQ(session.currentState().screen, Screen::paused);
+    // The host resumes at once; the joiner's next frames are not known yet: guessed.
+    session.pressScreenKey(13);
+    for (int f = k + 1; f < k + 8; ++f, now += 35ms)
+        session.update(now, {});
+    ASSERT_EQ(session.frame(), k + 8);
+
+    // What the guessed frames must be: the joiner still walking, and no Esc of theirs again.
+    OnlineGame expected(config.seed), idle(config.seed);
+    for (int f = 0; f < k + 8; ++f) {
+        const FrameInput host{PlayerCommand{}, std::uint8_t(f == k + 1 ? screenEnter : 0)};
+        const FrameInput joiner{f < k ? PlayerCommand{} : walk,
+                                std::uint8_t(f == k ? screenEscape : 0)};
+        expected.step(host, joiner);
+        idle.step(host, f <= k ? joiner : FrameInput{});
+    }
+    ASSERT_NE(hashMatch(expected.match()), hashMatch(idle.match()))
+        << "the walk must show in the guessed frames";
+    EXPECT_EQ(session.currentState().screen, Screen::battle) << "the pause must not come back";
+    EXPECT_EQ(out.pauseBands, 1);
+    EXPECT_EQ(hashMatch(session.currentState()), hashMatch(expected.match()));
+}
+
 TEST(SessionTest, PacketsThatFailTheChecksAreDroppedAndCounted) {
     Plan p;
     p.seed = 81;
