@@ -96,6 +96,13 @@ void OnlineWindow::screenKey(std::uint16_t key, net::Time now) {
         }
         break;
     case net::OnlineStatus::playing:
+        // A match that stands still waiting for the other side cannot pause or end on the
+        // frames: Esc or F10 leaves it here and now.
+        if ((key == vk::escape || key == vk::f10) && play_->stalled(now)) {
+            play_->leave(now);
+            afterUpdate();
+            break;
+        }
         play_->pressScreenKey(key);
         break;
     case net::OnlineStatus::ended:
@@ -106,6 +113,7 @@ void OnlineWindow::screenKey(std::uint16_t key, net::Time now) {
 void OnlineWindow::update(net::Time now) {
     if (!play_)
         return;
+    lastUpdate_ = now;
     play_->update(now, controls_.held());
     afterUpdate();
 }
@@ -191,6 +199,8 @@ std::string OnlineWindow::caption() const {
     if (play_ && (play_->status() == net::OnlineStatus::waitingForPeer ||
                   play_->status() == net::OnlineStatus::connecting))
         text += " (Esc gives up)";
+    else if (play_ && play_->stalled(lastUpdate_))
+        text = "Waiting for the other player (Esc leaves)";
     return text;
 }
 

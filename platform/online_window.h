@@ -13,7 +13,9 @@
 //   Playing  both key sets and any gamepad steer the local player; Esc, Enter and F10 act on
 //            both machines (Esc pauses both, Enter resumes or starts the next round, F10 on
 //            the pause ends the match for both). Losing the focus or a pad does not pause:
-//            a pause would stop the other player too.
+//            a pause would stop the other player too. A match that has stood still for a
+//            second waiting for the other machine says so in the caption, and Esc or F10 then
+//            leaves it at once (status 0); after 5 seconds without progress it ends anyway.
 //   The end  the match decided, left with F10, or broken off (the other side left or went
 //            silent, a version mismatch, no answer, a desync...): the message goes to
 //            standard error and into a box of the game's own; the window keeps the last
@@ -83,8 +85,10 @@ class OnlineWindow final : public ScreenDrawing {
     OnlineWindow(const OnlineWindow&) = delete;
     OnlineWindow& operator=(const OnlineWindow&) = delete;
 
-    // Listens or connects: once the window shows its first picture.
+    // Listens or connects: once the window shows its first picture. The options (the input
+    // delay from the constructor, the limits, the name resolver) may be changed before.
     void start(net::Time now);
+    net::OnlineOptions& options() { return options_; }
 
     // What the window's Painter draws: the help picture while waiting, then the match as the
     // session shows it. One address for the object's whole life.
@@ -130,6 +134,7 @@ class OnlineWindow final : public ScreenDrawing {
     std::unique_ptr<net::OnlineReplay> replay_;
     std::unique_ptr<QuestionProcess> box_;
     std::string caption_;
+    net::Time lastUpdate_{};
     bool endTold_ = false;
 };
 

@@ -13,7 +13,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -64,8 +66,8 @@ class NoOutput final : public SoundCues, public ScreenDrawing {
 
 // One machine: its window's half of the work, with what reaches the program around it.
 struct Machine {
-    Machine(bool host, std::uint16_t port)
-        : window(host, net::Endpoint{"127.0.0.1", port}, 2,
+    Machine(bool host, std::uint16_t port, const std::string& address = "127.0.0.1")
+        : window(host, net::Endpoint{address, port}, 2,
                  OnlineWindow::Ports{output, output, replay, err,
                                      [](std::function<void()> work) { work(); },
                                      [this] { ++captions; }, [this] { closed = true; },
@@ -170,6 +172,47 @@ TEST(OnlineWindow, AWindowClosedInTheMatchLeavesItAndTheOtherIsTold) {
         const test::Verdict verdict = test::verifyText(m->replay.text);
         EXPECT_EQ(verdict.status, 0) << verdict.out << verdict.err;
     }
+}
+
+TEST(OnlineWindow, AMatchThatStandsStillCanBeLeftWithEscOrF10) {
+    for (const std::uint16_t key : {vk::escape, vk::f10}) {
+        const std::uint16_t port = freePort();
+        Machine host(true, port), join(false, port);
+        host.window.start(Clock::now());
+        join.window.start(Clock::now());
+        ASSERT_TRUE(drive({&host, &join}, [&] { return playing(host) && playing(join); }));
+        ASSERT_TRUE(drive({&host, &join}, [&] { return host.output.frames > 10; }));
+        // The joiner's program hangs; the host's match stands still once it is 15 frames ahead.
+        ASSERT_TRUE(drive({&host}, [&] {
+            return host.window.caption() == "Waiting for the other player (Esc leaves)";
+        }));
+        host.window.screenKey(key, Clock::now());
+        EXPECT_TRUE(host.closed) << "at once, not after the silence limit";
+        EXPECT_EQ(host.window.exitStatus(), 0);
+        EXPECT_EQ(host.err.str(), "");
+    }
+}
+
+TEST(OnlineWindow, EscGivesUpANameLookUpAtOnce) {
+    auto never = std::make_shared<std::atomic<bool>>(false);
+    Machine join(false, 41414, "host.invalid");
+    join.window.options().resolver = [never](const std::string&,
+                                             std::string&) -> std::optional<std::uint32_t> {
+        // A resolver that does not answer (for as long as a test may last).
+        for (int i = 0; i < 300 && !*never; ++i)
+            std::this_thread::sleep_for(100ms);
+        return std::nullopt;
+    };
+    const net::Time before = Clock::now();
+    join.window.start(Clock::now());
+    join.window.update(Clock::now());
+    EXPECT_EQ(join.window.caption(), "Connecting to host.invalid:41414 (Esc gives up)");
+    join.window.screenKey(vk::escape, Clock::now());
+    EXPECT_TRUE(join.closed);
+    EXPECT_EQ(join.window.exitStatus(), 0);
+    join.window.close(Clock::now());
+    EXPECT_LT(Clock::now() - before, 2s);
+    *never = true;
 }
 
 TEST(OnlineWindow, TheWaitGivenUpOrImpossible) {
