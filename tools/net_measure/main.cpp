@@ -13,6 +13,15 @@
 // 3. With --enet: a real match over ENet on 127.0.0.1 for that many seconds of real time, and
 //    the bytes ENet put on the wire each way.
 // Exits 1 when a goal is missed.
+//
+//   quorvane-net-measure --serve PORT --frames N      (0: a port the system picks)
+//   quorvane-net-measure --connect PORT --frames N
+//
+// One side of a real match over ENet on 127.0.0.1, for two processes (through a relay of the
+// tests' own, tests/net/relay_matches.py): scripted players, the seed 1, both sessions held at
+// frame N. The host prints "listening on PORT" first; each side prints one line when its
+// match starts and one when it ends: "confirmed N frames, hash H" once frame N is confirmed on
+// both sides (exit 0), or why it ended (exit 1).
 #include "online_play.h"
 #include "sim_link.h"
 
@@ -21,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -309,6 +319,66 @@ bool overEnet(int seconds) {
     return check(ok, "under 5 KB/s each way on the wire");
 }
 
+// One side of a match between two processes (see the top of the file).
+int playOneSide(bool host, int port, int frames) {
+    Quiet quiet;
+    OnlinePorts ports{quiet, quiet};
+    OnlineOptions options;
+    options.seed = 1;
+    options.lastFrame = frames;
+    const Time started = Clock::now();
+    std::unique_ptr<OnlinePlay> play =
+        host ? OnlinePlay::host(Endpoint{"127.0.0.1", static_cast<std::uint16_t>(port)}, options,
+                                ports, started)
+             : OnlinePlay::join(Endpoint{"127.0.0.1", static_cast<std::uint16_t>(port)}, options,
+                                ports, started);
+    const char* side = host ? "host" : "join";
+    if (host && play->status() != OnlineStatus::ended)
+        std::printf("listening on %u\n", play->port());
+    std::fflush(stdout);
+    ScriptedPlayer player(host ? 11 : 12);
+    bool told = false;
+    Time settledAt{};
+    // The wait, the handshake and the frames at 35 ms, with room for waits on a bad link.
+    const Time giveUp = started + std::chrono::seconds(30) + frames * 70ms;
+    while (Clock::now() < giveUp) {
+        const Time now = Clock::now();
+        PlayerCommand held;
+        if (const RollbackSession* s = play->session())
+            held = player.next(s->currentState()).command;
+        play->update(now, held);
+        if (settledAt != Time{}) {
+            // Done: a second more lets the last acknowledgements through, whatever the other
+            // side does meanwhile (it may be done and gone already).
+            if (now - settledAt >= 1s)
+                return 0;
+        } else if (play->status() == OnlineStatus::ended) {
+            std::printf("%s: ended: %s\n", side, play->endMessage().c_str());
+            return 1;
+        } else if (const RollbackSession* s = play->session()) {
+            if (!told) {
+                std::printf("%s: playing after %.0f ms\n", side, ms(now - started));
+                std::fflush(stdout);
+                told = true;
+            }
+            // Done once frame N is confirmed here and the other side has every input it
+            // needs to confirm it too.
+            if (s->confirmedFrame() >= frames && s->settled()) {
+                settledAt = now;
+                std::printf("%s: confirmed %d frames, hash %016llx, %d rollbacks, %d waits\n",
+                            side, s->confirmedFrame(),
+                            static_cast<unsigned long long>(s->confirmedHash()),
+                            s->stats().rollbacks, s->stats().waits);
+                std::fflush(stdout);
+            }
+        }
+        std::this_thread::sleep_until(std::min(play->nextDeadline(), now + 5ms));
+    }
+    std::printf("%s: gave up after %.0f s (status %d)\n", side, ms(Clock::now() - started) / 1000,
+                static_cast<int>(play->status()));
+    return 1;
+}
+
 int number(const char* text) {
     char* end = nullptr;
     const long v = std::strtol(text, &end, 10);
@@ -324,8 +394,17 @@ int number(const char* text) {
 
 int main(int argc, char** argv) {
     int matches = 20, frames = 3000, randomCount = 1000, randomFrames = 1500, enetSeconds = 0;
+    int servePort = -1, connectPort = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (i + 1 < argc && a == "--serve") {
+            servePort = std::strcmp(argv[++i], "0") == 0 ? 0 : number(argv[i]);
+            continue;
+        }
+        if (i + 1 < argc && a == "--connect") {
+            connectPort = number(argv[++i]);
+            continue;
+        }
         if (i + 1 < argc && a == "--matches")
             matches = number(argv[++i]);
         else if (i + 1 < argc && a == "--frames")
@@ -338,10 +417,18 @@ int main(int argc, char** argv) {
             enetSeconds = number(argv[++i]);
         else {
             std::fprintf(stderr, "usage: quorvane-net-measure [--matches N] [--frames N] "
-                                 "[--random-matches N] [--random-frames N] [--enet SECONDS]\n");
+                                 "[--random-matches N] [--random-frames N] [--enet SECONDS]\n"
+                                 "       quorvane-net-measure --serve PORT|--connect PORT "
+                                 "--frames N\n");
             return 2;
         }
     }
+    if (servePort > 65535 || connectPort > 65535) {
+        std::fprintf(stderr, "quorvane-net-measure: a port is 1 to 65535\n");
+        return 2;
+    }
+    if (servePort >= 0 || connectPort >= 0)
+        return playOneSide(servePort >= 0, servePort >= 0 ? servePort : connectPort, frames);
     bool ok = reference(matches, frames);
     ok &= randomMatches(randomCount, randomFrames);
     if (enetSeconds > 0)
