@@ -16,13 +16,11 @@ HandshakeAnswer joinerHears(std::span<const std::uint8_t> bytes, const std::stri
         answer.theirVersion = welcome->gameVersion;
         answer.theirProtocol = protocolVersion; // or the welcome would not have decoded
         answer.seed = welcome->seed;
-        answer.step =
-            welcome->gameVersion == ourVersion ? Step::start : Step::versionMismatch;
+        answer.step = welcome->gameVersion == ourVersion ? Step::start : Step::versionMismatch;
     } else if (const auto* refuse = std::get_if<Refuse>(&*message)) {
         answer.theirVersion = refuse->gameVersion;
         answer.theirProtocol = refuse->protocol;
-        answer.step =
-            refuse->reason == RefuseReason::busy ? Step::hostBusy : Step::versionMismatch;
+        answer.step = refuse->reason == RefuseReason::busy ? Step::hostBusy : Step::versionMismatch;
     }
     return answer;
 }

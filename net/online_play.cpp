@@ -86,7 +86,8 @@ std::optional<std::uint32_t> systemResolver(const std::string& name, std::string
         error = "No IPv4 address is known for \"" + printable(name) + "\".";
         return std::nullopt;
     }
-    const std::uint32_t host = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+    const std::uint32_t host =
+        reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
     freeaddrinfo(found);
     return host;
 }
@@ -254,8 +255,7 @@ std::unique_ptr<OnlinePlay> OnlinePlay::join(const Endpoint& hostAddress,
     const std::string& name = hostAddress.host;
     if (name.empty() || looksLikeIPv6(name)) {
         play->finish(OnlineEnd::badAddress,
-                     name.empty() ? "The address of the machine to join is missing."
-                                  : ipv6Refused,
+                     name.empty() ? "The address of the machine to join is missing." : ipv6Refused,
                      farewellNone);
         return play;
     }
@@ -272,8 +272,8 @@ std::unique_ptr<OnlinePlay> OnlinePlay::join(const Endpoint& hostAddress,
         std::optional<std::uint32_t> address = resolver(name, error);
         const std::lock_guard<std::mutex> lock(lookup->mutex);
         lookup->address = address;
-        lookup->error = error.empty() ? "No IPv4 address is known for \"" + printable(name) + "\"."
-                                      : error;
+        lookup->error =
+            error.empty() ? "No IPv4 address is known for \"" + printable(name) + "\"." : error;
         lookup->done = true;
     }).detach();
     play->lookup_ = std::move(lookup);

@@ -83,7 +83,7 @@ struct OnlineOptions {
     std::optional<std::uint64_t> seed;             // host: the match's seed; random when empty
     std::string gameVersion;                       // empty: quorvane::version
     std::uint8_t protocol = protocolVersion;
-    Resolver resolver; // empty: the system's (getaddrinfo)
+    Resolver resolver;  // empty: the system's (getaddrinfo)
     int lastFrame = -1; // for measurements: SessionConfig::lastFrame
 };
 
@@ -180,8 +180,8 @@ class OnlinePlay {
     std::uint16_t port_ = 0;
     std::shared_ptr<Lookup> lookup_; // join: the host's name being looked up
     std::string turnedAway_;         // host: the last game of another version, for the status
-    Time deadline_{};    // join: the connection's
-    Time lingerUntil_{}; // after the end: service the connection until then
+    Time deadline_{};                // join: the connection's
+    Time lingerUntil_{};             // after the end: service the connection until then
     bool farewellSent_ = false;
     MatchState idle_{};
 };

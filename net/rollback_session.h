@@ -83,13 +83,13 @@ struct SessionConfig {
 
 enum class SessionEnd {
     none,
-    matchOver,  // a player won its fifth round and Enter left the banner
-    quitToMenu, // F10 on the pause
-    peerLeft,   // the other side said it leaves, or its connection ended
-    peerSilent, // no progress (new inputs or acknowledgements) for the silence limit
+    matchOver,      // a player won its fifth round and Enter left the banner
+    quitToMenu,     // F10 on the pause
+    peerLeft,       // the other side said it leaves
+    peerSilent,     // no progress (new inputs or acknowledgements) for the silence limit
     connectionLost, // the connection ended without a word from the other side
-    desync,     // the two machines' states differ
-    badPeer,    // too many packets that fail the checks
+    desync,         // the two machines' states differ
+    badPeer,        // too many packets that fail the checks
 };
 
 class PacketSender {
@@ -238,7 +238,7 @@ class RollbackSession {
     bool playedOnce_ = false;
     bool waiting_ = false;
     Time lastSend_{};
-    Time lastProgress_{}; // new inputs or acknowledgements came
+    Time lastProgress_{};    // new inputs or acknowledgements came
     int peerFrame_ = 0;      // the newest frame count the other side reported
     double peerLead_ = 0;    // its lead over us, in frames, as it reported
     double leadAverage_ = 0; // our lead over it, in frames, smoothed

@@ -217,20 +217,20 @@ TEST(OnlinePlayTest, AnotherVersionIsToldSoAndTheHostWaitsOn) {
         other.protocol = c.protocol;
         other.gameVersion = c.gameVersion;
         auto join = OnlinePlay::join(loopback(host->port()), other, b.ports, Clock::now());
-        ASSERT_TRUE(drive({host.get(), join.get()},
-                          [&] { return join->status() == OnlineStatus::ended; }));
+        ASSERT_TRUE(
+            drive({host.get(), join.get()}, [&] { return join->status() == OnlineStatus::ended; }));
         EXPECT_EQ(join->end(), OnlineEnd::versionMismatch) << join->endMessage();
-        for (const std::string& named :
-             {c.theirs, std::string(quorvane::version),
-              "protocol " + std::to_string(protocolVersion)})
+        for (const std::string& named : {c.theirs, std::string(quorvane::version),
+                                         "protocol " + std::to_string(protocolVersion)})
             EXPECT_NE(join->endMessage().find(named), std::string::npos) << join->endMessage();
         // The stranger does not end the wait: the host says so and waits for its player.
-        drive({host.get(), join.get()}, [] { return false; }, 300ms);
+        drive(
+            {host.get(), join.get()}, [] { return false; }, 300ms);
         EXPECT_EQ(host->status(), OnlineStatus::waitingForPeer) << host->endMessage();
         EXPECT_NE(host->statusText().find("another version"), std::string::npos)
             << host->statusText();
-        auto player = OnlinePlay::join(loopback(host->port()), OnlineOptions{}, d.ports,
-                                       Clock::now());
+        auto player =
+            OnlinePlay::join(loopback(host->port()), OnlineOptions{}, d.ports, Clock::now());
         ASSERT_TRUE(drive({host.get(), player.get()}, [&] {
             return host->status() == OnlineStatus::playing &&
                    player->status() == OnlineStatus::playing;
@@ -500,9 +500,10 @@ TEST(OnlinePlayTest, ANameIsLookedUpWithoutHoldingTheCaller) {
     // A look-up that never answers: join() and update() return at once, and leaving is
     // immediate.
     const Time before = Clock::now();
-    auto stuck = OnlinePlay::join(Endpoint{"slow.example", host->port()}, options, b.ports,
-                                  Clock::now());
-    drive({stuck.get()}, [] { return false; }, 200ms);
+    auto stuck =
+        OnlinePlay::join(Endpoint{"slow.example", host->port()}, options, b.ports, Clock::now());
+    drive(
+        {stuck.get()}, [] { return false; }, 200ms);
     EXPECT_EQ(stuck->status(), OnlineStatus::connecting);
     stuck->leave(Clock::now());
     EXPECT_EQ(stuck->end(), OnlineEnd::left);
@@ -510,9 +511,10 @@ TEST(OnlinePlayTest, ANameIsLookedUpWithoutHoldingTheCaller) {
     EXPECT_LT(Clock::now() - before, 2s);
 
     // The same look-up, answered: the match begins.
-    auto join = OnlinePlay::join(Endpoint{"slow.example", host->port()}, options, c.ports,
-                                 Clock::now());
-    drive({host.get(), join.get()}, [] { return false; }, 100ms);
+    auto join =
+        OnlinePlay::join(Endpoint{"slow.example", host->port()}, options, c.ports, Clock::now());
+    drive(
+        {host.get(), join.get()}, [] { return false; }, 100ms);
     EXPECT_EQ(join->status(), OnlineStatus::connecting);
     held.release();
     ASSERT_TRUE(drive({host.get(), join.get()}, [&] {

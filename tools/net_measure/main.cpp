@@ -365,8 +365,8 @@ int playOneSide(bool host, int port, int frames) {
             // needs to confirm it too.
             if (s->confirmedFrame() >= frames && s->settled()) {
                 settledAt = now;
-                std::printf("%s: confirmed %d frames, hash %016llx, %d rollbacks, %d waits\n",
-                            side, s->confirmedFrame(),
+                std::printf("%s: confirmed %d frames, hash %016llx, %d rollbacks, %d waits\n", side,
+                            s->confirmedFrame(),
                             static_cast<unsigned long long>(s->confirmedHash()),
                             s->stats().rollbacks, s->stats().waits);
                 std::fflush(stdout);
