@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -208,18 +209,14 @@ void clearStaleTemporaries(const fs::path& target) {
     if (!dir)
         return;
     const int dirFd = ::dirfd(dir);
-    const auto now = std::chrono::system_clock::now();
+    const std::time_t now = std::time(nullptr);
     while (const dirent* entry = ::readdir(dir)) {
         if (!isTemporaryOf(entry->d_name, pattern))
             continue;
         struct stat st {};
         if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
             continue;
-        const auto changed = std::chrono::system_clock::time_point(
-            std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                std::chrono::seconds(st.st_mtim.tv_sec) +
-                std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
-        if (now - changed >= staleTemporaryAge)
+        if (now - st.st_mtime >= staleTemporaryAge.count())
             ::unlinkat(dirFd, entry->d_name, 0);
     }
     ::closedir(dir);
