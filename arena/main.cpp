@@ -1,11 +1,10 @@
 // quorvane-arena: plays seeded rounds between two controllers and reports how each side did.
 #include "harness.h"
+#include "options.h"
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +16,7 @@ using namespace quorvane;
 void usage(std::FILE* to) {
     std::fprintf(to,
                  "usage: quorvane-arena --p1 SIDE --p2 SIDE --rounds N --seed S [--jobs J]\n"
+                 "  N: 1 to 1000000 rounds; J: 1 to 64 threads.\n"
                  "  SIDE: easy, normal, hard (the computer player), idle (never moves) or\n"
                  "        walker (walks and drops bombs at random)\n"
                  "  Round i is dealt from S and i alone, so the figures do not depend on J.\n"
@@ -25,13 +25,7 @@ void usage(std::FILE* to) {
                  "  every owner among its bombs).\n"
                  "  --list prints one line per round: winner, length, how each side died.\n"
                  "  --show I plays round I alone and prints the arena after each of the last K\n"
-                 "  ticks (default 40) before the first death, or the round's end.\n");
-}
-
-template <class T> bool number(const char* text, T& out) {
-    const char* end = text + std::strlen(text);
-    const auto [ptr, ec] = std::from_chars(text, end, out);
-    return ec == std::errc() && ptr == end;
+                 "  ticks (default 40, --ticks K) before the first death, or the round's end.\n");
 }
 
 std::string keys(const PlayerCommand& c) {
@@ -75,59 +69,24 @@ int showRound(const arena::Side (&sides)[2], std::uint64_t seed, long long index
 } // namespace
 
 int main(int argc, char** argv) {
-    arena::Side sides[2];
-    bool haveSide[2] = {false, false};
-    long long rounds = -1;
-    std::uint64_t seed = 0;
-    bool haveSeed = false;
-    int jobs = 1;
-    long long show = -1;
-    bool list = false;
-    int showTicks = 40;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--list") {
-            list = true;
-            continue;
-        }
-        if (arg == "--help" || arg == "-h") {
-            usage(stdout);
-            return 0;
-        }
-        if (i + 1 >= argc) {
-            usage(stderr);
-            return 2;
-        }
-        const char* value = argv[++i];
-        bool ok = true;
-        if (arg == "--p1" || arg == "--p2") {
-            const int k = arg == "--p1" ? 0 : 1;
-            ok = arena::parseSide(value, sides[k]);
-            haveSide[k] = ok;
-        } else if (arg == "--rounds") {
-            ok = number(value, rounds) && rounds > 0;
-        } else if (arg == "--seed") {
-            ok = number(value, seed);
-            haveSeed = ok;
-        } else if (arg == "--show") {
-            ok = number(value, show) && show >= 0;
-        } else if (arg == "--ticks") {
-            ok = number(value, showTicks) && showTicks > 0;
-        } else if (arg == "--jobs") {
-            ok = number(value, jobs) && jobs > 0 && jobs <= 64;
-        } else {
-            ok = false;
-        }
-        if (!ok) {
-            std::fprintf(stderr, "quorvane-arena: bad argument %s %s\n", arg.c_str(), value);
-            usage(stderr);
-            return 2;
-        }
-    }
-    if (!haveSide[0] || !haveSide[1] || !haveSeed || (rounds <= 0 && show < 0)) {
+    arena::Options options;
+    std::string error;
+    if (!arena::parseOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "quorvane-arena: %s\n", error.c_str());
         usage(stderr);
         return 2;
     }
+    if (options.help) {
+        usage(stdout);
+        return 0;
+    }
+    const arena::Side(&sides)[2] = options.sides;
+    const std::uint64_t seed = options.seed;
+    const long long rounds = options.rounds;
+    const int jobs = options.jobs;
+    const long long show = options.show;
+    const int showTicks = options.showTicks;
+    const bool list = options.list;
     if (show >= 0)
         return showRound(sides, seed, show, showTicks);
 

@@ -1,5 +1,7 @@
 #include "settings.h"
 
+#include "shown_text.h"
+
 #include <toml++/toml.h>
 
 #include <algorithm>
@@ -41,6 +43,16 @@ class Problems {
     std::vector<std::pair<std::uint32_t, std::string>> found_;
 };
 
+// Names and text from the file as the messages show them: cut, and escaped so that a file
+// cannot flood standard error or reach the terminal with control sequences.
+constexpr std::size_t shownNameBytes = 60;
+constexpr std::size_t shownValueBytes = 40;
+constexpr std::size_t shownReasonBytes = 200;
+
+std::string shownName(std::string_view name) {
+    return shownText(name, shownNameBytes);
+}
+
 std::uint32_t lineOf(const toml::key& key) {
     return key.source().begin.line;
 }
@@ -52,7 +64,7 @@ std::string shown(const toml::node& node) {
         if constexpr (toml::is_table<decltype(v)>)
             out << "a table";
         else if constexpr (toml::is_string<decltype(v)>)
-            out << '"' << v.get() << '"';
+            out << '"' << shownText(v.get(), shownValueBytes) << '"';
         else if constexpr (toml::is_array<decltype(v)>)
             out << "a list";
         else
@@ -71,8 +83,8 @@ struct Entry {
 using Reader = std::function<void(const Entry&, Settings&, Problems&)>;
 
 void keepDefault(const Entry& e, Problems& problems, const std::string& wanted) {
-    problems.add(lineOf(e.key), e.name + " must be " + wanted + ", not " + shown(e.node) +
-                                    "; the default is kept");
+    problems.add(lineOf(e.key), shownName(e.name) + " must be " + wanted + ", not " +
+                                    shown(e.node) + "; the default is kept");
 }
 
 Reader wholeNumber(int low, int high, std::function<void(Settings&, int)> set) {
@@ -205,14 +217,14 @@ void readTable(const toml::table& table, const Schema& schema, const std::string
         const auto inner = std::find_if(schema.tables.begin(), schema.tables.end(),
                                         [&](const auto& t) { return t.first == key.str(); });
         if (inner == schema.tables.end()) {
-            problems.add(lineOf(key), "unknown entry '" + name + "', ignored");
+            problems.add(lineOf(key), "unknown entry '" + shownName(name) + "', ignored");
             continue;
         }
         if (const toml::table* t = node.as_table())
             readTable(*t, inner->second, name + ".", s, problems);
         else
-            problems.add(lineOf(key), "'" + name + "' must be a table, not " + shown(node) +
-                                          "; its defaults are kept");
+            problems.add(lineOf(key), "'" + shownName(name) + "' must be a table, not " +
+                                          shown(node) + "; its defaults are kept");
     }
 }
 
@@ -227,7 +239,7 @@ Loaded parseSettings(std::string_view text, std::string_view name) {
     } catch (const toml::parse_error& e) {
         loaded.parsed = false;
         problems.add(e.source().begin.line,
-                     "this line cannot be read (" + std::string(e.description()) +
+                     "this line cannot be read (" + shownText(e.description(), shownReasonBytes) +
                          "): playing with the default settings, and the file is left as it is");
     }
     loaded.problems = problems.lines();

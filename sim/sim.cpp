@@ -1,5 +1,6 @@
 #include "sim.h"
 
+#include "shown_text.h"
 #include "state_dump.h"
 
 #include <cerrno>
@@ -56,21 +57,7 @@ long long parseNumber(const std::string& word, bool allowSign) {
 }
 
 std::string shownWord(std::string_view word, std::size_t maxBytes) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string shown;
-    for (const char c : word.substr(0, maxBytes)) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x20 && b < 0x7F) {
-            shown.push_back(c);
-        } else {
-            shown += "\\x";
-            shown.push_back(hex[b >> 4]);
-            shown.push_back(hex[b & 0xF]);
-        }
-    }
-    if (word.size() > maxBytes)
-        shown += "\xE2\x80\xA6"; // the ellipsis
-    return shown;
+    return shownText(word, maxBytes);
 }
 
 std::vector<std::string> scriptWords(const std::string& line) {

@@ -140,6 +140,14 @@ const Survival survivals[] = {
      120, -1},
     {"sealed in with bricks: stays alive and never bombs itself",
      Position({"###################", "#1.+", "#+#", "#+"}), 300, -1},
+    // A dead end of four open cells: its own bomb (reach 4) would cover all of them, the
+    // other player's reach (1) only the first, so a way out judged by the other's reach
+    // walks into its own cross.
+    {"a longer reach than the other player's: no bomb whose cross covers every way out",
+     Position({"", "", "", "", "", "", "", "", "##+#+#+#", "#+1....+", "##+#+#+#"})
+         .power(1, 4)
+         .power(2, 1),
+     200, -1},
 };
 
 TEST(Decision, StaysAliveOnTheRules) {
@@ -209,6 +217,34 @@ TEST(Decision, SameSeedSameCommandsOverAWholeRound) {
         const auto second = roundCommands(sides[0], sides[1], 11);
         ASSERT_GT(first.size(), 200u);
         EXPECT_TRUE(first == second) << sides[0].name() << " against " << sides[1].name();
+    }
+}
+
+// The seed is the computer's own liking for cells: from the same deal, two seeds play two
+// different rounds (easy and normal; hard has no whims and plays the same whatever the seed).
+TEST(Decision, TheSeedChangesThePlay) {
+    const auto commands = [](Level level, std::uint64_t seed) {
+        NoBonus random; // the same deal for both seeds
+        test::RecordingPorts output;
+        Match match(random, output, output, output);
+        match.st.screen = Screen::battle;
+        match.startRound();
+        const auto me = arena::makeController({arena::Side::computer, level}, 1, seed);
+        const auto other = arena::makeController({arena::Side::walker}, 2, 99);
+        std::vector<PlayerCommand> seen;
+        arena::playOn(match, *me, *other,
+                      [&](const MatchState&, int, const PlayerCommand(&c)[2],
+                          const arena::Controller* const(&)[2]) { seen.push_back(c[0]); });
+        return seen;
+    };
+    for (Level level : {Level::easy, Level::normal}) {
+        SCOPED_TRACE(ai::levelName(level));
+        const auto first = commands(level, 1);
+        ASSERT_GT(first.size(), 100u);
+        EXPECT_TRUE(first == commands(level, 1));
+        EXPECT_FALSE(first == commands(level, 2)) << "another seed, the same round";
+        // Either player's number mixed in (the same for both seeds) is not a seed.
+        EXPECT_FALSE(commands(level, 2) == commands(level, 3));
     }
 }
 

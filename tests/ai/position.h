@@ -79,6 +79,11 @@ struct Position {
         player(n).y = row * cellSize + cellSize / 2;
         return *this;
     }
+    // A player's reach: how many cells each arm of its bombs' crosses runs.
+    Position& power(int n, int cells) {
+        player(n).power = cells;
+        return *this;
+    }
     Position& pixels(int n, int x, int y) {
         player(n).x = x;
         player(n).y = y;
@@ -91,7 +96,8 @@ struct Position {
     }
     Position& flame(int row, int col, int timer, bool brick = false) {
         st.arena[row][col] = cellFire;
-        st.fires[row][col] = FireSlot{timer, brick ? FirePiece::brick : FirePiece::centre, bonusNone};
+        st.fires[row][col] =
+            FireSlot{timer, brick ? FirePiece::brick : FirePiece::centre, bonusNone};
         return *this;
     }
 };

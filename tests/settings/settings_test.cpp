@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -164,6 +165,40 @@ TEST(SettingsFile, AnUnknownTableIsReportedOnceAndTheRestStillCounts) {
     EXPECT_EQ(loaded.problems[1].rfind("s.toml:6: window.scale", 0), 0u);
     EXPECT_TRUE(loaded.settings.fullscreen);
     EXPECT_FALSE(loaded.settings.scale);
+}
+
+// Names and values from the file reach standard error cut and escaped: no control sequence
+// gets through to the terminal, and a long name cannot flood it.
+TEST(SettingsFile, TextFromTheFileIsShownCutAndEscaped) {
+    struct Case {
+        std::string text;
+        std::string shown; // part of the first message
+    };
+    const std::string longKey(10000, 'k');
+    const Case cases[] = {
+        {"[window]\n\"\\u001b[2Jzoom\" = 2\n", "unknown entry 'window.\\x1B[2Jzoom', ignored"},
+        {"\"caf\xC3\xA9\" = 1\n", "unknown entry 'caf\\xC3\\xA9', ignored"},
+        {"[sound]\n" + longKey + " = 1\n",
+         "unknown entry 'sound." + longKey.substr(0, 54) + "\xE2\x80\xA6', ignored"},
+        {"[computer]\nlevel = \"\\u001b]0;owned\\u0007\"\n",
+         "not \"\\x1B]0;owned\\x07\"; the default is kept"},
+        // Not TOML: the library's own words about the line are escaped too.
+        {"[window]\nscale = \x1b[31m\n", "cannot be read"},
+        {"[computer]\nlevel = \"" + longKey + "\"\n",
+         "not \"" + longKey.substr(0, 40) + "\xE2\x80\xA6\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        const Loaded loaded = parseSettings(c.text, "settings.toml");
+        ASSERT_FALSE(loaded.problems.empty());
+        for (const std::string& line : loaded.problems) {
+            EXPECT_LT(line.size(), 300u) << line;
+            EXPECT_TRUE(std::none_of(line.begin(), line.end(), [](char ch) {
+                return ch >= 0 && ch < 0x20;
+            })) << line;
+        }
+        EXPECT_NE(loaded.problems[0].find(c.shown), std::string::npos) << loaded.problems[0];
+    }
 }
 
 TEST(SettingsFile, TextThatIsNotTomlGivesEveryDefaultAndNamesItsLine) {
