@@ -39,6 +39,13 @@ void RollbackSession::start(Time now) {
     lastSend_ = now - framePeriod;
 }
 
+std::chrono::milliseconds RollbackSession::silenceLimit() const {
+    // Until the other side's first progress the limit is three times longer: the host starts
+    // when it sends its welcome, and on a lossy link that welcome may take several of the
+    // transport's resends to arrive before the joiner can send anything at all.
+    return heardProgress_ ? config_.silenceLimit : config_.silenceLimit * 3;
+}
+
 void RollbackSession::finish(SessionEnd reason, std::string message) {
     if (ended())
         return;
@@ -110,8 +117,10 @@ void RollbackSession::receive(std::span<const std::uint8_t> bytes, Time now) {
     // Only progress counts against the silence limit: inputs not known yet, or an
     // acknowledgement of inputs not acknowledged yet. A peer that keeps sending packets that
     // bring neither holds the match still as surely as one that sends nothing.
-    if (end > remoteKnown_ || in->received > static_cast<std::uint32_t>(peerHas_))
+    if (end > remoteKnown_ || in->received > static_cast<std::uint32_t>(peerHas_)) {
         lastProgress_ = now;
+        heardProgress_ = true;
+    }
     peerHas_ = std::max(peerHas_, static_cast<int>(in->received));
     if (static_cast<int>(in->frame) >= peerFrame_) {
         peerFrame_ = static_cast<int>(in->frame);
@@ -222,7 +231,7 @@ void RollbackSession::update(Time now, const PlayerCommand& held) {
             send(now);
         return;
     }
-    if (now - lastProgress_ >= config_.silenceLimit && !heldAtLastFrame()) {
+    if (now - lastProgress_ >= silenceLimit() && !heldAtLastFrame()) {
         finish(SessionEnd::peerSilent, "Nothing has come from the other player for " +
                                            std::to_string(config_.silenceLimit.count() / 1000) +
                                            " seconds; the match has stopped.");
@@ -271,7 +280,7 @@ void RollbackSession::update(Time now, const PlayerCommand& held) {
 }
 
 Time RollbackSession::nextDeadline() const {
-    Time next = heldAtLastFrame() ? Time::max() : lastProgress_ + config_.silenceLimit;
+    Time next = heldAtLastFrame() ? Time::max() : lastProgress_ + silenceLimit();
     if (waiting_ || (config_.lastFrame >= 0 && current_ >= config_.lastFrame))
         next = std::min(next, lastSend_ + framePeriod);
     else

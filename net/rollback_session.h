@@ -42,7 +42,8 @@
 //
 // The end: the confirmed match reaching the menu (the match won, or F10 on the pause), the
 // other side leaving (`peerLeft`) or its connection lost (`connectionLost`), 5 seconds without
-// progress (no valid packet that brings new inputs or acknowledges ours), a check that differs,
+// progress (no valid packet that brings new inputs or acknowledges ours; 15 seconds before the
+// other side's first progress, while the welcome may still be on its way), a check that differs,
 // or a peer that keeps sending packets that fail the checks (each such packet is dropped; the
 // 64th ends the match).
 #pragma once
@@ -208,6 +209,7 @@ class RollbackSession {
     Clock::duration period() const;
     void present();
     void finish(SessionEnd reason, std::string message);
+    std::chrono::milliseconds silenceLimit() const;
     void invalid();
 
     SessionConfig config_;
@@ -238,10 +240,11 @@ class RollbackSession {
     bool playedOnce_ = false;
     bool waiting_ = false;
     Time lastSend_{};
-    Time lastProgress_{};    // new inputs or acknowledgements came
-    int peerFrame_ = 0;      // the newest frame count the other side reported
-    double peerLead_ = 0;    // its lead over us, in frames, as it reported
-    double leadAverage_ = 0; // our lead over it, in frames, smoothed
+    Time lastProgress_{};        // new inputs or acknowledgements came
+    bool heardProgress_ = false; // any progress from the other side yet
+    int peerFrame_ = 0;          // the newest frame count the other side reported
+    double peerLead_ = 0;        // its lead over us, in frames, as it reported
+    double leadAverage_ = 0;     // our lead over it, in frames, smoothed
 
     // Checks.
     std::array<Check, 8> ownChecks_{};

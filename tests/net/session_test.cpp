@@ -280,6 +280,31 @@ TEST(SessionTest, ASilentPeerEndsTheMatchAfterFiveSeconds) {
     EXPECT_EQ(m->session(2).endReason(), SessionEnd::peerSilent);
 }
 
+TEST(SessionTest, AWelcomeSlowToArriveDoesNotEndTheHostsWait) {
+    // The host's frames start as it sends its welcome; on a lossy link the transport may need
+    // several resends before the joiner has it and can send anything. Until the joiner's first
+    // progress the host waits three silence limits, not one.
+    Plan p;
+    p.seed = 73;
+    p.there = link(30ms, 10ms);
+    p.lastFrame = 600;
+    p.habits.pauseChance = 0;
+    p.joinStarts = 8s;
+    std::unique_ptr<SimulatedMatch> m = makeMatch(p);
+    ASSERT_TRUE(m->run(60s));
+    EXPECT_FALSE(m->session(1).ended()) << m->session(1).endMessage();
+    EXPECT_EQ(m->session(1).confirmedFrame(), 600);
+    EXPECT_EQ(m->session(1).confirmedHash(), m->session(2).confirmedHash());
+
+    // A joiner that never comes is given up after those three limits.
+    p.joinStarts = 40s;
+    m = makeMatch(p);
+    ASSERT_FALSE(m->run(14900ms));
+    EXPECT_FALSE(m->session(1).ended());
+    ASSERT_FALSE(m->run(15100ms));
+    EXPECT_EQ(m->session(1).endReason(), SessionEnd::peerSilent);
+}
+
 TEST(SessionTest, PacketsThatBringNothingNewDoNotKeepAStuckMatchAlive) {
     Plan p;
     p.seed = 72;
