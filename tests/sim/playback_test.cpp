@@ -82,6 +82,12 @@ TEST(Playback, FaultsAreFoundBeforeAnythingIsShown) {
         {draws260() + "down 13\ntick 3\nsecond x\n", 4, "malformed number 'x'"},
         {"down 13\n", 1, "Random(19) called with no draws queued"},
         {"dump\ndump 2\n", 2, "'dump' takes no arguments"},
+        // As --verify refuses them: a replay's bounds, and commands after its final dump.
+        {draws260() + "down 13\ntick 1099511627775\n", 3,
+         "a run of 1099511627775 ticks: no match has more than 64 between two seconds of the "
+         "round clock"},
+        {draws260() + "down 13\ndump\n# end\ntick\n", 5,
+         "'tick' after the final dump (line 3): a replay ends with its dump"},
     };
     for (const Case& c : cases) {
         File file(c.text);
@@ -94,6 +100,9 @@ TEST(Playback, FaultsAreFoundBeforeAnythingIsShown) {
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->line, 0);
     EXPECT_EQ(missing->what, "No such file or directory");
+    const std::optional<ScriptFault> endless = loadScript("/dev/zero");
+    ASSERT_TRUE(endless);
+    EXPECT_EQ(*endless, (ScriptFault{1, "line longer than 65536 bytes"}));
     const std::optional<ScriptFault> folder = loadScript("/tmp");
     ASSERT_TRUE(folder);
     EXPECT_EQ(folder->what, "Is a directory");
