@@ -1,6 +1,6 @@
 // The replay folder: one file per match, named by the local time the match began, the
-// newest `keep` kept (the settings' replays.keep). A folder that cannot be made or written, or a full disk,
-// never disturbs the game: it is told once on standard error and the match goes on
+// newest `keep` kept (the settings' replays.keep). A folder that cannot be made or written, or a
+// full disk, never disturbs the game: it is told once on standard error and the match goes on
 // unrecorded.
 #pragma once
 

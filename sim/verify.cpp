@@ -80,8 +80,8 @@ ReplayOutcome playReplay(std::istream& replay, Simulator& sim) {
         inRecorded = false;
         if (reader.longer()) {
             if (!reader.comment()) {
-                outcome.fault =
-                    ScriptFault{number, "line longer than " + std::to_string(maxLineBytes) + " bytes"};
+                outcome.fault = ScriptFault{number, "line longer than " +
+                                                        std::to_string(maxLineBytes) + " bytes"};
                 return outcome;
             }
             reader.readRest();
@@ -116,10 +116,9 @@ ReplayOutcome playReplay(std::istream& replay, Simulator& sim) {
     if (reader.bad()) {
         outcome.fault = ScriptFault{0, "cannot be read"};
     } else if (commandAfter != 0) {
-        outcome.fault = ScriptFault{commandAfter, "'" + shownWord(commandAfterName) +
-                                                      "' after the final dump (line " +
-                                                      std::to_string(outcome.dumpLine) +
-                                                      "): a replay ends with its dump"};
+        outcome.fault = ScriptFault{
+            commandAfter, "'" + shownWord(commandAfterName) + "' after the final dump (line " +
+                              std::to_string(outcome.dumpLine) + "): a replay ends with its dump"};
     }
     return outcome;
 }

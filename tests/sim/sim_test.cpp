@@ -170,9 +170,9 @@ TEST(Sim, LinesUpToTheBoundAreTakenWhole) {
 TEST(Sim, CommentLinesOfAnyLengthAreSkipped) {
     // A replay's recorded dump may hold a comment line far longer than a command may be.
     const std::string longComment = "# calls:" + std::string(3 * maxLineBytes + 5, 'c');
-    const ScriptRun run = runScript(longComment + "\ndump\n \t#" + std::string(maxLineBytes, '#') +
-                                    "\n" + longComment.substr(0, maxLineBytes + 1) +
-                                    "\ndump\nfly\n");
+    const ScriptRun run =
+        runScript(longComment + "\ndump\n \t#" + std::string(maxLineBytes, '#') + "\n" +
+                  longComment.substr(0, maxLineBytes + 1) + "\ndump\nfly\n");
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "quorvane-sim: line 6: unknown command 'fly'\n") << "every line counted";
     EXPECT_EQ(run.out.find("\nend\n") != std::string::npos, true);

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <array>
-#include <streambuf>
 #include <sstream>
+#include <streambuf>
 
 namespace quorvane {
 namespace {
@@ -85,10 +85,9 @@ std::string manyPauses() {
 const std::string longCalls = manyPauses() + "dump\n" + recordedDump(manyPauses());
 // The line of the calls in it.
 const std::size_t longCallsLine =
-    1 + static_cast<std::size_t>(std::count(longCalls.begin(),
-                                            longCalls.begin() + static_cast<std::ptrdiff_t>(
-                                                                    longCalls.find("# calls:")),
-                                            '\n'));
+    1 + static_cast<std::size_t>(std::count(
+            longCalls.begin(),
+            longCalls.begin() + static_cast<std::ptrdiff_t>(longCalls.find("# calls:")), '\n'));
 
 // 25000 draws on a line within the bound.
 std::string pile() {
@@ -159,21 +158,25 @@ INSTANTIATE_TEST_SUITE_P(
              "m.qvr: line " + std::to_string(longCallsLine) +
                  " differs: recorded 'calls: drawHeader drawPauseBand",
              ""},
-        Case{"ALongCallsLineWithMore", replaceLine(longCalls, "drawPauseBand\n", "drawPauseBand x\n"),
-             1, "m.qvr: line " + std::to_string(longCallsLine) + " differs", ""},
+        Case{"ALongCallsLineWithMore",
+             replaceLine(longCalls, "drawPauseBand\n", "drawPauseBand x\n"), 1,
+             "m.qvr: line " + std::to_string(longCallsLine) + " differs", ""},
         // Absurd lines and counts are refused at once.
-        Case{"ALongCommandLine", replaceLine(whole, "draws 3", "draws " + std::string(100000, '3')), 2,
-             "", "quorvane-sim: line 2: line longer than 65536 bytes\n"},
+        Case{"ALongCommandLine", replaceLine(whole, "draws 3", "draws " + std::string(100000, '3')),
+             2, "", "quorvane-sim: line 2: line longer than 65536 bytes\n"},
         Case{"AHugeTickCount", replaceLine(whole, "tick 4\n", "tick 1099511627775\n"), 2, "",
              "quorvane-sim: line 8: a run of 1099511627775 ticks: no match has more than 64 "
              "between two seconds of the round clock\n"},
         Case{"TicksWithoutTheClock", replaceLine(whole, "tick 4\n", "tick 60\ntick 60\n"), 2, "",
              "quorvane-sim: line 9: more than 64 ticks since the round clock's last second: no "
              "match has as many\n"},
-        Case{"TicksAcrossAPause", replaceLine(whole, "tick 4\n", "tick 60\ndown 27\ndown 13\ntick 60\n"),
-             1, "m.qvr: line", ""},
-        Case{"DrawsPiledUp", replaceLine(whole, "tick 4\n", "tick 4\n" + pile() + pile() + pile()), 2,
-             "", "quorvane-sim: line 11: more than 65536 draws waiting: more than a match takes at once\n"}),
+        Case{"TicksAcrossAPause",
+             replaceLine(whole, "tick 4\n", "tick 60\ndown 27\ndown 13\ntick 60\n"), 1,
+             "m.qvr: line", ""},
+        Case{"DrawsPiledUp", replaceLine(whole, "tick 4\n", "tick 4\n" + pile() + pile() + pile()),
+             2, "",
+             "quorvane-sim: line 11: more than 65536 draws waiting: more than a match takes at "
+             "once\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An input without end: bytes of one value, up to a gigabyte, counted as they are read.
