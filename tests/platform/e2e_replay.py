@@ -3,11 +3,13 @@
 played again exactly.
 
   e2e_replay.py record  EXE SIM   a round played with xdotool (a pause, bombs, a pickup when
-                                  the arena leaves one, a death), the next one left with F10:
+                                  the arena leaves one, a death), the next one left with F10
+                                  after a key held into the pause was let go there:
                                   quorvane-sim --verify accepts the replay, and
                                   quorvane --replay shows it, paused, fast, to the very
                                   picture the simulator draws at its end
-  e2e_replay.py kill    EXE SIM   SIGTERM in the middle of a round ends the replay with
+  e2e_replay.py kill    EXE SIM   SIGTERM in the middle of a round (and in a pause after a
+                                  key held into it was let go) ends the replay with
                                   its final dump; after SIGKILL it holds whole lines, the
                                   simulator plays them without a fault, --verify finds no
                                   final dump
@@ -141,7 +143,15 @@ def test_record(exe, sim, workdir):
             wait_round_over(replays(data)[0])
             game.key("Return")  # the next round
             time.sleep(1.0)
-            leave_battle(game)
+            # A key held into the pause and let go there, then F10: the replay lets it go too.
+            game.keydown("h")
+            time.sleep(0.3)
+            game.key("Escape")
+            time.sleep(0.3)
+            game.keyup("h")
+            time.sleep(0.3)
+            game.key("F10")
+            wait_entry(game, 1, "Esc and F10 leave the match for the menu")
             quit_from_menu(game)
         check(told_about_replays(game) == [], "nothing is said about the recording")
         files = replays(data)
@@ -220,7 +230,7 @@ def watch_replay(exe, sim, xvfb, workdir, path, text):
 
         # The last picture is the simulator's own, at the end of the same script.
         png = os.path.join(workdir, "end.png")
-        shot = run_sim(sim, script=text + "shot " + png + "\n")
+        shot = run_sim(sim, "--shots", workdir, script=text + "shot end.png\n")
         check(shot.returncode == 0, "the simulator draws the end of the replay")
         ppm = subprocess.run(["convert", png, "-depth", "8", "ppm:-"], capture_output=True,
                              timeout=30).stdout
@@ -251,6 +261,25 @@ def test_kill(exe, sim, workdir):
               "its replay ends with the final dump, which --verify accepts")
         check(recorded_dump(read(files[0]))["screen"].startswith("2 "),
               "recorded in the middle of the battle")
+
+        # A key held into the pause and let go there, then SIGTERM: the replay lets it go too.
+        data = os.path.join(workdir, "paused")
+        game = Game(exe, xvfb.display, workdir, env={"XDG_DATA_HOME": data})
+        with game:
+            start_battle(game)
+            game.keydown("h")
+            time.sleep(0.3)
+            game.key("Escape")
+            time.sleep(0.3)
+            game.keyup("h")
+            time.sleep(0.3)
+            game.proc.send_signal(signal.SIGTERM)
+            check(game.wait_exit() == 0, "SIGTERM in the pause ends the game, status 0")
+        files = replays(data)
+        verdict = run_sim(sim, "--verify", files[0]) if len(files) == 1 else None
+        check(verdict is not None and verdict.returncode == 0,
+              "a key let go in the pause, then SIGTERM: --verify accepts the replay (%r)"
+              % (verdict.stdout if verdict else files))
 
         data = os.path.join(workdir, "data")
         game = Game(exe, xvfb.display, workdir, env={"XDG_DATA_HOME": data})
