@@ -36,8 +36,9 @@ struct ReplayStamp {
 };
 std::optional<ReplayStamp> replayStamp(const std::string& fileName);
 
-// Deletes all but the newest `keep` replays of the folder, never `spare` (a path); files
-// whose names are not a replay's are left alone.
+// Deletes all but the newest `keep` replays of the folder, never `spare` (a path) nor a replay
+// another running game is writing (it holds a lock on it); files whose names are not a
+// replay's are left alone.
 void pruneReplays(const std::string& folder, int keep, const std::string& spare = {});
 
 class ReplayFiles final : public ReplaySink {
