@@ -16,7 +16,9 @@ played again exactly.
   e2e_replay.py nowhere EXE SIM   a file where the folder should be, a read-only folder, a
                                   full disk, a file size limit reached in the match: the game
                                   plays on and says so once
-  e2e_replay.py refuse  EXE SIM   a faulty replay is refused before any window opens
+  e2e_replay.py refuse  EXE SIM   a faulty replay (a bad line, an endless file, an absurd
+                                  tick count, commands after the final dump) is refused
+                                  before any window opens
   e2e_replay.py computer EXE SIM  --computer hard: the menu names the computer and its level,
                                   Left and Right switch back and forth and the choice is
                                   remembered; a match against it, the arrows playing player
@@ -420,7 +422,20 @@ def test_refuse(exe, sim, workdir):
     faulty = os.path.join(workdir, "faulty.qvr")
     with open(faulty, "w") as f:
         f.write("# a replay\ndraws " + " 1" * 260 + "\ndown 13\ntick 3\nfly 2\n")
+    # Absurd and appended-to replays are refused at once too.
+    endless_ticks = os.path.join(workdir, "endless-ticks.qvr")
+    with open(endless_ticks, "w") as f:
+        f.write("# a replay\ndraws " + " 1" * 260 + "\ndown 13\ntick 1099511627775\n")
+    appended = os.path.join(workdir, "appended.qvr")
+    with open(appended, "w") as f:
+        f.write("# a replay\ndraws " + " 1" * 260 + "\ndown 13\ndump\n# end\ntick 3\n")
     for path, message in ((faulty, "%s: line 5: unknown command 'fly'" % faulty),
+                          ("/dev/zero", "/dev/zero: line 1: line longer than 65536 bytes"),
+                          (endless_ticks, "%s: line 4: a run of 1099511627775 ticks: no match "
+                           "has more than 64 between two seconds of the round clock"
+                           % endless_ticks),
+                          (appended, "%s: line 6: 'tick' after the final dump (line 4): a replay "
+                           "ends with its dump" % appended),
                           (os.path.join(workdir, "missing.qvr"),
                            "%s: No such file or directory" % os.path.join(workdir, "missing.qvr")),
                           (workdir, "%s: Is a directory" % workdir)):
