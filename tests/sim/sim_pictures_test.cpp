@@ -173,7 +173,8 @@ TEST_F(SimPicturesTest, ShotsGoIntoTheGivenFolderAndNowhereElse) {
              {"link.png", "is a symbolic link: not written through"}}) {
         const ScriptRun run = runScript(sim, "shot " + r.name + "\n");
         EXPECT_EQ(run.status, 2) << r.name;
-        EXPECT_EQ(run.err, "quorvane-sim: line 1: shot '" + shownWord(r.name) + "' " + r.why + "\n");
+        EXPECT_EQ(run.err,
+                  "quorvane-sim: line 1: shot '" + shownWord(r.name) + "' " + r.why + "\n");
     }
     EXPECT_FALSE(fs::exists(outside));
     EXPECT_EQ(runScript(sim, "shot inside.png\n").status, 0);
