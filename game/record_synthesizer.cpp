@@ -93,4 +93,67 @@ std::vector<KeyEvent> synthesizeKeys(const PlayerCommand& held, const PlayerComm
     return events.list;
 }
 
+std::vector<KeyEvent> releaseKeys(const PlayerCommand& held, const PlayerCommand& wanted,
+                                  const KeyBindings& keys) {
+    Events events{{}, held.verticalFirst};
+    if (held.bomb && !wanted.bomb)
+        events.list.push_back({false, keys.bomb});
+    const auto releaseVertical = [&] {
+        if (held.up && !wanted.up)
+            events.release(keys.up, true);
+        if (held.down && !wanted.down)
+            events.release(keys.down, true);
+    };
+    const auto releaseHorizontal = [&] {
+        if (held.left && !wanted.left)
+            events.release(keys.left, false);
+        if (held.right && !wanted.right)
+            events.release(keys.right, false);
+    };
+    // A vertical key released hands the priority to the horizontal axis, and back.
+    if (wanted.verticalFirst) {
+        releaseVertical();
+        releaseHorizontal();
+    } else {
+        releaseHorizontal();
+        releaseVertical();
+    }
+    if (events.verticalFirst != wanted.verticalFirst) {
+        const auto heldNow = [&](bool h, bool w) { return h && w; };
+        if (wanted.verticalFirst) {
+            if (!heldNow(held.left, wanted.left))
+                events.release(keys.left, false);
+            else if (!heldNow(held.right, wanted.right))
+                events.release(keys.right, false);
+        } else {
+            if (!heldNow(held.up, wanted.up))
+                events.release(keys.up, true);
+            else if (!heldNow(held.down, wanted.down))
+                events.release(keys.down, true);
+        }
+    }
+    return events.list;
+}
+
+PlayerCommand heldAfter(PlayerCommand held, const std::vector<KeyEvent>& events,
+                        const KeyBindings& keys) {
+    for (const KeyEvent& event : events) {
+        const auto set = [&](bool& control, bool vertical) {
+            control = event.down;
+            held.verticalFirst = event.down == vertical;
+        };
+        if (event.key == keys.up)
+            set(held.up, true);
+        else if (event.key == keys.down)
+            set(held.down, true);
+        else if (event.key == keys.left)
+            set(held.left, false);
+        else if (event.key == keys.right)
+            set(held.right, false);
+        else if (event.key == keys.bomb)
+            held.bomb = event.down;
+    }
+    return held;
+}
+
 } // namespace quorvane

@@ -35,4 +35,15 @@ PlayerCommand nearestKeyboardRecord(const PlayerCommand& wanted);
 std::vector<KeyEvent> synthesizeKeys(const PlayerCommand& held, const PlayerCommand& wanted,
                                      const KeyBindings& keys);
 
+// The releases alone that take a player's keyboard record from `held` as near to `wanted` as
+// releases go, for where presses do not take (any screen but a battle, a dead player): the
+// keys `wanted` lacks, the axis whose release gives `wanted`'s priority released last, and
+// when the priority is still the other way, a release of a key not held on the other axis.
+std::vector<KeyEvent> releaseKeys(const PlayerCommand& held, const PlayerCommand& wanted,
+                                  const KeyBindings& keys);
+
+// The record a player's keyboard holds after `events` (presses taken) from `held`.
+PlayerCommand heldAfter(PlayerCommand held, const std::vector<KeyEvent>& events,
+                        const KeyBindings& keys);
+
 } // namespace quorvane

@@ -59,15 +59,14 @@ int main(int argc, char** argv) {
     if (!options.replay.empty()) {
         // The whole replay is played headlessly first: a fault is told before the window
         // opens.
-        std::vector<std::string> lines;
-        if (const auto fault = quorvane::loadScript(options.replay, lines)) {
+        if (const auto fault = quorvane::loadScript(options.replay)) {
             std::cerr << program << ": " << options.replay;
             if (fault->line > 0)
                 std::cerr << ": line " << fault->line;
             std::cerr << ": " << fault->what << '\n';
             return 2;
         }
-        playback = std::make_unique<quorvane::Playback>(std::move(lines));
+        playback = std::make_unique<quorvane::Playback>(options.replay);
     }
     GameWindow window(options, loaded.settings, &settingsFile, std::cerr, std::move(playback));
     return window.run();

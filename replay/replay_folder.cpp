@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <ostream>
 #include <pwd.h>
+#include <sys/file.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -78,6 +79,21 @@ std::optional<ReplayStamp> replayStamp(const std::string& fileName) {
     return stamp;
 }
 
+namespace {
+
+// A replay another running game is writing is locked (ReplayFiles::open): it is left alone,
+// and so is one that cannot be opened to find out.
+void removeUnlessInUse(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        ::unlink(path.c_str());
+    ::close(fd); // and the lock with it
+}
+
+} // namespace
+
 void pruneReplays(const std::string& folder, int keep, const std::string& spare) {
     std::vector<std::pair<ReplayStamp, fs::path>> replays;
     std::error_code error;
@@ -94,7 +110,7 @@ void pruneReplays(const std::string& folder, int keep, const std::string& spare)
               [](const auto& a, const auto& b) { return a.first > b.first; });
     for (std::size_t i = static_cast<std::size_t>(std::max(keep, 0)); i < replays.size(); ++i)
         if (replays[i].second != fs::path(spare))
-            fs::remove(replays[i].second, error);
+            removeUnlessInUse(replays[i].second);
 }
 
 ReplayFiles::ReplayFiles(std::string folder, std::ostream& err, int keep)
@@ -132,6 +148,8 @@ bool ReplayFiles::open(std::time_t start) {
         const std::string path = folder_ + "/" + replayFileName(local, nth);
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0) {
+            // Held until the replay is closed: no other game prunes it meanwhile.
+            ::flock(fd, LOCK_EX | LOCK_NB);
             fd_ = fd;
             path_ = path;
             written_ = 0;

@@ -1,6 +1,6 @@
 // The replay folder: one file per match, named by the local time the match began, the
-// newest `keep` kept (the settings' replays.keep). A folder that cannot be made or written, or a full disk,
-// never disturbs the game: it is told once on standard error and the match goes on
+// newest `keep` kept (the settings' replays.keep). A folder that cannot be made or written, or a
+// full disk, never disturbs the game: it is told once on standard error and the match goes on
 // unrecorded.
 #pragma once
 
@@ -36,8 +36,9 @@ struct ReplayStamp {
 };
 std::optional<ReplayStamp> replayStamp(const std::string& fileName);
 
-// Deletes all but the newest `keep` replays of the folder, never `spare` (a path); files
-// whose names are not a replay's are left alone.
+// Deletes all but the newest `keep` replays of the folder, never `spare` (a path) nor a replay
+// another running game is writing (it holds a lock on it); files whose names are not a
+// replay's are left alone.
 void pruneReplays(const std::string& folder, int keep, const std::string& spare = {});
 
 class ReplayFiles final : public ReplaySink {

@@ -159,6 +159,8 @@ void ReplayRecorder::screenKeyDown(std::uint16_t key) {
         !recording_ && st.screen == Screen::menu && st.menuItem == 1 && key == vk::enter;
     if (starts)
         begin();
+    else if (recording_)
+        writeHeldControlsNow(); // the keys as they are when the screens change
     screens_->screenKeyDown(key);
     if (!recording_)
         return;
@@ -176,15 +178,37 @@ void ReplayRecorder::noteHeldRecords() {
 void ReplayRecorder::writeHeldControls() {
     // Players driven by the keyboard's bindings or a pad: what they hold now, as the default
     // keys' presses and releases a replay's keyboard needs to hold the same. (Players with a
-    // source of their own are made up by the screens in the tick.)
+    // source of their own are made up by the screens in the tick.) Presses take only in a
+    // battle and for a living player, as in the game: elsewhere the keys can only have been
+    // let go, and releases alone say so.
+    const MatchState& st = screens_->st;
     for (int n = 1; n <= 2; ++n) {
         const PlayerCommand now = screens_->keyboard().command(n);
         if (screens_->source(n) != nullptr || now == recorded_[n - 1])
             continue;
-        for (const KeyEvent& event : synthesizeKeys(recorded_[n - 1], now, defaultKeys(n)))
-            keySynthesized(event);
-        recorded_[n - 1] = now;
+        const bool pressesTake =
+            st.screen == Screen::battle && (n == 1 ? st.player1.alive : st.player2.alive);
+        if (pressesTake) {
+            for (const KeyEvent& event : synthesizeKeys(recorded_[n - 1], now, defaultKeys(n)))
+                keySynthesized(event);
+            recorded_[n - 1] = now;
+        } else {
+            const std::vector<KeyEvent> events = releaseKeys(recorded_[n - 1], now, defaultKeys(n));
+            for (const KeyEvent& event : events)
+                keySynthesized(event);
+            recorded_[n - 1] = heldAfter(recorded_[n - 1], events, defaultKeys(n));
+        }
     }
+}
+
+void ReplayRecorder::writeHeldControlsNow() {
+    writeHeldControls();
+    if (keysMadeUp_.empty())
+        return;
+    writeTickRun();
+    writeDraws();
+    buffer_ += keysMadeUp_;
+    keysMadeUp_.clear();
 }
 
 void ReplayRecorder::keyUp(std::uint16_t key) {
@@ -242,6 +266,9 @@ void ReplayRecorder::finish() {
         return;
     writeTickRun();
     writeDraws();
+    // The keys as the dump shows them, however the match ends (a pause left with F10 after
+    // keys were let go, the window closed, a signal).
+    writeHeldControlsNow();
     // Every draw written has been taken: the simulator has none left.
     std::ostringstream dump;
     writeDump(dump, *screens_, log_, 0);

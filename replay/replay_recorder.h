@@ -61,9 +61,9 @@ class ReplayRecorder final : public RandomSource, public SynthesizedKeyWatcher {
     void keyUp(std::uint16_t key);
     // A key of the screens' own (Enter, Esc, F10, Up and Down on the menu) from a window
     // whose players' controls reach the screens by another way (bindings, pads): only the
-    // screens see it. The players' held controls are written before each tick instead, as
-    // the presses and releases of their default keys that make a replay's keyboard hold the
-    // same records.
+    // screens see it. The players' held controls are written instead, as the presses and
+    // releases of their default keys that make a replay's keyboard hold the same records:
+    // before each tick, before each of these keys and before the final dump.
     void screenKeyDown(std::uint16_t key);
     void timerFired(TimerId timer);
     // The program ends: a match being recorded ends here, with its dump.
@@ -83,6 +83,7 @@ class ReplayRecorder final : public RandomSource, public SynthesizedKeyWatcher {
     void writeDraws();
     void writeLine(std::string_view command, std::uint16_t key);
     void writeHeldControls();
+    void writeHeldControlsNow();
     void noteHeldRecords();
     void afterEvent(bool secondOfTheClock);
     void flush();

@@ -2,41 +2,24 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <ostream>
-#include <sstream>
 #include <sys/stat.h>
 
 namespace quorvane {
 
-std::optional<ScriptFault> loadScript(const std::string& path, std::vector<std::string>& lines) {
+std::optional<ScriptFault> loadScript(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
         return ScriptFault{0, std::strerror(EISDIR)};
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return ScriptFault{0, std::strerror(errno)};
-    const std::string text{std::istreambuf_iterator<char>(file), {}};
-    if (file.bad())
-        return ScriptFault{0, "cannot be read"};
-    lines.clear();
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    if (!text.empty() && text.back() != '\n')
-        lines.pop_back();
-
     Simulator sim;
-    std::ostream nowhere(nullptr);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        try {
-            sim.execute(lines[i], nowhere);
-        } catch (const SimError& e) {
-            return ScriptFault{static_cast<long long>(i + 1), e.what()};
-        }
-    }
-    return std::nullopt;
+    return playReplay(file, sim).fault;
+}
+
+Playback::Playback(const std::string& path) : file_(path, std::ios::binary), reader_(file_) {
+    sim.replayBounds = true;
 }
 
 bool Playback::step() {
@@ -48,18 +31,26 @@ bool Playback::step() {
                 sim.execute("tick", nowhere);
                 return true;
             }
-            if (ended_ || next_ >= lines_.size())
+            if (ended_ || !reader_.next())
                 break;
-            const std::string& line = lines_[next_++];
+            if (reader_.longer() && !reader_.comment())
+                break; // loadScript refused it: the file has changed
+            reader_.readRest();
+            if (reader_.unended())
+                break; // cut in the middle of writing: left out
+            const std::string& line = reader_.line();
             const std::vector<std::string> words = scriptWords(line);
-            if (!words.empty() && words[0] == "tick" && words.size() <= 2)
+            if (!words.empty() && words[0] == "tick" && words.size() <= 2) {
                 ticksLeft_ = words.size() == 2 ? parseNumber(words[1], false) : 1;
-            else
+                if (ticksLeft_ > maxReplayTicksPerSecond)
+                    break; // likewise
+            } else {
                 sim.execute(line, nowhere);
+            }
         }
     } catch (const SimError&) {
-        // loadScript ran the same lines without a fault; should one come all the same, the
-        // playback ends there.
+        // loadScript ran the same lines without a fault; should one come all the same (the
+        // file changed meanwhile), the playback ends there.
     }
     ended_ = true;
     return false;

@@ -4,29 +4,24 @@
 #pragma once
 
 #include "sim.h"
+#include "verify.h"
 
+#include <fstream>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace quorvane {
 
-// What stops a script: its line (1-based) and what is wrong there; line 0 when the file
-// itself cannot be read.
-struct ScriptFault {
-    long long line;
-    std::string what;
-};
-
-// Reads a script file into its lines and plays it headlessly to its end, so that a fault
-// is found before anything is shown. A last line cut short (no newline at the end) is left
-// out, as --verify leaves it out.
-std::optional<ScriptFault> loadScript(const std::string& path, std::vector<std::string>& lines);
+// Plays a replay file headlessly to its end, as --verify reads it (in bounded memory, with
+// a replay's bounds, nothing after its final dump), so that a fault is found before anything
+// is shown. A last line cut short (no newline at the end) is left out.
+std::optional<ScriptFault> loadScript(const std::string& path);
 
 class Playback {
   public:
-    // The lines of a script that loadScript took without a fault.
-    explicit Playback(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+    // The file of a script that loadScript took without a fault, read again one line at a
+    // time as the steps need them.
+    explicit Playback(const std::string& path);
 
     // Runs the script up to and including its next tick (`tick N` gives one per step);
     // false once the script has ended.
@@ -36,8 +31,8 @@ class Playback {
     Simulator sim;
 
   private:
-    std::vector<std::string> lines_;
-    std::size_t next_ = 0;
+    std::ifstream file_;
+    ScriptReader reader_;
     long long ticksLeft_ = 0;
     bool ended_ = false;
 };

@@ -90,12 +90,6 @@ long long repeatCount(const std::vector<std::string>& words) {
     return words.size() == 2 ? parseNumber(words[1], false) : 1;
 }
 
-// Delivers up to n events of a timer, each only while the timer is on.
-void fireTimer(Screens& screens, const SimHost& host, TimerId timer, long long n) {
-    for (long long i = 0; i < n && !host.closed && host.on(timer); ++i)
-        screens.timerFired(timer);
-}
-
 } // namespace
 
 void Simulator::handToComputer(const std::vector<std::string>& words) {
@@ -130,10 +124,14 @@ void Simulator::execute(const std::string& line, std::ostream& out) {
     if (words.empty())
         return;
     const std::string& command = words[0];
+    const bool clockWasOn = host.roundClockOn;
     if (command == "draws") {
         std::vector<long long> values;
         for (std::size_t i = 1; i < words.size(); ++i)
             values.push_back(parseNumber(words[i], true));
+        if (replayBounds && random.left() + values.size() > maxReplayDrawsQueued)
+            throw SimError("more than " + std::to_string(maxReplayDrawsQueued) +
+                           " draws waiting: more than a match takes at once");
         for (long long v : values)
             random.push(v);
     } else if (command == "down" || command == "up") {
@@ -145,9 +143,9 @@ void Simulator::execute(const std::string& line, std::ostream& out) {
         else
             screens.keyUp(code);
     } else if (command == "tick") {
-        fireTimer(screens, host, TimerId::gameTick, repeatCount(words));
+        deliverTicks(repeatCount(words));
     } else if (command == "second") {
-        fireTimer(screens, host, TimerId::roundClock, repeatCount(words));
+        deliverSeconds(repeatCount(words));
     } else if (command == "computer") {
         handToComputer(words);
     } else if (command == "dump") {
@@ -159,6 +157,30 @@ void Simulator::execute(const std::string& line, std::ostream& out) {
                !extraCommand(command, std::vector<std::string>(words.begin() + 1, words.end()))) {
         throw SimError("unknown command '" + shownWord(command) + "'");
     }
+    if (!clockWasOn && host.roundClockOn)
+        ticksSinceSecond_ = 0; // a round begun, a battle resumed: the clock starts afresh
+}
+
+// Timer events are delivered, up to n of them, each only while the timer is on.
+
+void Simulator::deliverTicks(long long n) {
+    if (replayBounds && n > maxReplayTicksPerSecond)
+        throw SimError("a run of " + std::to_string(n) + " ticks: no match has more than " +
+                       std::to_string(maxReplayTicksPerSecond) +
+                       " between two seconds of the round clock");
+    for (long long i = 0; i < n && !host.closed && host.on(TimerId::gameTick); ++i) {
+        if (replayBounds && ++ticksSinceSecond_ > maxReplayTicksPerSecond)
+            throw SimError("more than " + std::to_string(maxReplayTicksPerSecond) +
+                           " ticks since the round clock's last second: no match has as many");
+        screens.timerFired(TimerId::gameTick);
+    }
+}
+
+void Simulator::deliverSeconds(long long n) {
+    for (long long i = 0; i < n && !host.closed && host.on(TimerId::roundClock); ++i) {
+        ticksSinceSecond_ = 0;
+        screens.timerFired(TimerId::roundClock);
+    }
 }
 
 void Simulator::dump(std::ostream& out) {
@@ -168,27 +190,23 @@ void Simulator::dump(std::ostream& out) {
 }
 
 int Simulator::run(std::istream& script, std::ostream& out, std::ostream& err) {
-    // One line at a time into a buffer of the bound's size: a line that does not end within
-    // it is refused before it can take more memory.
-    std::string buffer(maxLineBytes + 1, '\0');
-    long long number = 0;
-    for (;;) {
-        script.getline(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        const auto got = static_cast<std::size_t>(script.gcount());
-        if (script.bad() || (script.fail() && got == 0))
-            break; // a read error, or the end of the script
-        ++number;
-        if (script.fail()) {
-            // The buffer is full and the line goes on.
-            out.flush();
-            err << "quorvane-sim: line " << number << ": line longer than " << maxLineBytes
-                << " bytes\n";
-            return 2;
+    // One line at a time, held up to the bound's size: a command line that does not end
+    // within it is refused before it can take more memory; a comment line is skipped.
+    ScriptReader reader(script);
+    while (reader.next()) {
+        const long long number = reader.number();
+        if (reader.longer()) {
+            if (!reader.comment()) {
+                out.flush();
+                err << "quorvane-sim: line " << number << ": line longer than " << maxLineBytes
+                    << " bytes\n";
+                return 2;
+            }
+            reader.readRest();
+            continue;
         }
-        // The line break, when there was one, is counted but not stored.
-        const std::size_t length = script.eof() ? got : got - 1;
         try {
-            execute(std::string(buffer.data(), length), out);
+            execute(reader.line(), out);
         } catch (const SimError& e) {
             out.flush();
             err << "quorvane-sim: line " << number << ": " << e.what() << '\n';
@@ -198,13 +216,11 @@ int Simulator::run(std::istream& script, std::ostream& out, std::ostream& err) {
             err << "quorvane-sim: line " << number << ": cannot write the output\n";
             return 2;
         }
-        if (script.eof())
-            break;
     }
     // A script cut short by a read error has not run to its end, and output that could not
     // be written is not a replay: neither counts as success.
-    if (script.bad()) {
-        err << "quorvane-sim: cannot read the script after line " << number << '\n';
+    if (reader.bad()) {
+        err << "quorvane-sim: cannot read the script after line " << reader.number() << '\n';
         return 2;
     }
     if (!out.flush()) {
@@ -212,6 +228,65 @@ int Simulator::run(std::istream& script, std::ostream& out, std::ostream& err) {
         return 2;
     }
     return 0;
+}
+
+ScriptReader::ScriptReader(std::istream& in) : in_(in), buffer_(maxLineBytes + 1, '\0') {}
+
+std::size_t ScriptReader::readPiece(bool& ends) {
+    in_.getline(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    const auto got = static_cast<std::size_t>(in_.gcount());
+    ends = true;
+    if (in_.bad())
+        return 0;
+    if (in_.eof()) {
+        unended_ = true; // the input ends here, with no line break
+        return got;
+    }
+    if (in_.fail()) {
+        // The buffer is full and the line goes on.
+        in_.clear();
+        ends = false;
+        return got;
+    }
+    return got - 1; // the line break is counted, not stored
+}
+
+bool ScriptReader::next() {
+    if (longer_)
+        readRest();
+    if (unended_ || in_.bad())
+        return false;
+    bool ends = true;
+    const std::size_t got = readPiece(ends);
+    if (in_.bad() || (unended_ && got == 0))
+        return false;
+    ++number_;
+    line_.assign(buffer_.data(), got);
+    longer_ = !ends;
+    return true;
+}
+
+bool ScriptReader::bad() const {
+    return in_.bad();
+}
+
+bool ScriptReader::comment() const {
+    const std::size_t first = line_.find_first_not_of(" \t\r\v\f");
+    return first != std::string::npos && line_[first] == '#';
+}
+
+void ScriptReader::readRest(const std::function<void(std::string_view)>& piece) {
+    while (longer_) {
+        bool ends = true;
+        const std::size_t got = readPiece(ends);
+        if (in_.bad()) {
+            longer_ = false;
+            return;
+        }
+        if (piece && got > 0)
+            piece(std::string_view(buffer_.data(), got));
+        longer_ = !ends;
+    }
 }
 
 } // namespace quorvane

@@ -13,9 +13,10 @@
 //                    until released)
 // Each line is carried out as soon as it is read.
 // Errors print "quorvane-sim: line L: ..." to the error stream and end the run with 2. A
-// line longer than maxLineBytes is an error; a word of the script shown in an error is cut
-// and escaped (shownWord), so a hostile script cannot flood the error stream or reach the
-// terminal with control sequences.
+// command line longer than maxLineBytes is an error; a comment line (its first byte that is
+// not a blank is '#') of any length is skipped, in bounded memory. A word of the script shown
+// in an error is cut and escaped (shownWord), so a hostile script cannot flood the error
+// stream or reach the terminal with control sequences.
 #pragma once
 
 #include "computer_source.h"
@@ -75,6 +76,18 @@ class Simulator {
     // Extra commands (name -> handler of the remaining words), for tools built on top.
     std::function<bool(const std::string& command, const std::vector<std::string>& args)>
         extraCommand;
+
+    // A replay's bounds (--verify, --replay), which no match the game records comes near: a
+    // run of ticks (`tick N`, or ticks delivered since the round clock last ran a second or
+    // was switched on) of at most maxReplayTicksPerSecond, and at most maxReplayDrawsQueued
+    // draws waiting. A plain script has neither bound.
+    bool replayBounds = false;
+
+  private:
+    void deliverTicks(long long n);
+    void deliverSeconds(long long n);
+
+    long long ticksSinceSecond_ = 0; // delivered since the clock's last second or switch-on
 };
 
 // The words of a script line, comment and blanks left out.
@@ -84,8 +97,53 @@ std::vector<std::string> scriptWords(const std::string& line);
 long long parseNumber(const std::string& word, bool allowSign);
 
 // The longest line a script may have, in bytes without its line break: far above any real
-// script (a `draws` line of 260 numbers is about 1 KiB).
+// script (a `draws` line of 260 numbers is about 1 KiB). Comment lines may be longer.
 inline constexpr std::size_t maxLineBytes = 64 * 1024;
+
+// The game's recorder writes a run of ticks with nothing between them as one `tick N`, and a
+// run ends at every second of the round clock: the tick comes every 35 ms and the clock every
+// 1000 ms, and the two are switched on and off together, so no run of a real match is longer
+// than 29 ticks (the window's timers skip the deadlines they miss, and an online match gives
+// the clock its second every 28 or 29 frames). Twice that and more is refused in a replay.
+inline constexpr long long maxReplayTicksPerSecond = 64;
+// Draws come just before the event that takes them: a round's 260, a few bonuses in a tick.
+inline constexpr std::size_t maxReplayDrawsQueued = 64 * 1024;
+
+// A script read one line at a time in bounded memory: a line is held up to maxLineBytes; the
+// rest of a longer one is read on demand (readRest) in pieces of that size.
+class ScriptReader {
+  public:
+    explicit ScriptReader(std::istream& in);
+
+    // The next line; false at the end of the input or after a read error (bad()). The rest
+    // of a longer line before it, if not read yet, is skipped.
+    bool next();
+    // The line without its break, or its first maxLineBytes bytes when it is longer.
+    const std::string& line() const { return line_; }
+    // The line goes on past maxLineBytes and its rest has not been read yet.
+    bool longer() const { return longer_; }
+    // Its first byte that is not a blank is '#'.
+    bool comment() const;
+    // Reads the rest of a longer line, handing each piece to `piece` (when set).
+    void readRest(const std::function<void(std::string_view)>& piece = nullptr);
+    // The line read (its rest included) ended at the end of the input with no line break.
+    bool unended() const { return unended_; }
+    // 1-based.
+    long long number() const { return number_; }
+    bool bad() const;
+
+  private:
+    // One getline into the buffer: the bytes read (the break not counted), whether the line
+    // ends in them.
+    std::size_t readPiece(bool& ends);
+
+    std::istream& in_;
+    std::string buffer_;
+    std::string line_;
+    bool longer_ = false;
+    bool unended_ = false;
+    long long number_ = 0;
+};
 
 // A word of the script as an error shows it: its first maxBytes bytes, an ellipsis marking a
 // cut, every byte outside printable ASCII (control bytes, DEL, bytes of UTF-8 sequences)

@@ -11,10 +11,11 @@
 namespace {
 
 constexpr const char* usage =
-    "usage: quorvane-sim [FILE]\n"
+    "usage: quorvane-sim [--shots DIR] [FILE]\n"
     "       quorvane-sim --verify FILE\n"
     "Replays a script of key presses, ticks and clock seconds and prints the game's state at "
-    "every 'dump'.\n"
+    "every 'dump'. Its 'shot NAME' lines write pictures into DIR, and nowhere else; without "
+    "--shots they are refused.\n"
     "With --verify, replays a recorded match and compares the final state with the one "
     "recorded in it: 0 when they are the same, 1 when not (or when the replay was cut short), "
     "2 when the file has a fault.\n";
@@ -36,7 +37,8 @@ bool openScript(const char* path, std::ifstream& file) {
 
 int main(int argc, char** argv) {
     const bool verify = argc >= 2 && std::strcmp(argv[1], "--verify") == 0;
-    if ((verify && argc != 3) || (!verify && argc > 2) ||
+    const bool shots = argc >= 2 && std::strcmp(argv[1], "--shots") == 0;
+    if ((verify && argc != 3) || (!verify && !shots && argc > 2) ||
         (argc == 2 && std::strcmp(argv[1], "--help") == 0)) {
         std::cerr << usage;
         return argc == 2 && !verify ? 0 : 2;
@@ -50,9 +52,27 @@ int main(int argc, char** argv) {
     }
     quorvane::Simulator sim;
     quorvane::SimPictures pictures(sim);
-    if (argc == 2) {
+    int next = 1;
+    if (next < argc && std::strcmp(argv[next], "--shots") == 0) {
+        struct stat info {};
+        if (next + 1 >= argc || argc > next + 3) {
+            std::cerr << usage;
+            return 2;
+        }
+        const char* folder = argv[next + 1];
+        errno = 0;
+        if (::stat(folder, &info) != 0 || !S_ISDIR(info.st_mode)) {
+            const int reason = errno != 0 ? errno : ENOTDIR;
+            std::cerr << "quorvane-sim: cannot write shots into " << folder << ": "
+                      << std::strerror(reason) << '\n';
+            return 2;
+        }
+        pictures.shotFolder = folder;
+        next += 2;
+    }
+    if (next < argc) {
         std::ifstream file;
-        if (!openScript(argv[1], file))
+        if (!openScript(argv[next], file))
             return 2;
         return sim.run(file, std::cout, std::cerr);
     }

@@ -4,6 +4,7 @@
 #include "png_file.h"
 
 #include <climits>
+#include <sys/stat.h>
 
 namespace quorvane {
 
@@ -68,7 +69,16 @@ void SimPictures::drawPauseBand() {
     painter.drawPauseBand();
 }
 
-void SimPictures::shot(const std::string& path) {
+void SimPictures::shot(const std::string& name) {
+    if (shotFolder.empty())
+        throw SimError("'shot' writes pictures only into a folder given with --shots DIR");
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        throw SimError("shot '" + shownWord(name) + "' is not a plain file name in the folder " +
+                       "given with --shots");
+    const std::string path = shotFolder + "/" + name;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+        throw SimError("shot '" + shownWord(name) + "' is a symbolic link: not written through");
     if (!loaded)
         throw SimError("no pictures to draw with: " + loadError);
     savePng(painter.image, path);

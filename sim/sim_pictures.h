@@ -1,6 +1,9 @@
 // The simulator's pictures: quorvane-sim carries out the drawing requests on the game's own
 // painter and gains the command
-//   shot FILE        write what the window shows now (image) to FILE as a PNG
+//   shot NAME        write what the window shows now (image) as a PNG file NAME in the folder
+//                    quorvane-sim was given with --shots
+// A script never writes anywhere else: without the folder every `shot` is refused, and NAME
+// must be a plain file name (no '/', not "." or ".."), not a symbolic link already there.
 // The text output of the simulator does not change.
 #pragma once
 
@@ -30,9 +33,10 @@ class SimPictures final : public ScreenDrawing {
     void drawMenuOrHelp() override;
     void drawPauseBand() override;
 
-    void shot(const std::string& path);
+    void shot(const std::string& name);
 
     Painter painter;
+    std::string shotFolder; // where `shot` writes; empty: nowhere
     bool loaded = false;
     std::string loadError; // why the pictures could not be loaded
 

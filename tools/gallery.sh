@@ -28,9 +28,9 @@ esac
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
-# Each script writes its shots into the folder it runs in.
+# Each script writes its shots into the folder given with --shots, and nowhere else.
 for script in screens battle; do
-    (cd "$out" && "$sim" "$root/tools/gallery/$script.sim" >/dev/null)
+    "$sim" --shots "$out" "$root/tools/gallery/$script.sim" >/dev/null
 done
 
 shots="menu-1 menu-2 menu-3 help

@@ -3,18 +3,22 @@
 played again exactly.
 
   e2e_replay.py record  EXE SIM   a round played with xdotool (a pause, bombs, a pickup when
-                                  the arena leaves one, a death), the next one left with F10:
+                                  the arena leaves one, a death), the next one left with F10
+                                  after a key held into the pause was let go there:
                                   quorvane-sim --verify accepts the replay, and
                                   quorvane --replay shows it, paused, fast, to the very
                                   picture the simulator draws at its end
-  e2e_replay.py kill    EXE SIM   SIGTERM in the middle of a round ends the replay with
+  e2e_replay.py kill    EXE SIM   SIGTERM in the middle of a round (and in a pause after a
+                                  key held into it was let go) ends the replay with
                                   its final dump; after SIGKILL it holds whole lines, the
                                   simulator plays them without a fault, --verify finds no
                                   final dump
   e2e_replay.py nowhere EXE SIM   a file where the folder should be, a read-only folder, a
                                   full disk, a file size limit reached in the match: the game
                                   plays on and says so once
-  e2e_replay.py refuse  EXE SIM   a faulty replay is refused before any window opens
+  e2e_replay.py refuse  EXE SIM   a faulty replay (a bad line, an endless file, an absurd
+                                  tick count, commands after the final dump) is refused
+                                  before any window opens
   e2e_replay.py computer EXE SIM  --computer hard: the menu names the computer and its level,
                                   Left and Right switch back and forth and the choice is
                                   remembered; a match against it, the arrows playing player
@@ -141,7 +145,15 @@ def test_record(exe, sim, workdir):
             wait_round_over(replays(data)[0])
             game.key("Return")  # the next round
             time.sleep(1.0)
-            leave_battle(game)
+            # A key held into the pause and let go there, then F10: the replay lets it go too.
+            game.keydown("h")
+            time.sleep(0.3)
+            game.key("Escape")
+            time.sleep(0.3)
+            game.keyup("h")
+            time.sleep(0.3)
+            game.key("F10")
+            wait_entry(game, 1, "Esc and F10 leave the match for the menu")
             quit_from_menu(game)
         check(told_about_replays(game) == [], "nothing is said about the recording")
         files = replays(data)
@@ -220,7 +232,7 @@ def watch_replay(exe, sim, xvfb, workdir, path, text):
 
         # The last picture is the simulator's own, at the end of the same script.
         png = os.path.join(workdir, "end.png")
-        shot = run_sim(sim, script=text + "shot " + png + "\n")
+        shot = run_sim(sim, "--shots", workdir, script=text + "shot end.png\n")
         check(shot.returncode == 0, "the simulator draws the end of the replay")
         ppm = subprocess.run(["convert", png, "-depth", "8", "ppm:-"], capture_output=True,
                              timeout=30).stdout
@@ -251,6 +263,25 @@ def test_kill(exe, sim, workdir):
               "its replay ends with the final dump, which --verify accepts")
         check(recorded_dump(read(files[0]))["screen"].startswith("2 "),
               "recorded in the middle of the battle")
+
+        # A key held into the pause and let go there, then SIGTERM: the replay lets it go too.
+        data = os.path.join(workdir, "paused")
+        game = Game(exe, xvfb.display, workdir, env={"XDG_DATA_HOME": data})
+        with game:
+            start_battle(game)
+            game.keydown("h")
+            time.sleep(0.3)
+            game.key("Escape")
+            time.sleep(0.3)
+            game.keyup("h")
+            time.sleep(0.3)
+            game.proc.send_signal(signal.SIGTERM)
+            check(game.wait_exit() == 0, "SIGTERM in the pause ends the game, status 0")
+        files = replays(data)
+        verdict = run_sim(sim, "--verify", files[0]) if len(files) == 1 else None
+        check(verdict is not None and verdict.returncode == 0,
+              "a key let go in the pause, then SIGTERM: --verify accepts the replay (%r)"
+              % (verdict.stdout if verdict else files))
 
         data = os.path.join(workdir, "data")
         game = Game(exe, xvfb.display, workdir, env={"XDG_DATA_HOME": data})
@@ -391,7 +422,20 @@ def test_refuse(exe, sim, workdir):
     faulty = os.path.join(workdir, "faulty.qvr")
     with open(faulty, "w") as f:
         f.write("# a replay\ndraws " + " 1" * 260 + "\ndown 13\ntick 3\nfly 2\n")
+    # Absurd and appended-to replays are refused at once too.
+    endless_ticks = os.path.join(workdir, "endless-ticks.qvr")
+    with open(endless_ticks, "w") as f:
+        f.write("# a replay\ndraws " + " 1" * 260 + "\ndown 13\ntick 1099511627775\n")
+    appended = os.path.join(workdir, "appended.qvr")
+    with open(appended, "w") as f:
+        f.write("# a replay\ndraws " + " 1" * 260 + "\ndown 13\ndump\n# end\ntick 3\n")
     for path, message in ((faulty, "%s: line 5: unknown command 'fly'" % faulty),
+                          ("/dev/zero", "/dev/zero: line 1: line longer than 65536 bytes"),
+                          (endless_ticks, "%s: line 4: a run of 1099511627775 ticks: no match "
+                           "has more than 64 between two seconds of the round clock"
+                           % endless_ticks),
+                          (appended, "%s: line 6: 'tick' after the final dump (line 4): a replay "
+                           "ends with its dump" % appended),
                           (os.path.join(workdir, "missing.qvr"),
                            "%s: No such file or directory" % os.path.join(workdir, "missing.qvr")),
                           (workdir, "%s: Is a directory" % workdir)):

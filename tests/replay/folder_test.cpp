@@ -159,6 +159,25 @@ TEST_F(ReplayFilesTest, TheNewestAreKeptAndNothingElseIsTouched) {
     EXPECT_TRUE(fs::exists(files.path()));
 }
 
+// Two games sharing a folder, keeping one replay: the second's match never deletes the
+// replay the first is writing; once it is closed, the next match prunes it.
+TEST_F(ReplayFilesTest, AReplayAnotherGameIsWritingIsNotPruned) {
+    ReplayFiles first(root.string(), err, 1);
+    ReplayFiles second(root.string(), err, 1);
+    ASSERT_TRUE(first.open(at(21, 4, 33)));
+    ASSERT_TRUE(first.write("down 13\n"));
+    ASSERT_TRUE(second.open(at(21, 5, 0)));
+    EXPECT_TRUE(fs::exists(first.path()));
+    EXPECT_TRUE(first.write("tick\n"));
+    first.close();
+    EXPECT_EQ(read(first.path()), "down 13\ntick\n");
+
+    ASSERT_TRUE(second.open(at(21, 6, 0)));
+    EXPECT_FALSE(fs::exists(first.path()));
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1);
+    EXPECT_EQ(err.str(), "");
+}
+
 TEST_F(ReplayFilesTest, TheSettingsSayHowManyAreKept) {
     for (int i = 0; i < 4; ++i) {
         std::tm t{};

@@ -33,7 +33,20 @@ struct Match {
     const char* name;
     unsigned seed;
     void (*play)(RecordedGame& game);
+    bool asWindow = false; // the events as the window hands them on (RecordedGame::asWindow)
 };
+
+// A key held, Esc, the key let go during the pause: the replay must let it go too.
+void holdPauseAndLetGo(RecordedGame& g) {
+    g.press(H);
+    g.press(defaultKeys2.down);
+    g.press(Q);
+    g.wait(100ms);
+    g.press(vk::escape);
+    g.release(H);
+    g.release(defaultKeys2.down);
+    g.wait(500ms);
+}
 
 void PrintTo(const Match& m, std::ostream* os) {
     *os << m.name;
@@ -65,12 +78,62 @@ const Match matches[] = {
          g.wait(300ms);
          g.recorder.finish();
      }},
+    // As the window plays: the controls by the bindings and the pads, written by the
+    // recorder as they are held. Whatever ends the match, the replay holds the keys as the
+    // final dump shows them.
+    {"AsTheWindowDecidedInTheFifthWonRound", 21, [](RecordedGame& g) { g.playToTheEnd(); }, true},
+    {"AsTheWindowKeysLetGoInThePauseThenF10", 22,
+     [](RecordedGame& g) {
+         g.play(2000ms);
+         holdPauseAndLetGo(g);
+         g.press(vk::f10);
+     },
+     true},
+    // Releases only: the priority the last release gave, which a press cannot give in a pause.
+    {"AsTheWindowKeysLetGoInThePauseInTheirOwnOrder", 26,
+     [](RecordedGame& g) {
+         for (const std::uint16_t key : {defaultKeys1.up, defaultKeys1.down, defaultKeys1.left, H})
+             g.press(key);
+         g.wait(100ms);
+         g.press(vk::escape);
+         g.release(defaultKeys1.left);
+         g.release(defaultKeys1.up);
+         g.press(vk::f10);
+     },
+     true},
+    {"AsTheWindowKeysLetGoInThePauseThenClosed", 23,
+     [](RecordedGame& g) {
+         g.play(2000ms);
+         holdPauseAndLetGo(g);
+         g.recorder.finish();
+     },
+     true},
+    {"AsTheWindowKeysLetGoAfterTheLastTickThenClosed", 24,
+     [](RecordedGame& g) {
+         g.play(2000ms);
+         g.press(H);
+         g.wait(100ms);
+         g.release(H);
+         g.press(defaultKeys2.left);
+         g.recorder.finish();
+     },
+     true},
+    {"AsTheWindowClosedOnTheRoundsBanner", 25,
+     [](RecordedGame& g) {
+         g.play(6min);
+         g.release(Q);
+         g.release(defaultKeys2.bomb);
+         g.release(defaultKeys2.up);
+         g.recorder.finish();
+     },
+     true},
 };
 
 class RecordedMatch : public ::testing::TestWithParam<Match> {};
 
 TEST_P(RecordedMatch, PlaysBackToTheDumpTheGameSaw) {
     RecordedGame game(GetParam().seed);
+    game.asWindow = GetParam().asWindow;
     game.press(vk::enter);
     ASSERT_TRUE(game.recorder.recording());
     GetParam().play(game);

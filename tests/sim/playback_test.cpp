@@ -44,11 +44,9 @@ std::string dumpOf(Simulator& sim) {
 
 TEST(Playback, OneTickPerStepToTheSameEnd) {
     File file(script);
-    std::vector<std::string> lines;
-    ASSERT_EQ(loadScript(file.path, lines), std::nullopt);
-    EXPECT_EQ(lines.size(), 17u);
+    ASSERT_EQ(loadScript(file.path), std::nullopt);
 
-    Playback playback(lines);
+    Playback playback(file.path);
     // Ticks in the script: 3, 1, 0, 2, 5 (the paused battle takes none of these), 4.
     const int expectedX[] = {26, 28, 30, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32};
     int steps = 0;
@@ -84,21 +82,28 @@ TEST(Playback, FaultsAreFoundBeforeAnythingIsShown) {
         {draws260() + "down 13\ntick 3\nsecond x\n", 4, "malformed number 'x'"},
         {"down 13\n", 1, "Random(19) called with no draws queued"},
         {"dump\ndump 2\n", 2, "'dump' takes no arguments"},
+        // As --verify refuses them: a replay's bounds, and commands after its final dump.
+        {draws260() + "down 13\ntick 1099511627775\n", 3,
+         "a run of 1099511627775 ticks: no match has more than 64 between two seconds of the "
+         "round clock"},
+        {draws260() + "down 13\ndump\n# end\ntick\n", 5,
+         "'tick' after the final dump (line 3): a replay ends with its dump"},
     };
     for (const Case& c : cases) {
         File file(c.text);
-        std::vector<std::string> lines;
-        const std::optional<ScriptFault> fault = loadScript(file.path, lines);
+        const std::optional<ScriptFault> fault = loadScript(file.path);
         ASSERT_TRUE(fault) << c.text;
         EXPECT_EQ(fault->line, c.line);
         EXPECT_EQ(fault->what, c.what);
     }
-    std::vector<std::string> lines;
-    const std::optional<ScriptFault> missing = loadScript("/nonexistent/replay.qvr", lines);
+    const std::optional<ScriptFault> missing = loadScript("/nonexistent/replay.qvr");
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->line, 0);
     EXPECT_EQ(missing->what, "No such file or directory");
-    const std::optional<ScriptFault> folder = loadScript("/tmp", lines);
+    const std::optional<ScriptFault> endless = loadScript("/dev/zero");
+    ASSERT_TRUE(endless);
+    EXPECT_EQ(*endless, (ScriptFault{1, "line longer than 65536 bytes"}));
+    const std::optional<ScriptFault> folder = loadScript("/tmp");
     ASSERT_TRUE(folder);
     EXPECT_EQ(folder->what, "Is a directory");
 }
@@ -106,9 +111,14 @@ TEST(Playback, FaultsAreFoundBeforeAnythingIsShown) {
 TEST(Playback, ALineCutShortAtTheEndIsLeftOut) {
     // "down 13" cut to "down 1": a key press that was never made.
     File file(draws260() + "down 13\ntick 2\ndown 1");
-    std::vector<std::string> lines;
-    ASSERT_EQ(loadScript(file.path, lines), std::nullopt);
-    EXPECT_EQ(lines.size(), 3u);
+    ASSERT_EQ(loadScript(file.path), std::nullopt);
+    Playback playback(file.path);
+    int steps = 0;
+    while (playback.step())
+        ++steps;
+    EXPECT_EQ(steps, 2);
+    EXPECT_TRUE(playback.sim.screens.keyboard().command(1) == PlayerCommand{})
+        << "no key 1 pressed";
 }
 
 } // namespace

@@ -78,12 +78,12 @@ TEST_F(SimPicturesTest, ShotWritesWhatTheWindowShows) {
     Simulator sim;
     SimPictures pictures(sim, art.finder());
     ASSERT_TRUE(pictures.loaded) << pictures.loadError;
+    pictures.shotFolder = dir.string();
 
     const fs::path menu = dir / "menu.png";
     const fs::path battle = dir / "battle.png";
-    const ScriptRun run =
-        runScript(sim, "down 40\nshot " + menu.string() + "\ndown 38\n" + battleStart() +
-                           "tick 3\nshot " + battle.string() + "\n");
+    const ScriptRun run = runScript(sim, "down 40\nshot menu.png\ndown 38\n" + battleStart() +
+                                             "tick 3\nshot battle.png\n");
     ASSERT_EQ(run.status, 0) << run.err;
 
     // The menu with the frame round entry 2.
@@ -120,7 +120,8 @@ TEST_F(SimPicturesTest, WithoutPicturesOnlyShotFails) {
     EXPECT_FALSE(pictures.loaded);
     const ScriptRun ok = runScript(sim, "down 40\ndump\n");
     EXPECT_EQ(ok.status, 0);
-    const ScriptRun failed = runScript(sim, "shot " + (dir / "x.png").string() + "\n");
+    pictures.shotFolder = dir.string();
+    const ScriptRun failed = runScript(sim, "shot x.png\n");
     EXPECT_EQ(failed.status, 2);
     EXPECT_NE(failed.err.find("line 1:"), std::string::npos) << failed.err;
     EXPECT_NE(failed.err.find("fon"), std::string::npos) << failed.err;
@@ -130,18 +131,54 @@ TEST_F(SimPicturesTest, WithoutPicturesOnlyShotFails) {
 TEST_F(SimPicturesTest, ShotNeedsOneWritableFile) {
     Simulator sim;
     SimPictures pictures(sim, art.finder());
-    for (const std::string& line : {std::string("shot"), std::string("shot a.png b.png"),
-                                    "shot " + (dir / "no-such-dir" / "x.png").string()}) {
+    pictures.shotFolder = dir.string();
+    for (const std::string& line : {std::string("shot"), std::string("shot a.png b.png")}) {
         const ScriptRun run = runScript(sim, line + "\n");
         EXPECT_EQ(run.status, 2) << line;
         EXPECT_NE(run.err.find("quorvane-sim: line 1: "), std::string::npos) << run.err;
     }
     EXPECT_EQ(runScript(sim, "nosuch\n").err, "quorvane-sim: line 1: unknown command 'nosuch'\n");
     // The file name is shown whole, its control bytes escaped.
-    const std::string hostile = (dir / "no-such-dir" / "\x1B[31mred.png").string();
-    EXPECT_EQ(runScript(sim, "shot " + hostile + "\n").err,
+    pictures.shotFolder = (dir / "no-such-dir").string();
+    EXPECT_EQ(runScript(sim, "shot \x1B[31mred.png\n").err,
               "quorvane-sim: line 1: cannot write " + (dir / "no-such-dir").string() +
                   "/\\x1B[31mred.png: " + std::strerror(ENOENT) + "\n");
+}
+
+// A script writes pictures only into the folder its command line names: never without one,
+// never outside it, never through a link.
+TEST_F(SimPicturesTest, ShotsGoIntoTheGivenFolderAndNowhereElse) {
+    Simulator sim;
+    SimPictures pictures(sim, art.finder());
+    ASSERT_TRUE(pictures.loaded);
+    const fs::path outside = dir / "outside.png";
+    EXPECT_EQ(runScript(sim, "down 40\nshot " + outside.string() + "\n").err,
+              "quorvane-sim: line 2: 'shot' writes pictures only into a folder given with "
+              "--shots DIR\n");
+
+    const fs::path folder = dir / "shots";
+    fs::create_directories(folder);
+    pictures.shotFolder = folder.string();
+    fs::create_symlink(outside, folder / "link.png");
+    struct Refused {
+        std::string name;
+        std::string why;
+    };
+    for (const Refused& r : std::vector<Refused>{
+             {outside.string(), "is not a plain file name in the folder given with --shots"},
+             {"../outside.png", "is not a plain file name in the folder given with --shots"},
+             {"sub/../../outside.png", "is not a plain file name in the folder given with --shots"},
+             {"..", "is not a plain file name in the folder given with --shots"},
+             {".", "is not a plain file name in the folder given with --shots"},
+             {"link.png", "is a symbolic link: not written through"}}) {
+        const ScriptRun run = runScript(sim, "shot " + r.name + "\n");
+        EXPECT_EQ(run.status, 2) << r.name;
+        EXPECT_EQ(run.err,
+                  "quorvane-sim: line 1: shot '" + shownWord(r.name) + "' " + r.why + "\n");
+    }
+    EXPECT_FALSE(fs::exists(outside));
+    EXPECT_EQ(runScript(sim, "shot inside.png\n").status, 0);
+    EXPECT_TRUE(fs::exists(folder / "inside.png"));
 }
 
 // A shot that cannot be written whole: the run fails with the reason, and no partial file is
@@ -151,7 +188,8 @@ TEST_F(SimPicturesTest, AShotThatCannotBeWrittenWholeFailsAndLeavesNoPartialFile
     SimPictures pictures(sim, art.finder());
     ASSERT_TRUE(pictures.loaded);
 
-    const ScriptRun full = runScript(sim, "down 40\nshot /dev/full\n");
+    pictures.shotFolder = "/dev";
+    const ScriptRun full = runScript(sim, "down 40\nshot full\n");
     EXPECT_EQ(full.status, 2);
     EXPECT_EQ(full.err, "quorvane-sim: line 2: cannot write /dev/full: " +
                             std::string(std::strerror(ENOSPC)) + "\n");
@@ -168,7 +206,8 @@ TEST_F(SimPicturesTest, AShotThatCannotBeWrittenWholeFailsAndLeavesNoPartialFile
     struct rlimit small = saved;
     small.rlim_cur = 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const ScriptRun cut = runScript(sim, "shot " + shot.string() + "\n");
+    pictures.shotFolder = dir.string();
+    const ScriptRun cut = runScript(sim, "shot shot.png\n");
     setrlimit(RLIMIT_FSIZE, &saved);
     sigaction(SIGXFSZ, &before, nullptr);
     EXPECT_EQ(cut.status, 2);
@@ -177,7 +216,7 @@ TEST_F(SimPicturesTest, AShotThatCannotBeWrittenWholeFailsAndLeavesNoPartialFile
     EXPECT_FALSE(fs::exists(shot)) << "the partial file is removed";
 
     // The same picture with room for it: whole and readable.
-    EXPECT_EQ(runScript(sim, "shot " + shot.string() + "\n").status, 0);
+    EXPECT_EQ(runScript(sim, "shot shot.png\n").status, 0);
     EXPECT_GT(fs::file_size(shot), 1024u);
     EXPECT_EQ(readPng(shot), pictures.painter.image);
 }

@@ -85,8 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"EscapedWithinTheCut", std::string(39, 'z') + "\x01\x02 1\n",
                   "quorvane-sim: line 1: unknown command '" + std::string(39, 'z') + "\\x01…'\n",
                   0},
-        // A line is at most 64 KiB: one that goes on is refused at the bound, whatever it holds.
-        ErrorCase{"LineLongerThanTheBound", "dump\n#" + std::string(maxLineBytes, 'c') + "\ndump\n",
+        // A command line is at most 64 KiB: one that goes on is refused at the bound, whatever
+        // it holds (a comment after the command too).
+        ErrorCase{"LineLongerThanTheBound",
+                  "dump\ntick #" + std::string(maxLineBytes, 'c') + "\ndump\n",
                   "quorvane-sim: line 2: line longer than 65536 bytes\n", 1},
         ErrorCase{"EndlessLastLine", "dump\ndump\n" + std::string(50 << 20, 'x'),
                   "quorvane-sim: line 3: line longer than 65536 bytes\n", 2},
@@ -163,6 +165,18 @@ TEST(Sim, LinesUpToTheBoundAreTakenWhole) {
     EXPECT_EQ(runScript("dump\n\n\ndump\nfly\n").err,
               "quorvane-sim: line 5: unknown command 'fly'\n")
         << "empty lines count";
+}
+
+TEST(Sim, CommentLinesOfAnyLengthAreSkipped) {
+    // A replay's recorded dump may hold a comment line far longer than a command may be.
+    const std::string longComment = "# calls:" + std::string(3 * maxLineBytes + 5, 'c');
+    const ScriptRun run =
+        runScript(longComment + "\ndump\n \t#" + std::string(maxLineBytes, '#') + "\n" +
+                  longComment.substr(0, maxLineBytes + 1) + "\ndump\nfly\n");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "quorvane-sim: line 6: unknown command 'fly'\n") << "every line counted";
+    EXPECT_EQ(run.out.find("\nend\n") != std::string::npos, true);
+    EXPECT_EQ(runScript("dump\n" + longComment).status, 0) << "a long last line of comment";
 }
 
 TEST(Sim, ReadsCommentsBlanksTabsAndHexCodes) {
