@@ -7,6 +7,7 @@
 #include "pictures.h"
 #include "update/host.h"
 #include "window_fit.h"
+#include "x_caption.h"
 #include "x_errors.h"
 
 #include "sound.h"
@@ -124,11 +125,7 @@ GameWindow::GameWindow(const Options& options, const settings::Settings& setting
                                             [this](std::function<void()> work) {
                                                 mainThread_.post(std::move(work));
                                             },
-                                            [this] {
-                                                if (window_)
-                                                    SDL_SetWindowTitle(window_, caption().c_str());
-                                            },
-                                            [this] { running_ = false; },
+                                            [this] { showCaption(); }, [this] { running_ = false; },
                                             [this] {
                                                 painter_.showWaiting(false);
                                                 painter_.drawMenuOrHelp();
@@ -241,6 +238,9 @@ bool GameWindow::openWindow() {
     }
     SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
     log_.write("renderer");
+    // The caption SDL gave the window, written again so that it reads right on every
+    // desktop (after the renderer, which may have made the window anew).
+    showCaption();
     setIcon();
     // Typing into an input method must never swallow the players' keys.
     SDL_StopTextInput();
@@ -319,28 +319,43 @@ void GameWindow::setIcon() {
     }
 }
 
-void GameWindow::closeAll() {
-    // A request in flight or a box still open must not hold up the end.
-    stopUpdate();
-    pads_.reset();
-    if (soundBox_)
-        soundBox_->stop();
-    sound::shutdownSounds();
+void GameWindow::destroyWindow() {
+    if (!window_)
+        return;
     if (texture_)
         SDL_DestroyTexture(texture_);
     if (renderer_)
         SDL_DestroyRenderer(renderer_);
-    if (window_)
-        SDL_DestroyWindow(window_);
+    SDL_DestroyWindow(window_);
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
+    log_.write("closed");
+}
+
+void GameWindow::closeAll() {
+    if (closed_)
+        return;
+    closed_ = true;
+    // The window goes first: what is left to do is the process's own, never the player's
+    // to wait for.
+    destroyWindow();
+    // A request in flight or a box still open must not hold up the end.
+    stopUpdate();
+    log_.write("update stopped");
+    pads_.reset();
+    if (soundBox_)
+        soundBox_->stop();
+    log_.write("boxes stopped");
+    sound::shutdownSounds();
+    log_.write("sound stopped");
     if (hangUpHandled_) {
         std::signal(SIGHUP, SIG_DFL); // SDL_Quit gives SIGTERM back too
         hangUpHandled_ = false;
     }
     if (SDL_WasInit(0) != 0)
         SDL_Quit();
+    log_.write("end");
 }
 
 int GameWindow::run() {
@@ -381,7 +396,9 @@ int GameWindow::run() {
     // the loop's first pass (present shows the window).
     running_ = true;
     loop();
-    // The window closed or a signal came: a match being played ends its replay here.
+    // The window closed or a signal came: the window goes at once, whatever is left to do
+    // (a farewell owed online included). A match being played ends its replay here.
+    destroyWindow();
     recorder_.finish();
     if (online_) {
         online_->close(steadyNow());
@@ -465,8 +482,12 @@ std::string GameWindow::caption() const {
 }
 
 void GameWindow::showReplayState() {
+    showCaption();
+}
+
+void GameWindow::showCaption() {
     if (window_)
-        SDL_SetWindowTitle(window_, caption().c_str());
+        setWindowCaption(window_, caption().c_str());
 }
 
 void GameWindow::setReplaySpeed(bool fast) {

@@ -92,6 +92,8 @@ class GameWindow final : public SoundCues,
     void setEnvironment();
     void restoreEnvironment();
     void afterFirstPicture();
+    // The window, its renderer and texture, at once.
+    void destroyWindow();
     void closeAll();
     void setIcon();
     void present();
@@ -125,6 +127,8 @@ class GameWindow final : public SoundCues,
     void setReplaySpeed(bool fast);
     void showReplayState();
     std::string caption() const;
+    // Gives the window the caption (x_caption.h).
+    void showCaption();
 
     Options options_;
     settings::Settings settings_;
@@ -137,6 +141,7 @@ class GameWindow final : public SoundCues,
     std::optional<std::string> playersComposeFile_; // XCOMPOSEFILE as the game found it
     bool noSessionBus_ = false;                     // DBUS_SESSION_BUS_ADDRESS was unset
     TickLog log_;
+    bool closed_ = false; // closeAll has run
 
     SystemRandom random_; // seeded from the clock: every run deals new arenas
     // Every match is recorded: the screens take their draws and send their requests through

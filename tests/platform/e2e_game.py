@@ -15,7 +15,9 @@ Every wait polls with a deadline; nothing waits for ever. Exits 77 (skipped) whe
 no Xvfb, 0 when every check passed, 1 otherwise.
 """
 
+import codecs
 import os
+import re
 import select
 import shutil
 import signal
@@ -456,6 +458,64 @@ def test_play(exe, workdir):
         xvfb.close()
 
 
+def window_property(display, window, name):
+    """A window property as (type, raw bytes), read with xprop in the C locale, where it prints
+    every byte outside ASCII as an octal escape; None when the window has no such property."""
+    result = subprocess.run(["xprop", "-id", window, name],
+                            env={**os.environ, "DISPLAY": display, "LC_ALL": "C"},
+                            capture_output=True, text=True, timeout=10)
+    match = re.match(r'^%s\((\w+)\) = "(.*)"$' % re.escape(name), result.stdout.strip(), re.S)
+    if result.returncode != 0 or not match:
+        return None
+    return match.group(1), codecs.escape_decode(match.group(2).encode("ascii"))[0]
+
+
+def compound_text(data):
+    """The text of a COMPOUND_TEXT property holding Latin-1 and UTF-8 segments (ESC % G ...
+    ESC % @), as the game writes it; any other escape is left in, and reads wrong."""
+    text, at = [], 0
+    while at < len(data):
+        if data.startswith(b"\x1b%G", at) and b"\x1b%@" in data[at:]:
+            end = data.index(b"\x1b%@", at)
+            text.append(data[at + 3:end].decode("utf-8"))
+            at = end + 3
+        else:
+            text.append(chr(data[at]))
+            at += 1
+    return "".join(text)
+
+
+def caption_as_read(display, window):
+    """The caption as window managers read it: _NET_WM_NAME (UTF-8), and WM_NAME (Latin-1
+    STRING or COMPOUND_TEXT) for those that read only that. Raises Failure when either is
+    missing or not of those types."""
+    net = window_property(display, window, "_NET_WM_NAME")
+    old = window_property(display, window, "WM_NAME")
+    if not net or net[0] != "UTF8_STRING":
+        raise Failure("_NET_WM_NAME is not UTF8_STRING: %r" % (net,))
+    if not old or old[0] not in ("STRING", "COMPOUND_TEXT"):
+        raise Failure("WM_NAME is neither STRING nor COMPOUND_TEXT: %r" % (old,))
+    name = old[1].decode("latin-1") if old[0] == "STRING" else compound_text(old[1])
+    return net[1].decode("utf-8"), name
+
+
+def window_gone(display, window):
+    return subprocess.run(["xwininfo", "-id", window], env={**os.environ, "DISPLAY": display},
+                          capture_output=True, timeout=10).returncode != 0
+
+
+def check_prompt_end(game, what, bound=1.0):
+    """Waits for the game's window to go (10 s at most), then checks that the process ends
+    within bound seconds of it (generous: a loaded machine, a sanitizer build)."""
+    wait_for("the window to go", lambda: window_gone(game.display, game.window))
+    gone = time.monotonic()
+    status = game.wait_exit()
+    taken = time.monotonic() - gone
+    check(taken < bound, "%s: the process ends %.2f s after its window (status %d)"
+          % (what, taken, status))
+    return status
+
+
 def alive(pid):
     """True while the process runs (a zombie has ended)."""
     try:
@@ -549,7 +609,7 @@ def test_quiet(exe, workdir):
             game.key("Down")
             wait_entry(game, 2, "the game takes keys")
             game.key("Down", "Return")
-            status = game.wait_exit()
+            status = check_prompt_end(game, "entry 3 with the box open")
             check(status == 0, "entry 3 ends the program with status 0 (%d)" % status)
 
         # A sound driver that is not there, under a long name: a long message, shown in

@@ -19,6 +19,10 @@ played again exactly.
   e2e_replay.py refuse  EXE SIM   a faulty replay (a bad line, an endless file, an absurd
                                   tick count, commands after the final dump) is refused
                                   before any window opens
+  e2e_replay.py caption EXE SIM   watching a replay, the caption with its dash and times
+                                  sign reaches the desktop as it is, in _NET_WM_NAME and
+                                  WM_NAME, under any locale; Esc, and the process ends
+                                  as soon as its window has gone
   e2e_replay.py computer EXE SIM  --computer hard: the menu names the computer and its level,
                                   Left and Right switch back and forth and the choice is
                                   remembered; a match against it, the arrows playing player
@@ -39,8 +43,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_game import (ASAN, Failure, Game, Shot, Xvfb, audio_peak, check,  # noqa: E402
-                      in_battle, run_mode, wait_entry, wait_for)
+from e2e_game import (ASAN, Failure, Game, Shot, Xvfb, audio_peak, caption_as_read,  # noqa: E402
+                      check, check_prompt_end, in_battle, run_mode, wait_entry, wait_for)
 
 REPLAY_NAME = re.compile(r"^\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(-[1-9]\d*)?\.qvr$")
 
@@ -531,10 +535,43 @@ def test_computer(exe, sim, workdir):
         xvfb.close()
 
 
+def test_caption(exe, sim, workdir):
+    fixture = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sim", "replays",
+                           "round-then-left.qvr")
+    xvfb = Xvfb()
+    try:
+        # A UTF-8 locale named, one that is not there, none at all: the caption does not
+        # depend on it.
+        for locale in ("C.UTF-8", "xx_XX.UTF-8", "C"):
+            watch = Game(exe, xvfb.display, workdir, args=["--replay", fixture],
+                         env={"LANG": locale, "LC_ALL": locale})
+            with watch:
+                watch.window = watch.find_window(r"replay")
+                watch.xdotool("windowfocus", watch.window)
+                expected = "Quorvane v.1.1 \u2014 replay round-then-left"
+                read = caption_as_read(xvfb.display, watch.window)
+                check(read == (expected, expected),
+                      "%s: the caption reads as it is in both properties: %r" % (locale, read))
+                watch.keydown("Right")
+                try:
+                    wait_for("the fast playing", lambda: caption_as_read(
+                        xvfb.display, watch.window)[0].endswith("(4\u00d7)"))
+                    read = caption_as_read(xvfb.display, watch.window)
+                finally:
+                    watch.keyup("Right")
+                check(read == (expected + " (4\u00d7)",) * 2,
+                      "%s: the times sign too: %r" % (locale, read))
+                watch.key("Escape")
+                check(check_prompt_end(watch, "Esc") == 0, "Esc leaves the replay, status 0")
+    finally:
+        xvfb.close()
+
+
 def main():
     modes = {"record": test_record, "kill": test_kill, "nowhere": test_nowhere,
-             "refuse": test_refuse, "computer": test_computer}
-    return run_mode(__doc__, modes, ("xdotool", "import", "convert"), "quorvane-e2e-replay-",
+             "refuse": test_refuse, "computer": test_computer, "caption": test_caption}
+    return run_mode(__doc__, modes, ("xdotool", "import", "convert", "xprop", "xwininfo"),
+                    "quorvane-e2e-replay-",
                     headless=("refuse",), programs=2)
 
 
