@@ -11,6 +11,18 @@ namespace {
 
 using test::noise;
 
+const char* modeName(CopyMode mode) {
+    switch (mode) {
+    case CopyMode::replace:
+        return "replace";
+    case CopyMode::bitwiseOr:
+        return "bitwiseOr";
+    case CopyMode::bitwiseAnd:
+        return "bitwiseAnd";
+    }
+    return "?";
+}
+
 // What one copy should leave, pixel by pixel, straight from the rule: every pixel of the
 // rectangle whose source and target positions both lie inside their pictures is combined,
 // every other target pixel stays.
@@ -76,7 +88,7 @@ TEST(CopyRectangle, EachOperationClipsToBothPictures) {
     const Picture target = noise(12, 10, 12);
     for (CopyMode mode : {CopyMode::replace, CopyMode::bitwiseOr, CopyMode::bitwiseAnd}) {
         for (const CopyCase& c : copyCases) {
-            SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(mode));
+            SCOPED_TRACE(std::string(c.name) + ", mode " + modeName(mode));
             Picture out = target;
             copyRectangle(out, c.tx, c.ty, c.w, c.h, source, c.sx, c.sy, mode);
             EXPECT_EQ(out, expectedCopy(target, c.tx, c.ty, c.w, c.h, source, c.sx, c.sy, mode));
@@ -114,7 +126,7 @@ TEST(CopyRectangle, CopyingAPictureOntoItselfReadsTheOldPixels) {
                 copyRectangle(p, s.tx, s.ty, w, 5, p, s.sx, s.sy, mode);
                 EXPECT_EQ(p, expectedCopy(original, s.tx, s.ty, w, 5, original, s.sx, s.sy, mode))
                     << "shift " << s.tx << ',' << s.ty << " from " << s.sx << ',' << s.sy
-                    << " width " << w << " mode " << mode;
+                    << " width " << w << " mode " << modeName(mode);
             }
         }
     }
