@@ -17,7 +17,7 @@ GAME_PACKAGES := cmake g++ make \
 # What the tests, the benchmarks and the developers' tools add:
 #   libgtest-dev                    GoogleTest, the unit tests
 #   libbenchmark-dev                Google Benchmark, the benchmarks (also built by `make test`)
-#   clang libclang-rt-dev           libFuzzer (with its runtime), the update page's fuzzer
+#   clang libclang-rt-dev           libFuzzer (with its runtime), the fuzzers
 #   libsdl2-ttf-dev fonts-dejavu-core   tools/make_pictures' lettering
 #   python3                         the end-to-end scripts
 #   xvfb xfonts-base                the virtual X display, and the core fonts its server needs
@@ -35,8 +35,12 @@ TEST_DIR := build/test
 PLAY_DIR := build/release
 BENCH_DIR := build/bench
 
-# The game alone: no tests, no benchmarks, no tools.
+# The game alone: no tests, no benchmarks, no tools. (A plain CMake configure leaves the tests
+# and benchmarks out too, and builds the tools whose packages are there.)
 GAME_ONLY := -DQUORVANE_TESTS=OFF -DQUORVANE_BENCH=OFF -DQUORVANE_TOOLS=OFF
+# Everything, for `make test`: the tests (with the fuzzers, built by clang), the benchmarks and
+# the tools.
+EVERYTHING := -DQUORVANE_TESTS=ON -DQUORVANE_BENCH=ON -DQUORVANE_TOOLS=ON
 
 .PHONY: deps deps-game deps-bench test build play bench install format clean
 
@@ -69,7 +73,7 @@ deps-bench:
 
 # Every test, built under AddressSanitizer and UndefinedBehaviorSanitizer.
 test: deps
-	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON $(EVERYTHING)
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure --timeout 600 -j $(JOBS)
 

@@ -49,7 +49,7 @@ constexpr KeyBindings defaultKeys2{vk::up, vk::down, vk::left, vk::right, vk::ad
 class Keyboard {
   public:
     // The players' keys take effect from the first battle on; until then no key is bound
-    // (code 0 everywhere), as in the screens' first version, and no control counts.
+    // (code 0 everywhere) and no control counts.
     void bindDefaultKeys() {
         keys_ = {defaultKeys1, defaultKeys2};
         bound_ = true;

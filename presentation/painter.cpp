@@ -12,7 +12,7 @@ namespace quorvane {
 namespace {
 
 constexpr int arenaSide = 304;      // 19 cells of 16 pixels
-constexpr int backgroundSide = 320; // the part of `fon` copied every tick
+constexpr int backgroundSide = 320; // the part of the background picture copied every tick
 constexpr int headerHeight = 30;    // rows of `shapka` and `pausa` that are shown
 constexpr int bannerHeight = 49;    // one band of `winRaund`
 constexpr int pauseBandY = 135;     // back-buffer rows of the pause band
@@ -129,17 +129,17 @@ void Painter::drawCell(int r, int c, int f) {
     const int y = cellSize * r;
     const CellTile t = cellTile(r, c, f);
     if (t.tile == nullptr || !tileOnSheet(*t.tile, t.sx, t.sy))
-        BitBlt(back, x, y, cellSize, cellSize, pics.background, x, y, SRCCOPY);
+        copyRectangle(back, x, y, cellSize, cellSize, pics.background, x, y, CopyMode::replace);
     if (t.bomb)
         drawMasked({pics.bomb, pics.bombMask}, cellSize * f, 0, cellSize, cellSize, back, x, y);
     else if (t.tile != nullptr && t.sx >= INT_MIN && t.sx <= INT_MAX && t.sy >= INT_MIN &&
              t.sy <= INT_MAX) // a flame timer out of range only clips its tile away
-        BitBlt(back, x, y, cellSize, cellSize, *t.tile, static_cast<int>(t.sx),
-               static_cast<int>(t.sy), SRCCOPY);
+        copyRectangle(back, x, y, cellSize, cellSize, *t.tile, static_cast<int>(t.sx),
+                      static_cast<int>(t.sy), CopyMode::replace);
 }
 
-// The background and the cell tiles: the same picture as `fon` copied over the arena first
-// and then each cell's tile (the background copy, one 16 x 16 copy or masked draw per cell),
+// The background and the cell tiles: the same picture as the background copied over the arena
+// first and then each cell's tile (the background copy, one 16 x 16 copy or masked draw per cell),
 // built with less memory traffic. Tiles do not overlap, so the order of the cells does not
 // show; an opaque tile that lies wholly on its sheet hides the background under it, so the
 // background is copied only where it shows. The arena is built one pixel row at a time across
@@ -147,15 +147,17 @@ void Painter::drawCell(int r, int c, int f) {
 // rows 304 to 319, which are never shown, are left as they were.)
 void Painter::drawArenaCells() {
     Picture& back = pics.backBuffer;
-    const Picture& fon = pics.background;
+    const Picture& background = pics.background;
     const int f = st_.animTick / 5;
     const int last = std::min(st_.arenaLast, tableSize - 1);
     if (last < tableSize - 3) // an arena smaller than 19 x 19: the rest shows the background
-        BitBlt(back, 0, 0, backgroundSide, backgroundSide, fon, 0, 0, SRCCOPY);
+        copyRectangle(back, 0, 0, backgroundSide, backgroundSide, background, 0, 0,
+                      CopyMode::replace);
     if (last < 0)
         return;
     const int side = cellSize * (last + 1);
-    if (back.width() < side || back.height() < side || fon.width() < side || fon.height() < side) {
+    if (back.width() < side || back.height() < side || background.width() < side ||
+        background.height() < side) {
         for (int r = 0; r <= last; ++r)
             for (int c = 0; c <= last; ++c)
                 drawCell(r, c, f);
@@ -192,7 +194,7 @@ void Painter::drawArenaCells() {
         const int y = cellSize * r;
         for (int j = 0; j < cellSize; ++j) {
             Pixel* to = back.row(y + j);
-            const Pixel* under = fon.row(y + j);
+            const Pixel* under = background.row(y + j);
             for (int c = 0; c <= last; ++c, to += cellSize, under += cellSize) {
                 const Source& s = cells[c];
                 if (s.tile != nullptr) {
@@ -237,7 +239,7 @@ void Painter::composeFrame() {
             drawMasked(deaths[n], 20 * (11 - d), 0, 20, 22, back, p.x - 10, p.y - 15);
     }
 
-    BitBlt(image, 0, arenaTop, arenaSide, arenaSide, back, 0, 0, SRCCOPY);
+    copyRectangle(image, 0, arenaTop, arenaSide, arenaSide, back, 0, 0, CopyMode::replace);
     drawClock();
     show();
 }
@@ -250,7 +252,7 @@ void Painter::drawClock() {
     int x = clockX;
     for (int i = 0; i < n; ++i) {
         if (const ClockGlyph* g = clockFont.glyph(text[i])) {
-            BitBlt(image, x, clockY, g->advance, h, strip, g->x, 0, SRCCOPY);
+            copyRectangle(image, x, clockY, g->advance, h, strip, g->x, 0, CopyMode::replace);
             x += g->advance;
         }
     }
@@ -259,14 +261,14 @@ void Painter::drawClock() {
     const ClockGlyph* blank = clockFont.glyph(' ');
     while (blank != nullptr && blank->advance > 0 && x < clockReach_) {
         const int w = std::min(blank->advance, clockReach_ - x);
-        BitBlt(image, x, clockY, w, h, strip, blank->x, 0, SRCCOPY);
+        copyRectangle(image, x, clockY, w, h, strip, blank->x, 0, CopyMode::replace);
         x += w;
     }
     clockReach_ = std::max(clockReach_, x);
 }
 
 void Painter::drawHeader() {
-    BitBlt(image, 0, 0, imageWidth, headerHeight, pics.header, 0, 0, SRCCOPY);
+    copyRectangle(image, 0, 0, imageWidth, headerHeight, pics.header, 0, 0, CopyMode::replace);
     clockReach_ = 0;
     const SpritePair cup{pics.cup, pics.cupMask};
     drawMasked({pics.player1Sheet, pics.player1SheetMask}, 0, 0, 17, 22, image, 4, 4);
@@ -282,29 +284,31 @@ void Painter::drawHeader() {
 void Painter::drawMenuOrHelp() {
     Picture& back = pics.backBuffer;
     if (st_.screen == Screen::menu) {
-        BitBlt(back, 0, 0, imageWidth, imageHeight, pics.menu, 0, 0, SRCCOPY);
+        copyRectangle(back, 0, 0, imageWidth, imageHeight, pics.menu, 0, 0, CopyMode::replace);
         const long long y = 90LL + 30LL * st_.menuItem;
         if (y >= INT_MIN && y <= INT_MAX)
             drawMasked({pics.menuFrame, pics.menuFrameMask}, 0, 0, 108, 29, back, 97,
                        static_cast<int>(y));
         if (opponent_)
-            BitBlt(back, 0, opponentLabelTop, imageWidth, opponentLabelHeight, opponentLabels_, 0,
-                   opponentLabelHeight * *opponent_, SRCCOPY);
+            copyRectangle(back, 0, opponentLabelTop, imageWidth, opponentLabelHeight,
+                          opponentLabels_, 0, opponentLabelHeight * *opponent_, CopyMode::replace);
     } else {
-        BitBlt(back, 0, 0, imageWidth, imageHeight, pics.help, 0, 0, SRCCOPY);
+        copyRectangle(back, 0, 0, imageWidth, imageHeight, pics.help, 0, 0, CopyMode::replace);
         if (waiting_)
-            BitBlt(back, 0, waitingBandTop, imageWidth, waitingBandHeight, waitingBand_, 0, 0,
-                   SRCCOPY);
+            copyRectangle(back, 0, waitingBandTop, imageWidth, waitingBandHeight, waitingBand_, 0,
+                          0, CopyMode::replace);
     }
-    BitBlt(image, 0, 0, imageWidth, imageHeight, back, 0, 0, SRCCOPY);
+    copyRectangle(image, 0, 0, imageWidth, imageHeight, back, 0, 0, CopyMode::replace);
     clockReach_ = 0;
     show();
 }
 
 void Painter::drawPauseBand() {
     loadOverlay("pausa");
-    BitBlt(pics.backBuffer, 0, pauseBandY, arenaSide, headerHeight, pics.overlay, 0, 0, SRCCOPY);
-    BitBlt(image, 0, arenaTop, arenaSide, arenaSide, pics.backBuffer, 0, 0, SRCCOPY);
+    copyRectangle(pics.backBuffer, 0, pauseBandY, arenaSide, headerHeight, pics.overlay, 0, 0,
+                  CopyMode::replace);
+    copyRectangle(image, 0, arenaTop, arenaSide, arenaSide, pics.backBuffer, 0, 0,
+                  CopyMode::replace);
     show();
 }
 
@@ -312,9 +316,10 @@ void Painter::drawRoundBanner(Banner banner) {
     loadOverlay("winRaund");
     const long long sy = static_cast<long long>(bannerHeight) * static_cast<int>(banner);
     if (sy >= INT_MIN && sy <= INT_MAX)
-        BitBlt(pics.backBuffer, 0, bannerY, arenaSide, bannerHeight, pics.overlay, 0,
-               static_cast<int>(sy), SRCCOPY);
-    BitBlt(image, 0, arenaTop, arenaSide, arenaSide, pics.backBuffer, 0, 0, SRCCOPY);
+        copyRectangle(pics.backBuffer, 0, bannerY, arenaSide, bannerHeight, pics.overlay, 0,
+                      static_cast<int>(sy), CopyMode::replace);
+    copyRectangle(image, 0, arenaTop, arenaSide, arenaSide, pics.backBuffer, 0, 0,
+                  CopyMode::replace);
     show();
 }
 

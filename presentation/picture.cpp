@@ -18,7 +18,7 @@ void Picture::fill(Rgb c) {
 
 namespace {
 
-// One row of a raster operation. `backward` walks from the right so that a row copied onto
+// One row of a bitwise copy. `backward` walks from the right so that a row copied onto
 // itself further right reads each source pixel before it is overwritten.
 template <typename Combine>
 void combineRow(Pixel* to, const Pixel* from, long long n, bool backward, Combine combine) {
@@ -33,8 +33,8 @@ void combineRow(Pixel* to, const Pixel* from, long long n, bool backward, Combin
 
 } // namespace
 
-void BitBlt(Picture& target, int tx, int ty, int w, int h, const Picture& source, int sx, int sy,
-            RasterOp op) {
+void copyRectangle(Picture& target, int tx, int ty, int w, int h, const Picture& source, int sx,
+                   int sy, CopyMode mode) {
     // The part of the w x h rectangle whose pixels lie inside both pictures, as offsets from
     // its top-left corner. Worked in 64 bits so that no coordinate can overflow.
     const long long x0 = std::max({0LL, -static_cast<long long>(sx), -static_cast<long long>(tx)});
@@ -61,11 +61,11 @@ void BitBlt(Picture& target, int tx, int ty, int w, int h, const Picture& source
         for (long long j = y0; j < y1; ++j) {
             Pixel* to = target.row(static_cast<int>(ty + j)) + (tx + x0);
             const Pixel* from = source.row(static_cast<int>(sy + j)) + (sx + x0);
-            if (op == SRCCOPY)
+            if (mode == CopyMode::replace)
                 rows::copy16(to, from);
-            else if (op == SRCPAINT)
+            else if (mode == CopyMode::bitwiseOr)
                 rows::or16(to, from);
-            else if (op == SRCAND)
+            else if (mode == CopyMode::bitwiseAnd)
                 rows::and16(to, from);
         }
         return;
@@ -75,14 +75,14 @@ void BitBlt(Picture& target, int tx, int ty, int w, int h, const Picture& source
         const long long j = upward ? y1 - 1 - k : y0 + k;
         Pixel* to = target.row(static_cast<int>(ty + j)) + (tx + x0);
         const Pixel* from = source.row(static_cast<int>(sy + j)) + (sx + x0);
-        switch (op) {
-        case SRCCOPY:
+        switch (mode) {
+        case CopyMode::replace:
             std::memmove(to, from, static_cast<std::size_t>(n) * sizeof(Pixel));
             break;
-        case SRCPAINT:
+        case CopyMode::bitwiseOr:
             combineRow(to, from, n, backward, [](Pixel t, Pixel s) { return t | s; });
             break;
-        case SRCAND:
+        case CopyMode::bitwiseAnd:
             combineRow(to, from, n, backward, [](Pixel t, Pixel s) { return t & s; });
             break;
         }
@@ -90,8 +90,8 @@ void BitBlt(Picture& target, int tx, int ty, int w, int h, const Picture& source
 }
 
 void drawMasked(SpritePair pair, int sx, int sy, int w, int h, Picture& target, int tx, int ty) {
-    BitBlt(target, tx, ty, w, h, pair.mask, sx, sy, SRCPAINT);
-    BitBlt(target, tx, ty, w, h, pair.colour, sx, sy, SRCAND);
+    copyRectangle(target, tx, ty, w, h, pair.mask, sx, sy, CopyMode::bitwiseOr);
+    copyRectangle(target, tx, ty, w, h, pair.colour, sx, sy, CopyMode::bitwiseAnd);
 }
 
 } // namespace quorvane

@@ -1,7 +1,7 @@
 // Pictures and the rectangle copy that every drawing step is made of.
 //
 // A picture is a rectangle of RGB pixels, (0, 0) at the top left. The rectangle copy
-// `BitBlt` combines a source rectangle into a target with one of three raster operations,
+// `copyRectangle` puts a source rectangle onto a target in one of three ways (`CopyMode`),
 // clipped to both pictures; `drawMasked` draws one cell of a sprite pair transparently.
 #pragma once
 
@@ -10,7 +10,7 @@
 
 namespace quorvane {
 
-// One pixel, packed as 0x00RRGGBB so that the bitwise raster operations work on whole pixels.
+// One pixel, packed as 0x00RRGGBB so that the bitwise copy modes work on whole pixels.
 using Pixel = std::uint32_t;
 
 struct Rgb {
@@ -61,20 +61,19 @@ class Picture {
     std::vector<Pixel> pixels_;
 };
 
-// The raster operations, with the platform's codes. Per colour channel:
-//   SRCCOPY target := source; SRCPAINT target := target OR source; SRCAND target AND source.
-enum RasterOp : std::uint32_t {
-    SRCCOPY = 0x00CC0020,
-    SRCPAINT = 0x00EE0086,
-    SRCAND = 0x008800C6,
+// How a copied pixel meets the one it lands on, per colour channel.
+enum class CopyMode {
+    replace,    // target := source
+    bitwiseOr,  // target := target OR source
+    bitwiseAnd, // target := target AND source
 };
 
 // Copies the w x h rectangle at (sx, sy) of source onto target at (tx, ty). A pixel whose
 // source position lies outside source, or whose target position lies outside target, is left
 // alone; so a source rectangle wholly outside its picture changes nothing. Source and target
 // may be the same picture.
-void BitBlt(Picture& target, int tx, int ty, int w, int h, const Picture& source, int sx, int sy,
-            RasterOp op);
+void copyRectangle(Picture& target, int tx, int ty, int w, int h, const Picture& source, int sx,
+                   int sy, CopyMode mode);
 
 // A colour picture and its mask of the same layout. The mask is white where the sprite is
 // opaque and black where it is transparent; the colour picture is white wherever the mask is
@@ -84,9 +83,9 @@ struct SpritePair {
     const Picture& mask;
 };
 
-// One cell of a sprite pair over the target: the mask with SRCPAINT (white where opaque),
-// then the colour picture with SRCAND over the same place. Through the transparent pixels
-// the target keeps exactly what it had.
+// One cell of a sprite pair over the target: the mask OR-ed in (white where opaque), then the
+// colour picture AND-ed over the same place. Through the transparent pixels the target keeps
+// exactly what it had.
 void drawMasked(SpritePair pair, int sx, int sy, int w, int h, Picture& target, int tx, int ty);
 
 } // namespace quorvane

@@ -11,7 +11,7 @@ namespace quorvane {
 
 class SystemRandom final : public RandomSource {
   public:
-    // Randomize: seeded from the high-resolution clock, so every run deals new arenas.
+    // Seeded from the high-resolution clock, so every run deals new arenas.
     SystemRandom()
         : engine_(static_cast<std::uint32_t>(
               std::chrono::high_resolution_clock::now().time_since_epoch().count())) {}

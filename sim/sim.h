@@ -3,8 +3,8 @@
 // One command per line; '#' starts a comment; words are separated by blanks.
 //   draws V1 V2 ...  queue values for Random(n) (each must be 0 <= v < n when used)
 //   down K / up K    one key press / release with virtual-key code K (decimal or 0x hex)
-//   tick [N]         N events of Timer1, each delivered only while Timer1 is on
-//   second [N]       N events of TimerOgr, likewise
+//   tick [N]         N events of the tick timer, each delivered only while that timer is on
+//   second [N]       N events of the round-clock timer, likewise
 //   dump             print the state (and flush it, so a program at the other end of a pipe
 //                    sees it at once)
 //   computer P LEVEL SEED   the computer plays player P (1 or 2) from this line on, at level

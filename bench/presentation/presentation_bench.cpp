@@ -103,7 +103,7 @@ void BM_frameCopyFloor(benchmark::State& state) {
     Picture back(400, 400, Rgb{52, 108, 108});
     Picture image(304, 364);
     for (auto _ : state) {
-        BitBlt(image, 0, 30, 304, 304, back, 0, 0, SRCCOPY);
+        copyRectangle(image, 0, 30, 304, 304, back, 0, 0, CopyMode::replace);
         benchmark::DoNotOptimize(image.row(0));
         benchmark::ClobberMemory();
     }

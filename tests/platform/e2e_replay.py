@@ -13,9 +13,8 @@ played again exactly.
                                   its final dump; after SIGKILL it holds whole lines, the
                                   simulator plays them without a fault, --verify finds no
                                   final dump
-  e2e_replay.py nowhere EXE SIM   a file where the folder should be, a read-only folder, a
-                                  full disk, a file size limit reached in the match: the game
-                                  plays on and says so once
+  e2e_replay.py nowhere EXE SIM   a file size limit reached in the match: the game plays on
+                                  and says so once, the replay keeps its whole lines
   e2e_replay.py refuse  EXE SIM   a faulty replay (a bad line, an endless file, an absurd
                                   tick count, commands after the final dump) is refused
                                   before any window opens
@@ -36,7 +35,6 @@ Xvfb, 0 when every check passed, 1 otherwise.
 import os
 import re
 import resource
-import shutil
 import signal
 import subprocess
 import sys
@@ -318,19 +316,6 @@ def test_kill(exe, sim, workdir):
         xvfb.close()
 
 
-def mount_tmpfs(path, options):
-    """A tmpfs of the test's own; False where mounting is not allowed."""
-    if os.geteuid() != 0 or not shutil.which("mount"):
-        return False
-    os.makedirs(path, exist_ok=True)
-    return subprocess.run(["mount", "-t", "tmpfs", "-o", options, "tmpfs", path],
-                          capture_output=True, timeout=20).returncode == 0
-
-
-def unmount(path):
-    subprocess.run(["umount", "-l", path], capture_output=True, timeout=20)
-
-
 def plays_on_unrecorded(exe, xvfb, workdir, data, what, matches=2, preexec=None):
     """Plays matches with the replays going to `data`; the game must play on and say so
     once, on one line."""
@@ -354,50 +339,11 @@ def plays_on_unrecorded(exe, xvfb, workdir, data, what, matches=2, preexec=None)
 
 
 def test_nowhere(exe, sim, workdir):
+    # The folder failures at the start (a file in its place, a read-only folder, a full disk)
+    # are the replay folder's unit tests'; here the real game meets one in the middle of a
+    # match.
     xvfb = Xvfb()
     try:
-        # A file where the data folder should be.
-        blocker = os.path.join(workdir, "blocker")
-        with open(blocker, "w") as f:
-            f.write("not a folder\n")
-        line = plays_on_unrecorded(exe, xvfb, workdir, blocker, "a file in place of the folder")
-        check("cannot make the replay folder" in line, "it names the folder")
-
-        # A read-only folder: mounted so, since the superuser writes in any other.
-        readonly = os.path.join(workdir, "readonly")
-        mounted = mount_tmpfs(readonly, "ro,size=64k")
-        if not mounted:
-            os.makedirs(readonly)
-            os.chmod(readonly, 0o555)
-        try:
-            if mounted or os.geteuid() != 0:
-                plays_on_unrecorded(exe, xvfb, workdir, readonly, "a read-only folder")
-            else:
-                print("note: no read-only folder here (mounting is not allowed)", flush=True)
-        finally:
-            if mounted:
-                unmount(readonly)
-
-        # A full disk: a tiny tmpfs filled up before the game starts.
-        full = os.path.join(workdir, "full")
-        if mount_tmpfs(full, "size=64k"):
-            try:
-                os.makedirs(os.path.join(full, "quorvane", "replays"))
-                try:
-                    with open(os.path.join(full, "filler"), "wb") as f:
-                        while True:
-                            f.write(b"\0" * 4096)
-                            f.flush()
-                except OSError:
-                    pass
-                line = plays_on_unrecorded(exe, xvfb, workdir, full, "a full disk")
-                check("No space left on device" in line, "it says the disk is full")
-                check(replays(full) == [], "no empty replay is left behind")
-            finally:
-                unmount(full)
-        else:
-            print("note: no tiny disk here (mounting is not allowed)", flush=True)
-
         # A disk that fills up during the match, as a file size limit makes it: the replay
         # keeps the whole lines written before, which play without a fault.
         limited = os.path.join(workdir, "limited")
@@ -405,8 +351,10 @@ def test_nowhere(exe, sim, workdir):
         def limit():
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
             resource.setrlimit(resource.RLIMIT_FSIZE, (1400, 1400))
-        plays_on_unrecorded(exe, xvfb, workdir, limited, "a disk full in the match", matches=1,
-                            preexec=limit)
+        line = plays_on_unrecorded(exe, xvfb, workdir, limited, "a disk full in the match",
+                                   matches=1, preexec=limit)
+        check("cannot write the replay " in line and "File too large" in line,
+              "it names the replay and the failure")
         files = replays(limited)
         check(len(files) == 1, "the match's replay is there")
         text = read(files[0])

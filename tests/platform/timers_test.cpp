@@ -112,7 +112,7 @@ TEST(TimerSchedule, AHandlerSeesWhatTheHandlersBeforeItSwitched) {
     TimerSchedule timers = windowTimers(clock.fn());
     timers.setEnabled(TimerId::roundClock, true);
     clock.now += 980ms;
-    timers.setEnabled(TimerId::gameTick, true); // due 15 ms after TimerOgr
+    timers.setEnabled(TimerId::gameTick, true); // due 15 ms after the round clock
     clock.now += 2s;                            // both overdue
     std::vector<TimerId> fired;
     timers.dispatchDue([&](TimerId t) {

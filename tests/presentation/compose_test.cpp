@@ -50,7 +50,8 @@ class Drawing : public ::testing::Test {
         int x = 0;
         for (char c : text) {
             const ClockGlyph* g = f.glyph(c);
-            BitBlt(out, x, 0, g->advance, f.strip.height(), f.strip, g->x, 0, SRCCOPY);
+            copyRectangle(out, x, 0, g->advance, f.strip.height(), f.strip, g->x, 0,
+                          CopyMode::replace);
             x += g->advance;
         }
         return out;
@@ -132,7 +133,7 @@ TEST_F(Drawing, APictureOffItsSheetLeavesTheBackgroundShowing) {
     st.animTick = 10;
     painter.composeFrame();
     Picture expected = background();
-    BitBlt(expected, 112, 80, 16, 16, pic("kirpich"), 0, 0, SRCCOPY);
+    copyRectangle(expected, 112, 80, 16, 16, pic("kirpich"), 0, 0, CopyMode::replace);
     EXPECT_EQ(arenaView(), expected);
 }
 
@@ -140,9 +141,9 @@ TEST(DrawingWithASmallBackground, CellsBeyondTheBackgroundKeepWhatWasThere) {
     // Art whose background is smaller than the arena: every copy is clipped, so past its edge
     // the back buffer keeps what it held (white, as created).
     test::FixtureArt art;
-    const Picture fon = test::noise(100, 70, 99);
-    art.pictures["fon"] = fon;
-    art.files["fon"] = test::encodeBitmap24(fon);
+    const Picture background = test::noise(100, 70, 99);
+    art.pictures["fon"] = background;
+    art.files["fon"] = test::encodeBitmap24(background);
     MatchState st{};
     st.arenaLast = 18;
     st.player1.deathTimer = st.player2.deathTimer = -1;
@@ -155,11 +156,11 @@ TEST(DrawingWithASmallBackground, CellsBeyondTheBackgroundKeepWhatWasThere) {
     painter.composeFrame();
 
     Picture expected(304, 304, white);
-    BitBlt(expected, 0, 0, 100, 70, fon, 0, 0, SRCCOPY);
+    copyRectangle(expected, 0, 0, 100, 70, background, 0, 0, CopyMode::replace);
     test::overlaySprite(expected, art["bomba"], art["bombamask"], 0, 0, 16, 16, 48, 32);
     test::overlaySprite(expected, art["bomba"], art["bombamask"], 0, 0, 16, 16, 16, 128);
-    BitBlt(expected, 144, 16, 16, 16, art["block"], 0, 0, SRCCOPY);
-    BitBlt(expected, 32, 48, 16, 16, art["kirpich"], 0, 0, SRCCOPY);
+    copyRectangle(expected, 144, 16, 16, 16, art["block"], 0, 0, CopyMode::replace);
+    copyRectangle(expected, 32, 48, 16, 16, art["kirpich"], 0, 0, CopyMode::replace);
     EXPECT_EQ(test::crop(painter.image, 0, 30, 304, 304), expected);
 }
 
@@ -196,8 +197,8 @@ TEST_F(Drawing, PlayerTwoStandsOverPlayerOneAndBothOverTheCellsUnderThem) {
     painter.composeFrame();
 
     Picture cells = background();
-    BitBlt(cells, 96, 112, 16, 16, pic("kirpich"), 0, 0, SRCCOPY);
-    BitBlt(cells, 112, 112, 16, 16, pic("fire"), 96, 0, SRCCOPY);
+    copyRectangle(cells, 96, 112, 16, 16, pic("kirpich"), 0, 0, CopyMode::replace);
+    copyRectangle(cells, 112, 112, 16, 16, pic("fire"), 96, 0, CopyMode::replace);
     overlaySprite(cells, pic("bomba"), pic("bombamask"), 0, 0, 16, 16, 112, 96);
     Picture twoOverOne = cells;
     overlaySprite(twoOverOne, pic("bomber1"), pic("bomber1mask"), 17, 44, 17, 22, 111, 105);
@@ -270,7 +271,7 @@ TEST_F(Drawing, HeaderShowsBothIconsAndTheCupsOfEachSide) {
         EXPECT_EQ(presents, 1);
 
         Picture expected(304, 364, Rgb{1, 2, 3});
-        BitBlt(expected, 0, 0, 304, 30, pic("shapka"), 0, 0, SRCCOPY);
+        copyRectangle(expected, 0, 0, 304, 30, pic("shapka"), 0, 0, CopyMode::replace);
         overlaySprite(expected, pic("bomber1"), pic("bomber1mask"), 0, 0, 17, 22, 4, 4);
         for (int x : s.cups1)
             overlaySprite(expected, pic("kubok"), pic("kubokMaska"), 0, 0, 15, 21, x, 5);
@@ -307,7 +308,7 @@ TEST_F(Drawing, AgainstTheComputerTheMenuNamesItsLevelUnderTheEntries) {
         painter.showOpponent(level);
         painter.drawMenuOrHelp();
         Picture expected = twoPlayers;
-        BitBlt(expected, 0, 212, 304, 34, pic("sopernik"), 0, 34 * level, SRCCOPY);
+        copyRectangle(expected, 0, 212, 304, 34, pic("sopernik"), 0, 34 * level, CopyMode::replace);
         EXPECT_EQ(painter.image, expected) << "level " << level;
     }
     // The help picture keeps its content; back to two players, the menu is as before.
@@ -325,7 +326,7 @@ TEST_F(Drawing, AnOnlineGameWaitingSaysSoAtTheFootOfTheHelpPicture) {
     painter.showWaiting(true);
     painter.drawMenuOrHelp();
     Picture expected = crop(pic("help"), 0, 0, 304, 364);
-    BitBlt(expected, 0, 306, 304, 58, pic("ozhidanie"), 0, 0, SRCCOPY);
+    copyRectangle(expected, 0, 306, 304, 58, pic("ozhidanie"), 0, 0, CopyMode::replace);
     EXPECT_EQ(painter.image, expected);
     // The menu keeps its content; no longer waiting, the help picture is as before.
     st.screen = Screen::menu;
@@ -355,7 +356,7 @@ TEST_F(Drawing, PauseBandAndBannersLieAcrossTheFrozenArena) {
     // The pause band: window rows 165 to 194 from rows 0 to 29 of `pausa`.
     painter.drawPauseBand();
     Picture expected = frame;
-    BitBlt(expected, 0, 165, 304, 30, pic("pausa"), 0, 0, SRCCOPY);
+    copyRectangle(expected, 0, 165, 304, 30, pic("pausa"), 0, 0, CopyMode::replace);
     EXPECT_EQ(painter.image, expected);
 
     // Each banner: window rows 160 to 208 from its band of `winRaund`. The back buffer still
@@ -363,7 +364,7 @@ TEST_F(Drawing, PauseBandAndBannersLieAcrossTheFrozenArena) {
     for (int band = 0; band < 3; ++band) {
         painter.drawRoundBanner(static_cast<Banner>(band));
         Picture banner = expected;
-        BitBlt(banner, 0, 160, 304, 49, pic("winRaund"), 0, 49 * band, SRCCOPY);
+        copyRectangle(banner, 0, 160, 304, 49, pic("winRaund"), 0, 49 * band, CopyMode::replace);
         EXPECT_EQ(painter.image, banner) << "band " << band;
     }
 
@@ -395,7 +396,7 @@ TEST_F(Drawing, TheClockIsDrawnOnItsBoxAndCoversTheOldDigits) {
         painter.composeFrame();
         Picture expected = header;
         const Picture boxes = clockBoxes(s.text);
-        BitBlt(expected, 143, 6, boxes.width(), h, boxes, 0, 0, SRCCOPY);
+        copyRectangle(expected, 143, 6, boxes.width(), h, boxes, 0, 0, CopyMode::replace);
         EXPECT_EQ(rows(painter.image, 0, 29), expected) << s.text;
     }
 
@@ -410,8 +411,9 @@ TEST_F(Drawing, TheClockIsDrawnOnItsBoxAndCoversTheOldDigits) {
     const Picture wide = clockBoxes(" 10:00 ");
     const Picture narrow = clockBoxes(" 9:59 ");
     ASSERT_LT(narrow.width(), wide.width());
-    BitBlt(expected, 143, 6, wide.width(), h, clockBoxes(std::string(20, ' ')), 0, 0, SRCCOPY);
-    BitBlt(expected, 143, 6, narrow.width(), h, narrow, 0, 0, SRCCOPY);
+    copyRectangle(expected, 143, 6, wide.width(), h, clockBoxes(std::string(20, ' ')), 0, 0,
+                  CopyMode::replace);
+    copyRectangle(expected, 143, 6, narrow.width(), h, narrow, 0, 0, CopyMode::replace);
     EXPECT_EQ(rows(painter.image, 0, 29), expected);
 
     // A new round's header clears the box; its clock starts narrow again.
@@ -421,7 +423,7 @@ TEST_F(Drawing, TheClockIsDrawnOnItsBoxAndCoversTheOldDigits) {
     painter.composeFrame();
     expected = header;
     const Picture five = clockBoxes(" 5:00 ");
-    BitBlt(expected, 143, 6, five.width(), h, five, 0, 0, SRCCOPY);
+    copyRectangle(expected, 143, 6, five.width(), h, five, 0, 0, CopyMode::replace);
     EXPECT_EQ(rows(painter.image, 0, 29), expected);
 }
 

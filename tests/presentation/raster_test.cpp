@@ -1,4 +1,4 @@
-// The rectangle copy, its three raster operations and its clipping; the masked draw.
+// The rectangle copy, its three copy modes and its clipping; the masked draw.
 #include "fixture.h"
 #include "picture.h"
 
@@ -11,11 +11,23 @@ namespace {
 
 using test::noise;
 
+const char* modeName(CopyMode mode) {
+    switch (mode) {
+    case CopyMode::replace:
+        return "replace";
+    case CopyMode::bitwiseOr:
+        return "bitwiseOr";
+    case CopyMode::bitwiseAnd:
+        return "bitwiseAnd";
+    }
+    return "?";
+}
+
 // What one copy should leave, pixel by pixel, straight from the rule: every pixel of the
 // rectangle whose source and target positions both lie inside their pictures is combined,
 // every other target pixel stays.
 Picture expectedCopy(const Picture& target, int tx, int ty, int w, int h, const Picture& source,
-                     int sx, int sy, RasterOp op) {
+                     int sx, int sy, CopyMode mode) {
     Picture out = target;
     for (int j = 0; j < h; ++j)
         for (int i = 0; i < w; ++i) {
@@ -26,7 +38,9 @@ Picture expectedCopy(const Picture& target, int tx, int ty, int w, int h, const 
                 continue;
             const Pixel s = packRgb(source.at(static_cast<int>(x), static_cast<int>(y)));
             const Pixel t = packRgb(target.at(static_cast<int>(u), static_cast<int>(v)));
-            const Pixel r = op == SRCCOPY ? s : op == SRCPAINT ? (t | s) : (t & s);
+            const Pixel r = mode == CopyMode::replace     ? s
+                            : mode == CopyMode::bitwiseOr ? (t | s)
+                                                          : (t & s);
             out.set(static_cast<int>(u), static_cast<int>(v), unpackRgb(r));
         }
     return out;
@@ -69,63 +83,63 @@ const CopyCase copyCases[] = {
     {"far coordinates", 2147483600, 0, 100, 4, -2147483600, 0, 0},
 };
 
-TEST(BitBlt, EachOperationClipsToBothPictures) {
+TEST(CopyRectangle, EachOperationClipsToBothPictures) {
     const Picture source = noise(8, 6, 11);
     const Picture target = noise(12, 10, 12);
-    for (RasterOp op : {SRCCOPY, SRCPAINT, SRCAND}) {
+    for (CopyMode mode : {CopyMode::replace, CopyMode::bitwiseOr, CopyMode::bitwiseAnd}) {
         for (const CopyCase& c : copyCases) {
-            SCOPED_TRACE(std::string(c.name) + ", op " + std::to_string(op));
+            SCOPED_TRACE(std::string(c.name) + ", mode " + modeName(mode));
             Picture out = target;
-            BitBlt(out, c.tx, c.ty, c.w, c.h, source, c.sx, c.sy, op);
-            EXPECT_EQ(out, expectedCopy(target, c.tx, c.ty, c.w, c.h, source, c.sx, c.sy, op));
-            if (op == SRCCOPY && c.changed >= 0) {
+            copyRectangle(out, c.tx, c.ty, c.w, c.h, source, c.sx, c.sy, mode);
+            EXPECT_EQ(out, expectedCopy(target, c.tx, c.ty, c.w, c.h, source, c.sx, c.sy, mode));
+            if (mode == CopyMode::replace && c.changed >= 0) {
                 EXPECT_EQ(changedPixels(out, target), c.changed);
             }
         }
     }
 }
 
-TEST(BitBlt, OperationsCombineEachChannelBitwise) {
+TEST(CopyRectangle, OperationsCombineEachChannelBitwise) {
     Picture target(1, 1, Rgb{0x0F, 0xF0, 0x55});
     const Picture source(1, 1, Rgb{0x3C, 0x3C, 0xAA});
     Picture t = target;
-    BitBlt(t, 0, 0, 1, 1, source, 0, 0, SRCPAINT);
+    copyRectangle(t, 0, 0, 1, 1, source, 0, 0, CopyMode::bitwiseOr);
     EXPECT_EQ(t.at(0, 0), (Rgb{0x3F, 0xFC, 0xFF}));
     t = target;
-    BitBlt(t, 0, 0, 1, 1, source, 0, 0, SRCAND);
+    copyRectangle(t, 0, 0, 1, 1, source, 0, 0, CopyMode::bitwiseAnd);
     EXPECT_EQ(t.at(0, 0), (Rgb{0x0C, 0x30, 0x00}));
     t = target;
-    BitBlt(t, 0, 0, 1, 1, source, 0, 0, SRCCOPY);
+    copyRectangle(t, 0, 0, 1, 1, source, 0, 0, CopyMode::replace);
     EXPECT_EQ(t.at(0, 0), source.at(0, 0));
 }
 
-TEST(BitBlt, CopyingAPictureOntoItselfReadsTheOldPixels) {
+TEST(CopyRectangle, CopyingAPictureOntoItselfReadsTheOldPixels) {
     struct Shift {
         int tx, ty, sx, sy;
     };
     for (const Shift s : {Shift{2, 0, 0, 0}, Shift{0, 0, 2, 0}, Shift{0, 3, 0, 0},
                           Shift{0, 0, 0, 3}, Shift{1, 1, 0, 0}, Shift{0, 0, 1, 1}}) {
-        for (RasterOp op : {SRCCOPY, SRCPAINT, SRCAND}) {
+        for (CopyMode mode : {CopyMode::replace, CopyMode::bitwiseOr, CopyMode::bitwiseAnd}) {
             for (const int w : {7, 16}) { // 16: the width of a cell tile
                 const Picture original = noise(20, 8, 5);
                 Picture p = original;
-                BitBlt(p, s.tx, s.ty, w, 5, p, s.sx, s.sy, op);
-                EXPECT_EQ(p, expectedCopy(original, s.tx, s.ty, w, 5, original, s.sx, s.sy, op))
+                copyRectangle(p, s.tx, s.ty, w, 5, p, s.sx, s.sy, mode);
+                EXPECT_EQ(p, expectedCopy(original, s.tx, s.ty, w, 5, original, s.sx, s.sy, mode))
                     << "shift " << s.tx << ',' << s.ty << " from " << s.sx << ',' << s.sy
-                    << " width " << w << " op " << op;
+                    << " width " << w << " mode " << modeName(mode);
             }
         }
     }
 }
 
-TEST(BitBlt, EmptyPicturesTakeAndGiveNothing) {
+TEST(CopyRectangle, EmptyPicturesTakeAndGiveNothing) {
     Picture empty;
     const Picture source = noise(4, 4, 3);
-    BitBlt(empty, 0, 0, 4, 4, source, 0, 0, SRCCOPY);
+    copyRectangle(empty, 0, 0, 4, 4, source, 0, 0, CopyMode::replace);
     EXPECT_TRUE(empty.empty());
     Picture target = noise(4, 4, 4);
     const Picture before = target;
-    BitBlt(target, 0, 0, 4, 4, Picture{}, 0, 0, SRCCOPY);
+    copyRectangle(target, 0, 0, 4, 4, Picture{}, 0, 0, CopyMode::replace);
     EXPECT_EQ(target, before);
 }
 

@@ -219,11 +219,10 @@ TEST_F(ReplayFilesTest, AFolderThatCannotBeMadeIsToldOnce) {
 }
 
 TEST_F(ReplayFilesTest, AFolderThatCannotBeWrittenIsToldOnce) {
-    // A plain file where a folder of the path should be: nobody can write there. Without
-    // write permission as well, unless we are the superuser, who writes in any folder (the
-    // end-to-end test mounts a read-only one).
-    std::ofstream(root / "blocked") << "not a folder";
-    std::vector<fs::path> folders{root / "blocked" / "replays"};
+    // A folder that is there but takes no new file, the superuser's writes included: one of
+    // /proc's. Without write permission as well, unless we are the superuser, who writes in
+    // any other folder.
+    std::vector<fs::path> folders{"/proc/self"};
     if (geteuid() != 0) {
         fs::create_directories(root / "replays");
         fs::permissions(root / "replays", fs::perms::owner_read | fs::perms::owner_exec);
@@ -234,9 +233,13 @@ TEST_F(ReplayFilesTest, AFolderThatCannotBeWrittenIsToldOnce) {
         err.str("");
         ReplayFiles files(folder.string(), err);
         EXPECT_FALSE(files.open(at(21, 4, 33)));
+        EXPECT_FALSE(files.write("down 13\n"));
         EXPECT_FALSE(files.open(at(21, 4, 34)));
         const std::string told = err.str();
         EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+        EXPECT_EQ(told.rfind("quorvane: cannot write a replay in " + folder.string() + ": ", 0), 0u)
+            << told;
+        EXPECT_NE(told.find("; the game goes on without recording\n"), std::string::npos) << told;
     }
     if (geteuid() != 0)
         fs::permissions(root / "replays", fs::perms::owner_all);

@@ -391,10 +391,19 @@ TEST(UpdateCheckServer, EndlessHeadersAreAFailure) {
     EXPECT_TRUE(out.asked.empty());
 }
 
-// With the built-in bounds: a connection that is never accepted ends with the
-// 5 s connect bound. The listener's queue is filled first, so the system drops
-// the check's connection attempt and it never completes.
-TEST(UpdateCheckServer, DefaultConnectBound) {
+// The built-in bounds, which the game's check uses (it takes UpdateCheck's default).
+TEST(UpdateCheckBounds, BuiltInValues) {
+    const FetchBounds bounds;
+    EXPECT_EQ(bounds.connect, 5000ms);
+    EXPECT_EQ(bounds.total, 10000ms);
+    EXPECT_EQ(bounds.maxBody, std::size_t{1} << 20);
+    EXPECT_EQ(bounds.maxHeaderLine, 8192u);
+}
+
+// A connection that is never accepted ends with the connect bound, well before the total
+// one. The listener's queue is filled first, so the system drops the check's connection
+// attempt and it never completes.
+TEST(UpdateCheckServer, ConnectBoundEndsAnUnansweredConnection) {
     LocalHttpServer server({}, /*accept=*/false, /*backlog=*/0);
     std::vector<int> fillers;
     sockaddr_in address{};
@@ -407,15 +416,18 @@ TEST(UpdateCheckServer, DefaultConnectBound) {
         fillers.push_back(fd);
     }
     std::this_thread::sleep_for(100ms);
+    FetchBounds bounds;
+    bounds.connect = 500ms;
+    bounds.total = 20s;
     const auto begin = Clock::now();
-    const Outcome out = runCheck(server.host(), true, FetchBounds{});
+    const Outcome out = runCheck(server.host(), true, bounds);
     const auto took = Clock::now() - begin;
     for (const int fd : fillers) {
         ::close(fd);
     }
     EXPECT_EQ(out.failure, FetchFailure::timeout);
-    EXPECT_GE(took, 4500ms);
-    EXPECT_LT(took, 8s);
+    EXPECT_GE(took, 400ms);
+    EXPECT_LT(took, 10s);
     EXPECT_TRUE(out.asked.empty());
 }
 
