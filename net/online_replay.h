@@ -8,8 +8,8 @@
 // 1's, then player 2's, each in the order Esc, Enter, F10) as the screens' key presses, then the
 // round clock's second when its 1000 ms are full, then the tick, each player's record held by
 // the keyboard at once (the players are PlayerSources, as the computer is) and written as an
-// `input` line when it changes. The random source is the match's own MatchRandom from the seed; frame 0
-// is preceded by Enter on the menu's first entry, as in OnlineGame's constructor.
+// `input` line when it changes. The random source is the match's own MatchRandom from the seed;
+// frame 0 is preceded by Enter on the menu's first entry, as in OnlineGame's constructor.
 #pragma once
 
 #include "frame_input.h"

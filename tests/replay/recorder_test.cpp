@@ -148,8 +148,9 @@ TEST_P(RecordedMatch, PlaysBackToTheDumpTheGameSaw) {
             continue;
         if (words[0] == "input")
             ++inputs;
-        if (words[0] == "down")
+        if (words[0] == "down") {
             EXPECT_TRUE(words[1] == "13" || words[1] == "27" || words[1] == "121") << line;
+        }
         EXPECT_NE(words[0], "up") << line;
     }
     EXPECT_GT(inputs, 0u);

@@ -115,12 +115,30 @@ INSTANTIATE_TEST_SUITE_P(
                   "quorvane-sim: line 2: player '3' is not 1 or 2\n", 1},
         ErrorCase{"InputForPlayerZeroOne", "dump\ninput 01 U\n",
                   "quorvane-sim: line 2: player '01' is not 1 or 2\n", 1},
-        ErrorCase{"InputOutOfOrder", "dump\ninput 1 VR\n", "quorvane-sim: line 2: record 'VR' is not '-' nor letters of UDLRBV in that order, each once at most\n", 1},
-        ErrorCase{"InputTwice", "dump\ninput 2 UU\n", "quorvane-sim: line 2: record 'UU' is not '-' nor letters of UDLRBV in that order, each once at most\n", 1},
-        ErrorCase{"InputLowerCase", "dump\ninput 2 u\n", "quorvane-sim: line 2: record 'u' is not '-' nor letters of UDLRBV in that order, each once at most\n", 1},
-        ErrorCase{"InputOtherLetter", "dump\ninput 2 UX\n", "quorvane-sim: line 2: record 'UX' is not '-' nor letters of UDLRBV in that order, each once at most\n", 1},
-        ErrorCase{"InputDashWithLetters", "dump\ninput 2 -U\n", "quorvane-sim: line 2: record '-U' is not '-' nor letters of UDLRBV in that order, each once at most\n", 1},
-        ErrorCase{"InputTwoDashes", "dump\ninput 2 --\n", "quorvane-sim: line 2: record '--' is not '-' nor letters of UDLRBV in that order, each once at most\n", 1}),
+        ErrorCase{"InputOutOfOrder", "dump\ninput 1 VR\n",
+                  "quorvane-sim: line 2: record 'VR' is not '-' nor letters of UDLRBV in that "
+                  "order, each once at most\n",
+                  1},
+        ErrorCase{"InputTwice", "dump\ninput 2 UU\n",
+                  "quorvane-sim: line 2: record 'UU' is not '-' nor letters of UDLRBV in that "
+                  "order, each once at most\n",
+                  1},
+        ErrorCase{"InputLowerCase", "dump\ninput 2 u\n",
+                  "quorvane-sim: line 2: record 'u' is not '-' nor letters of UDLRBV in that "
+                  "order, each once at most\n",
+                  1},
+        ErrorCase{"InputOtherLetter", "dump\ninput 2 UX\n",
+                  "quorvane-sim: line 2: record 'UX' is not '-' nor letters of UDLRBV in that "
+                  "order, each once at most\n",
+                  1},
+        ErrorCase{"InputDashWithLetters", "dump\ninput 2 -U\n",
+                  "quorvane-sim: line 2: record '-U' is not '-' nor letters of UDLRBV in that "
+                  "order, each once at most\n",
+                  1},
+        ErrorCase{"InputTwoDashes", "dump\ninput 2 --\n",
+                  "quorvane-sim: line 2: record '--' is not '-' nor letters of UDLRBV in that "
+                  "order, each once at most\n",
+                  1}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
 
 // A battle with player 2 handed to the computer for `ticks` ticks; bricks never hide bonuses.
