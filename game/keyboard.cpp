@@ -88,4 +88,17 @@ void Keyboard::releaseControl(int player, Control control, InputSource source) {
         releaseFor(player, control, source);
 }
 
+void Keyboard::setRecord(int player, const PlayerCommand& record) {
+    auto& both = sources_[index(player)];
+    both[static_cast<int>(InputSource::pad)] = {};
+    auto& keyboard = both[static_cast<int>(InputSource::keyboard)];
+    keyboard[static_cast<int>(Control::up)] = record.up;
+    keyboard[static_cast<int>(Control::down)] = record.down;
+    keyboard[static_cast<int>(Control::left)] = record.left;
+    keyboard[static_cast<int>(Control::right)] = record.right;
+    keyboard[static_cast<int>(Control::bomb)] = record.bomb;
+    held_[index(player)].verticalFirst = record.verticalFirst;
+    combine(player);
+}
+
 } // namespace quorvane

@@ -45,6 +45,9 @@ struct KeyBindings {
 // Player 1: T G F H and Q. Player 2: the arrows and the keypad's plus.
 constexpr KeyBindings defaultKeys1{0x54, 0x47, 0x46, 0x48, 0x51};
 constexpr KeyBindings defaultKeys2{vk::up, vk::down, vk::left, vk::right, vk::add};
+constexpr const KeyBindings& defaultKeys(int player) {
+    return player == 1 ? defaultKeys1 : defaultKeys2;
+}
 
 class Keyboard {
   public:
@@ -69,6 +72,13 @@ class Keyboard {
     // A control released. The axis priority changes only when the other source does not
     // hold the control too.
     void releaseControl(int player, Control control, InputSource source);
+
+    // Player 1's or 2's whole record at once, whatever was held and whether or not the keys
+    // are bound: the controls become held on the keyboard alone (the pad holds nothing), the
+    // axis priority is the record's. A later press or release of one of the player's controls
+    // goes on from there as from keys held: `input 1 UR` then a release of up leaves right
+    // held, horizontal first.
+    void setRecord(int player, const PlayerCommand& record);
 
     // The record player 1 or 2 gives at the next tick: the controls held now on either
     // source. A control pressed and released between two ticks is not in it.

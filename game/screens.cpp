@@ -25,18 +25,7 @@ void Screens::takeFromSource(int player) {
     PlayerSource* source = sources_[player == 1 ? 0 : 1];
     if (!source || !match.player(player).alive)
         return;
-    const PlayerCommand wanted = source->command(st, player);
-    // Handled as a replay's `down` and `up` lines are: ticks run only in a battle, where a
-    // player's key reaches the keyboard and nothing else.
-    for (const KeyEvent& event :
-         synthesizeKeys(keyboard_.command(player), wanted, defaultKeys(player))) {
-        if (keyWatcher_)
-            keyWatcher_->keySynthesized(event);
-        if (event.down)
-            keyDown(event.key);
-        else
-            keyUp(event.key);
-    }
+    keyboard_.setRecord(player, source->command(st, player));
 }
 
 void Screens::gameTick() {

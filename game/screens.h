@@ -5,7 +5,6 @@
 #pragma once
 
 #include "keyboard.h"
-#include "record_synthesizer.h"
 #include "rules.h"
 
 #include <array>
@@ -49,21 +48,12 @@ struct ScreenPorts {
 class PlayerSource {
   public:
     virtual ~PlayerSource() = default;
-    // The player's record for this tick. The record reaches the rules as the key events
-    // that make the keyboard hold it (synthesizeKeys), so that a replay of key events gives
-    // the same ticks. It must not draw from the match's random source: a replay holds the
-    // keys, not the source's workings.
+    // The player's record for this tick; the keyboard holds it from then on (setRecord), as
+    // a replay's `input` line does. It must not draw from the match's random source: a replay
+    // holds the records, not the source's workings.
     virtual PlayerCommand command(const MatchState& state, int player) = 0;
     // How the player is controlled, as a replay's header names it ("gamepad", "computer").
     virtual std::string_view kind() const = 0;
-};
-
-// Sees the key events the screens make up for the players' sources, in the order they are
-// handled (a replay writes them down).
-class SynthesizedKeyWatcher {
-  public:
-    virtual ~SynthesizedKeyWatcher() = default;
-    virtual void keySynthesized(const KeyEvent& event) = 0;
 };
 
 class Screens {
@@ -94,6 +84,9 @@ class Screens {
     // count in a battle, for a living player; releases on every screen.
     void controlDown(int player, Control control, InputSource source);
     void controlUp(int player, Control control, InputSource source);
+    // A player's whole record, held from now on whatever the screen and whether the player
+    // lives (a replay's `input` line): Keyboard::setRecord.
+    void setRecord(int player, const PlayerCommand& record) { keyboard_.setRecord(player, record); }
 
     // The battle pauses as with Esc (the window lost the focus, a pad was pulled out); on
     // any other screen nothing happens.
@@ -108,7 +101,6 @@ class Screens {
     // Player 1's or 2's source of records; nothing (the default): the keyboard.
     void setSource(int player, PlayerSource* source) { sources_[player == 1 ? 0 : 1] = source; }
     PlayerSource* source(int player) const { return sources_[player == 1 ? 0 : 1]; }
-    void watchSynthesizedKeys(SynthesizedKeyWatcher* watcher) { keyWatcher_ = watcher; }
 
   private:
     void finishStartup();
@@ -120,7 +112,6 @@ class Screens {
     AppRequests& app_;
     Keyboard keyboard_;
     std::array<PlayerSource*, 2> sources_{};
-    SynthesizedKeyWatcher* keyWatcher_ = nullptr;
     bool activated_ = false;
 };
 

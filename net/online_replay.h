@@ -6,10 +6,10 @@
 // The confirmed frames are played again on screens of the replay's own, behind a
 // ReplayRecorder, in the order OnlineGame::step plays a frame (playFrame): the screen keys (player
 // 1's, then player 2's, each in the order Esc, Enter, F10) as the screens' key presses, then the
-// round clock's second when its 1000 ms are full, then the tick, each player's record reaching
-// the keyboard as the key presses that hold it (the players are PlayerSources, as a pad or
-// the computer is). The random source is the match's own MatchRandom from the seed; frame 0
-// is preceded by Enter on the menu's first entry, as in OnlineGame's constructor.
+// round clock's second when its 1000 ms are full, then the tick, each player's record held by
+// the keyboard at once (the players are PlayerSources, as the computer is) and written as an
+// `input` line when it changes. The random source is the match's own MatchRandom from the seed;
+// frame 0 is preceded by Enter on the menu's first entry, as in OnlineGame's constructor.
 #pragma once
 
 #include "frame_input.h"

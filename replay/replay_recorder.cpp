@@ -1,5 +1,6 @@
 #include "replay_recorder.h"
 
+#include "input_record.h"
 #include "state_dump.h"
 #include "version.h"
 
@@ -58,7 +59,6 @@ ReplayRecorder::ReplayRecorder(const ScreenPorts& window, ReplaySink& sink, Cloc
 
 void ReplayRecorder::attach(Screens& screens) {
     screens_ = &screens;
-    screens.watchSynthesizedKeys(this);
 }
 
 int ReplayRecorder::Random(int n) {
@@ -68,22 +68,15 @@ int ReplayRecorder::Random(int n) {
     return value;
 }
 
-void ReplayRecorder::keySynthesized(const KeyEvent& event) {
-    if (!recording_)
-        return;
-    keysMadeUp_ += event.down ? "down " : "up ";
-    appendNumber(keysMadeUp_, event.key);
-    keysMadeUp_ += '\n';
-}
-
 void ReplayRecorder::begin() {
     const std::time_t start = now_();
     if (!sink_.open(start))
         return;
     recording_ = true;
-    recorded_[0] = recorded_[1] = PlayerCommand{};
+    // A replay's keyboard starts with nothing held; the game's may still hold controls from
+    // the match before: the first tick's `input` lines say so.
+    written_[0] = written_[1] = PlayerCommand{};
     draws_.clear();
-    keysMadeUp_.clear();
     tickRun_ = 0;
     buffer_ = header(start, *screens_);
     // The simulator that plays the replay starts with nothing logged.
@@ -92,16 +85,20 @@ void ReplayRecorder::begin() {
     log_.calls.clear();
 }
 
-void ReplayRecorder::restoreHeldKeys() {
-    // A replay's keyboard starts with nothing held; the game's may still hold keys from the
-    // match before. Both players live now, so presses take.
-    for (int n = 1; n <= 2; ++n)
-        for (const KeyEvent& event :
-             synthesizeKeys(PlayerCommand{}, screens_->keyboard().command(n), defaultKeys(n)))
-            keySynthesized(event);
-    buffer_ += keysMadeUp_;
-    keysMadeUp_.clear();
-    noteHeldRecords();
+std::string ReplayRecorder::changedRecords() {
+    std::string lines;
+    for (int n = 1; n <= 2; ++n) {
+        const PlayerCommand& now = screens_->keyboard().command(n);
+        if (now == written_[n - 1])
+            continue;
+        lines += "input ";
+        appendNumber(lines, n);
+        lines += ' ';
+        lines += recordText(now);
+        lines += '\n';
+        written_[n - 1] = now;
+    }
+    return lines;
 }
 
 void ReplayRecorder::writeTickRun() {
@@ -137,86 +134,14 @@ void ReplayRecorder::writeLine(std::string_view command, std::uint16_t key) {
     buffer_ += '\n';
 }
 
-void ReplayRecorder::keyDown(std::uint16_t key) {
-    const MatchState& st = screens_->st;
-    const bool starts =
-        !recording_ && st.screen == Screen::menu && st.menuItem == 1 && key == vk::enter;
-    if (starts)
-        begin();
-    screens_->keyDown(key);
-    if (!recording_)
-        return;
-    writeLine("down", key);
-    if (starts)
-        restoreHeldKeys();
-    noteHeldRecords();
-    afterEvent(false);
-}
-
 void ReplayRecorder::screenKeyDown(std::uint16_t key) {
     const MatchState& st = screens_->st;
-    const bool starts =
-        !recording_ && st.screen == Screen::menu && st.menuItem == 1 && key == vk::enter;
-    if (starts)
+    if (!recording_ && st.screen == Screen::menu && st.menuItem == 1 && key == vk::enter)
         begin();
-    else if (recording_)
-        writeHeldControlsNow(); // the keys as they are when the screens change
     screens_->screenKeyDown(key);
     if (!recording_)
         return;
     writeLine("down", key);
-    if (starts)
-        restoreHeldKeys();
-    afterEvent(false);
-}
-
-void ReplayRecorder::noteHeldRecords() {
-    for (int n = 1; n <= 2; ++n)
-        recorded_[n - 1] = screens_->keyboard().command(n);
-}
-
-void ReplayRecorder::writeHeldControls() {
-    // Players driven by the keyboard's bindings or a pad: what they hold now, as the default
-    // keys' presses and releases a replay's keyboard needs to hold the same. (Players with a
-    // source of their own are made up by the screens in the tick.) Presses take only in a
-    // battle and for a living player, as in the game: elsewhere the keys can only have been
-    // let go, and releases alone say so.
-    const MatchState& st = screens_->st;
-    for (int n = 1; n <= 2; ++n) {
-        const PlayerCommand now = screens_->keyboard().command(n);
-        if (screens_->source(n) != nullptr || now == recorded_[n - 1])
-            continue;
-        const bool pressesTake =
-            st.screen == Screen::battle && (n == 1 ? st.player1.alive : st.player2.alive);
-        if (pressesTake) {
-            for (const KeyEvent& event : synthesizeKeys(recorded_[n - 1], now, defaultKeys(n)))
-                keySynthesized(event);
-            recorded_[n - 1] = now;
-        } else {
-            const std::vector<KeyEvent> events = releaseKeys(recorded_[n - 1], now, defaultKeys(n));
-            for (const KeyEvent& event : events)
-                keySynthesized(event);
-            recorded_[n - 1] = heldAfter(recorded_[n - 1], events, defaultKeys(n));
-        }
-    }
-}
-
-void ReplayRecorder::writeHeldControlsNow() {
-    writeHeldControls();
-    if (keysMadeUp_.empty())
-        return;
-    writeTickRun();
-    writeDraws();
-    buffer_ += keysMadeUp_;
-    keysMadeUp_.clear();
-}
-
-void ReplayRecorder::keyUp(std::uint16_t key) {
-    screens_->keyUp(key);
-    if (!recording_)
-        return;
-    writeLine("up", key);
-    noteHeldRecords();
     afterEvent(false);
 }
 
@@ -232,15 +157,14 @@ void ReplayRecorder::timerFired(TimerId timer) {
         log_.logging = true;
         return;
     }
-    if (timer == TimerId::gameTick)
-        writeHeldControls();
     screens_->timerFired(timer);
     if (timer == TimerId::gameTick) {
-        noteHeldRecords();
-        if (!keysMadeUp_.empty() || !draws_.empty()) {
+        // The keyboard holds the records the tick took until the next event: a source's as
+        // the tick set it, the window's controls as they were held.
+        const std::string records = changedRecords();
+        if (!records.empty() || !draws_.empty()) {
             writeTickRun();
-            buffer_ += keysMadeUp_;
-            keysMadeUp_.clear();
+            buffer_ += records;
             writeDraws();
         }
         ++tickRun_;
@@ -266,9 +190,9 @@ void ReplayRecorder::finish() {
         return;
     writeTickRun();
     writeDraws();
-    // The keys as the dump shows them, however the match ends (a pause left with F10 after
-    // keys were let go, the window closed, a signal).
-    writeHeldControlsNow();
+    // The records as the dump shows them, however the match ends (a pause left with F10
+    // after controls were let go, the window closed, a signal).
+    buffer_ += changedRecords();
     // Every draw written has been taken: the simulator has none left.
     std::ostringstream dump;
     writeDump(dump, *screens_, log_, 0);
@@ -301,7 +225,6 @@ void ReplayRecorder::stop() {
     log_.cues.clear();
     log_.calls.clear();
     draws_.clear();
-    keysMadeUp_.clear();
     buffer_.clear();
     tickRun_ = 0;
     sink_.close();

@@ -1,18 +1,22 @@
 // Every match written down as it is played, as a quorvane-sim script: the random draws, the
-// key events and the timer events the window's thread handled, in order, and at the end the
-// dump the game itself saw. Played back by the simulator, the script gives the same dump.
+// screens' own keys, the players' records and the timer events the window's thread handled,
+// in order, and at the end the dump the game itself saw. Played back by the simulator, the
+// script gives the same dump.
 //
-// The recorder stands between the window and the screens: the window hands it the events
-// (keyDown, keyUp, timerFired) and it hands them on; the screens take their random numbers
-// and send their requests through it (ports()), and it passes them on to the window. A match
-// is recorded from Enter on the menu's first entry until it is decided (the fifth round won)
-// or left (F10 back to the menu, or finish(): the window closed, a signal).
+// The recorder stands between the window and the screens: the window hands it the screens'
+// own keys (screenKeyDown) and the timer events (timerFired) and it hands them on; the players'
+// controls go to the screens straight (Screens::controlDown/controlUp, a PlayerSource). The
+// screens take their random numbers and send their requests through it (ports()), and it
+// passes them on to the window. A match is recorded from Enter on the menu's first entry until
+// it is decided (the fifth round won) or left (F10 back to the menu, or finish(): the window
+// closed, a signal).
 //
 // Draws are taken while an event is handled (the round's 260 on Enter, a bonus while a tick
 // burns a brick), but must come before that event in the script: the event's line is held
-// back until its handler has run, then written after a `draws` line with what it drew.
-// Key events that stand for another source of input (synthesizeKeys) come before the tick
-// that made them up. Runs of ticks with nothing in between are written as `tick N`.
+// back until its handler has run, then written after a `draws` line with what it drew. The
+// players' records are written as `input P RECORD` lines (recordText) whenever one differs from
+// the last written for that player: before each tick (the record the tick took) and before
+// the final dump. Runs of ticks with nothing in between are written as `tick N`.
 //
 // Lines are collected in memory and handed to the sink whole: at every second of the round
 // clock, whenever the screen is not a battle after an event (a pause, a round's end, the
@@ -44,7 +48,7 @@ class ReplaySink {
     virtual void close() = 0;
 };
 
-class ReplayRecorder final : public RandomSource, public SynthesizedKeyWatcher {
+class ReplayRecorder final : public RandomSource {
   public:
     using Clock = std::function<std::time_t()>;
 
@@ -56,14 +60,9 @@ class ReplayRecorder final : public RandomSource, public SynthesizedKeyWatcher {
     // The screens built with ports(); their events are handed to them from now on.
     void attach(Screens& screens);
 
-    // The window's events, handed on to the screens and written down during a match.
-    void keyDown(std::uint16_t key);
-    void keyUp(std::uint16_t key);
-    // A key of the screens' own (Enter, Esc, F10, Up and Down on the menu) from a window
-    // whose players' controls reach the screens by another way (bindings, pads): only the
-    // screens see it. The players' held controls are written instead, as the presses and
-    // releases of their default keys that make a replay's keyboard hold the same records:
-    // before each tick, before each of these keys and before the final dump.
+    // The window's events, handed on to the screens and written down during a match: a key
+    // of the screens' own (Enter, Esc, F10, Up and Down on the menu), as a `down` line; the
+    // timers' events.
     void screenKeyDown(std::uint16_t key);
     void timerFired(TimerId timer);
     // The program ends: a match being recorded ends here, with its dump.
@@ -72,19 +71,16 @@ class ReplayRecorder final : public RandomSource, public SynthesizedKeyWatcher {
     bool recording() const { return recording_; }
 
     int Random(int n) override;
-    void keySynthesized(const KeyEvent& event) override;
 
     static std::time_t wallClock() { return std::time(nullptr); }
 
   private:
     void begin();
-    void restoreHeldKeys();
     void writeTickRun();
     void writeDraws();
     void writeLine(std::string_view command, std::uint16_t key);
-    void writeHeldControls();
-    void writeHeldControlsNow();
-    void noteHeldRecords();
+    // The `input` lines of the players whose records differ from the last written.
+    std::string changedRecords();
     void afterEvent(bool secondOfTheClock);
     void flush();
     void stop();
@@ -97,11 +93,11 @@ class ReplayRecorder final : public RandomSource, public SynthesizedKeyWatcher {
 
     bool recording_ = false;
     std::vector<int> draws_; // drawn while the current event was handled
-    std::string keysMadeUp_; // key lines made up for other sources during the current tick
     std::string buffer_;     // whole lines not yet handed to the sink
     long long tickRun_ = 0;  // ticks not yet written, with nothing between them
-    // What a replay's keyboard holds for each player after the lines written so far.
-    PlayerCommand recorded_[2] = {};
+    // Each player's record as the lines written so far leave it (a replay starts with
+    // nothing held).
+    PlayerCommand written_[2] = {};
 };
 
 } // namespace quorvane

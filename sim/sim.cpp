@@ -1,5 +1,6 @@
 #include "sim.h"
 
+#include "input_record.h"
 #include "shown_text.h"
 #include "state_dump.h"
 
@@ -92,6 +93,20 @@ long long repeatCount(const std::vector<std::string>& words) {
 
 } // namespace
 
+void Simulator::holdRecord(const std::vector<std::string>& words) {
+    if (words.size() != 3)
+        throw SimError("'input' takes a player and a record");
+    if (words[1] != "1" && words[1] != "2")
+        throw SimError("player '" + shownWord(words[1]) + "' is not 1 or 2");
+    const std::optional<PlayerCommand> record = parseRecord(words[2]);
+    if (!record)
+        throw SimError("record '" + shownWord(words[2]) +
+                       "' is not '-' nor letters of UDLRBV in that order, each once at most");
+    if (host.closed)
+        return;
+    screens.setRecord(words[1] == "1" ? 1 : 2, *record);
+}
+
 void Simulator::handToComputer(const std::vector<std::string>& words) {
     if (words.size() != 3 && words.size() != 4)
         throw SimError("'computer' takes a player and a level and a seed, or a player and 'off'");
@@ -146,6 +161,8 @@ void Simulator::execute(const std::string& line, std::ostream& out) {
         deliverTicks(repeatCount(words));
     } else if (command == "second") {
         deliverSeconds(repeatCount(words));
+    } else if (command == "input") {
+        holdRecord(words);
     } else if (command == "computer") {
         handToComputer(words);
     } else if (command == "dump") {

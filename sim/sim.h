@@ -3,6 +3,11 @@
 // One command per line; '#' starts a comment; words are separated by blanks.
 //   draws V1 V2 ...  queue values for Random(n) (each must be 0 <= v < n when used)
 //   down K / up K    one key press / release with virtual-key code K (decimal or 0x hex)
+//   input P RECORD   player P (1 or 2) holds exactly RECORD from this line on, at once, on any
+//                    screen, alive or not: `-` (nothing) or letters of UDLRBV in that order,
+//                    each once at most (up, down, left, right, bomb, vertical first). A later
+//                    `down`/`up` of one of P's keys goes on from there (Keyboard::setRecord).
+//                    `dump` shows it in `keys` and `vfirst`
 //   tick [N]         N events of the tick timer, each delivered only while that timer is on
 //   second [N]       N events of the round-clock timer, likewise
 //   dump             print the state (and flush it, so a program at the other end of a pipe
@@ -64,6 +69,8 @@ class Simulator {
     // One line of a script; throws SimError on a fault.
     void execute(const std::string& line, std::ostream& out);
     void dump(std::ostream& out);
+    // `input P RECORD`.
+    void holdRecord(const std::vector<std::string>& words);
     // `computer P LEVEL SEED` and `computer P off`.
     void handToComputer(const std::vector<std::string>& words);
 

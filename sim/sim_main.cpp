@@ -13,7 +13,8 @@ namespace {
 constexpr const char* usage =
     "usage: quorvane-sim [--shots DIR] [FILE]\n"
     "       quorvane-sim --verify FILE\n"
-    "Replays a script of key presses, ticks and clock seconds and prints the game's state at "
+    "Replays a script of key presses, players' input records, ticks and clock seconds and prints "
+    "the game's state at "
     "every 'dump'. Its 'shot NAME' lines write pictures into DIR, and nowhere else; without "
     "--shots they are refused.\n"
     "With --verify, replays a recorded match and compares the final state with the one "

@@ -33,19 +33,20 @@ class NullSink final : public ReplaySink {
 
 // A busy battle: bricks where the walk put them, 24 bombs with staggered fuses, a row of
 // flames, both players walking and bombing (the rules benchmark's round, reached through
-// the menu's Enter and the players' keys).
+// the menu's Enter and the players' keys, which go to the screens straight as the window's
+// controls do).
 template <typename Events> MatchState battle(Events& events, Screens& screens, bool busy) {
-    events.keyDown(vk::enter);
+    events.screenKeyDown(vk::enter);
     MatchState& st = screens.st;
     if (!busy) {
-        events.keyDown(defaultKeys1.right);
-        events.keyDown(defaultKeys2.left);
+        screens.keyDown(defaultKeys1.right);
+        screens.keyDown(defaultKeys2.left);
         return st;
     }
     test::fillBusyArena(st);
     for (std::uint16_t key : {defaultKeys1.right, defaultKeys1.down, defaultKeys1.bomb,
                               defaultKeys2.left, defaultKeys2.up, defaultKeys2.bomb})
-        events.keyDown(key);
+        screens.keyDown(key);
     st.roundStarting = false;
     return st;
 }
@@ -53,7 +54,7 @@ template <typename Events> MatchState battle(Events& events, Screens& screens, b
 // The window's events straight to the screens.
 struct Direct {
     Screens& screens;
-    void keyDown(std::uint16_t key) { screens.keyDown(key); }
+    void screenKeyDown(std::uint16_t key) { screens.screenKeyDown(key); }
     void timerFired(TimerId timer) { screens.timerFired(timer); }
 };
 

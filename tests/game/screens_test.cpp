@@ -280,17 +280,9 @@ class FixedSource final : public PlayerSource {
     int lastPlayer = 0;
 };
 
-class KeyLog final : public SynthesizedKeyWatcher {
-  public:
-    void keySynthesized(const KeyEvent& event) override { events.push_back(event); }
-    std::vector<KeyEvent> events;
-};
-
-TEST_F(ScreensTest, AnotherSourceReachesTheTickAsKeyEvents) {
+TEST_F(ScreensTest, AnotherSourcesRecordIsHeldAsItIsForTheTick) {
     FixedSource source;
-    KeyLog log;
     screens.setSource(2, &source);
-    screens.watchSynthesizedKeys(&log);
     EXPECT_EQ(screens.source(1), nullptr);
     EXPECT_EQ(screens.source(2), &source);
     startBattle();
@@ -301,27 +293,116 @@ TEST_F(ScreensTest, AnotherSourceReachesTheTickAsKeyEvents) {
     EXPECT_EQ(input2, source.next);
     EXPECT_EQ(st.player2.x, 278) << "the record moved player 2 in the same tick";
     EXPECT_EQ(st.player2.bombsOut, 1);
-    EXPECT_EQ(log.events, (std::vector<KeyEvent>{{true, vk::left}, {true, vk::add}}));
 
-    // The same record again: nothing to press.
-    log.events.clear();
-    screens.timerFired(TimerId::gameTick);
-    EXPECT_TRUE(log.events.empty());
-
-    // Player 1's keys stay the keyboard's.
+    // Player 1's keys stay the keyboard's; a record no key sequence gives is held as it is.
     press(H);
-    source.next = PlayerCommand{true, false, false, false, false, true};
+    source.next = PlayerCommand{true, true, false, false, false, false};
     screens.timerFired(TimerId::gameTick);
     EXPECT_TRUE(input1.right);
     EXPECT_EQ(input2, source.next);
-    EXPECT_EQ(log.events,
-              (std::vector<KeyEvent>{{false, vk::add}, {false, vk::left}, {true, vk::up}}));
 
-    // A dead player's source is not asked.
+    // A dead player's source is not asked; the record stays.
     const int asked = source.asked;
     st.player2.alive = false;
     screens.timerFired(TimerId::gameTick);
     EXPECT_EQ(source.asked, asked);
+    EXPECT_EQ(input2, source.next);
+}
+
+// A record set at once (a replay's `input` line): held on any screen, alive or not, and the
+// player's keys and controls go on from it as from keys held.
+TEST_F(ScreensTest, ARecordSetAtOnceAndTheKeysAfterIt) {
+    using C = PlayerCommand;
+    struct Case {
+        const char* name;
+        bool inBattle;
+        bool alive;
+        C record;
+        bool press; // the key below pressed, else released
+        std::uint16_t key;
+        C after;
+    };
+    const Case cases[] = {
+        // Up let go: right alone, and the horizontal axis goes first.
+        {"up let go after UR",
+         true,
+         true,
+         {true, false, false, true},
+         false,
+         T,
+         {false, false, false, true}},
+        {"right let go after URV",
+         true,
+         true,
+         {true, false, false, true, false, true},
+         false,
+         H,
+         {true, false, false, false, false, true}},
+        {"the bomb let go keeps the priority",
+         true,
+         true,
+         {true, false, false, false, true, true},
+         false,
+         Q,
+         {true, false, false, false, false, true}},
+        {"left pressed after UV",
+         true,
+         true,
+         {true, false, false, false, false, true},
+         true,
+         F,
+         {true, false, true, false, false, false}},
+        {"a key not held let go: its axis gives way",
+         true,
+         true,
+         {true, true},
+         false,
+         H,
+         {true, true, false, false, false, true}},
+        {"on the pause a release counts",
+         false,
+         true,
+         {false, false, true, false, true},
+         false,
+         F,
+         {false, false, false, false, true, true}},
+        {"a dead player's press is not taken",
+         true,
+         false,
+         {false, false, false, true},
+         true,
+         T,
+         {false, false, false, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screens fresh{{random, out, out, out, out}};
+        fresh.openMenu();
+        fresh.keyDown(vk::enter); // binds the keys
+        if (!c.inBattle)
+            fresh.keyDown(vk::escape);
+        fresh.st.player1.alive = c.alive;
+        fresh.setRecord(1, c.record);
+        EXPECT_EQ(fresh.keyboard().command(1), c.record);
+        EXPECT_EQ(fresh.keyboard().command(2), C{});
+        if (c.press)
+            fresh.keyDown(c.key);
+        else
+            fresh.keyUp(c.key);
+        EXPECT_EQ(fresh.keyboard().command(1), c.after);
+    }
+
+    // Before any battle, on the menu, with no key bound: held all the same.
+    screens.setRecord(2, C{false, true, false, false, true, true});
+    EXPECT_EQ(input2, (C{false, true, false, false, true, true}));
+
+    // The pad's controls are forgotten: the record is the whole of what is held.
+    startBattle();
+    screens.controlDown(1, Control::left, InputSource::pad);
+    screens.setRecord(1, C{true});
+    EXPECT_EQ(input1, C{true});
+    screens.controlUp(1, Control::up, InputSource::keyboard);
+    EXPECT_EQ(input1, (C{false, false, false, false, false, false}));
 }
 
 TEST_F(ScreensTest, ScreenKeysAloneLeaveThePlayersControlsAlone) {

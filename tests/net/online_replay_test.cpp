@@ -138,6 +138,16 @@ TEST_P(OnlineReplayMatch, BothMachinesWriteTheSameVerifiedReplay) {
     EXPECT_EQ(b.header[5], "# player 2 online peer (this machine)");
     // The match was played: rounds dealt and ticks run, and the screen keys are in it.
     EXPECT_NE(a.body.find("\ntick"), std::string::npos);
+    // The players' records are `input` lines of both players; key lines are screen keys.
+    EXPECT_NE(a.body.find("\ninput 1 "), std::string::npos);
+    EXPECT_NE(a.body.find("\ninput 2 "), std::string::npos);
+    std::istringstream lines(a.body);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("down ", 0) == 0) {
+            EXPECT_TRUE(line == "down 13" || line == "down 27" || line == "down 121") << line;
+        }
+        EXPECT_NE(line.rfind("up ", 0), 0u) << line;
+    }
 }
 
 const Case cases[] = {

@@ -175,7 +175,8 @@ def test_match(exe, sim, workdir):
             hold(host, "q", 0.15)
             wait_line(host, "second", 2)
             wait_round_over(host)
-            check("down 81" in lines_of(replay_of(host)), "player 1's bomb is in the replay")
+            check(any(line.startswith("input 1 ") and "B" in line.split()[2]
+                      for line in lines_of(replay_of(host))), "player 1's bomb is in the replay")
             press(join, "Return")
             wait_line(host, "down 13", 2)
             check(True, "the round's banner, and Enter on the joiner starts the next round")
@@ -218,9 +219,14 @@ def test_match(exe, sim, workdir):
                 for t in texts]
         check(body[0] == body[1], "both replays hold the same lines but for the header")
         lines = body[0]
-        for line, what in (("down 72", "player 1"), ("down 37", "player 2"),
-                           ("down 38", "player 2's arrows")):
-            check(line in lines, "%s walked (%s)" % (what, line))
+        inputs = [line.split()[1:] for line in lines if line.startswith("input ")]
+        for player, letter, what in (("1", "R", "player 1"), ("2", "L", "player 2"),
+                                     ("2", "U", "player 2's arrows")):
+            check(any(p == player and letter in r for p, r in inputs),
+                  "%s walked (input %s with %s)" % (what, player, letter))
+        check(all(line.split()[1] in ("13", "27", "121")
+                  for line in lines if line.startswith(("down ", "up "))),
+              "the players' controls are input lines, not key events")
         check(lines.count("down 27") == 2 and "down 121" in lines,
               "both pauses and the F10 are in the replays")
         print("note: the match took %.1f s" % (time.monotonic() - t0), flush=True)

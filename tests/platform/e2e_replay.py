@@ -455,10 +455,15 @@ def test_computer(exe, sim, workdir):
         lines = text.splitlines()
         check(lines[4] == "# player 1 keyboard" and lines[5] == "# player 2 computer",
               "the header names the computer as player 2: %s" % lines[4:6])
-        check("down 72" in lines and "down 81" in lines,
+        inputs = [line.split()[1:] for line in lines if line.startswith("input ")]
+        check(any(p == "1" and "R" in r for p, r in inputs)
+              and any(p == "1" and "B" in r for p, r in inputs),
               "the arrows and player 2's bomb key were player 1's right and bomb")
-        check(any(line in ("down 37", "down 38", "down 39", "down 40") for line in lines),
+        check(any(p == "2" and set(r) & set("UDLR") for p, r in inputs),
               "the computer moved player 2")
+        check(all(line.split()[1] in ("13", "27", "121")
+                  for line in lines if line.startswith(("down ", "up "))),
+              "the players' controls are input lines, not key events")
         verdict = run_sim(sim, "--verify", files[0])
         check(verdict.returncode == 0 and verdict.stderr == "",
               "quorvane-sim --verify accepts the match against the computer (%r %r)"

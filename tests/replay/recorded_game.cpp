@@ -30,10 +30,6 @@ std::pair<int, Control> controlOf(std::uint16_t key) {
 } // namespace
 
 void RecordedGame::press(std::uint16_t key) {
-    if (!asWindow) {
-        recorder.keyDown(key);
-        return;
-    }
     const auto [player, control] = controlOf(key);
     if (player != 0) {
         const InputSource source = keys() % 4 ? InputSource::keyboard : InputSource::pad;
@@ -46,10 +42,6 @@ void RecordedGame::press(std::uint16_t key) {
 }
 
 void RecordedGame::release(std::uint16_t key) {
-    if (!asWindow) {
-        recorder.keyUp(key);
-        return;
-    }
     const auto [player, control] = controlOf(key);
     if (player != 0) {
         // Let go where it was pressed; a key not pressed, on either.

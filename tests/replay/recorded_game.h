@@ -74,13 +74,12 @@ class RecordedGame {
   public:
     explicit RecordedGame(unsigned seed);
 
-    // The window's events: as key codes, the simulator's way; or, with `asWindow`, as the
-    // window hands them on: a player's key as a control straight to the screens (from the
-    // keyboard or, at random, the player's pad), the screens' own keys through the recorder.
+    // A key as the window hands it on: a player's key (by the default keys) as a control
+    // straight to the screens (from the keyboard or, at random, the player's pad), the
+    // screens' own keys through the recorder.
     void press(std::uint16_t key);
     void release(std::uint16_t key);
-    bool asWindow = false;
-    std::map<std::uint16_t, InputSource> pressedOn; // with asWindow: where each key was pressed
+    std::map<std::uint16_t, InputSource> pressedOn; // where each key was pressed
     // Lets the time run: every timer event that falls due is fired.
     void wait(std::chrono::milliseconds span);
     // Random play of both players' keys for a while, in a battle: walking, bombs, now and

@@ -33,10 +33,9 @@ struct Match {
     const char* name;
     unsigned seed;
     void (*play)(RecordedGame& game);
-    bool asWindow = false; // the events as the window hands them on (RecordedGame::asWindow)
 };
 
-// A key held, Esc, the key let go during the pause: the replay must let it go too.
+// A key held, Esc, the key let go during the pause: the final dump shows it let go.
 void holdPauseAndLetGo(RecordedGame& g) {
     g.press(H);
     g.press(defaultKeys2.down);
@@ -78,19 +77,15 @@ const Match matches[] = {
          g.wait(300ms);
          g.recorder.finish();
      }},
-    // As the window plays: the controls by the bindings and the pads, written by the
-    // recorder as they are held. Whatever ends the match, the replay holds the keys as the
-    // final dump shows them.
-    {"AsTheWindowDecidedInTheFifthWonRound", 21, [](RecordedGame& g) { g.playToTheEnd(); }, true},
-    {"AsTheWindowKeysLetGoInThePauseThenF10", 22,
+    // Whatever ends the match, the replay holds the records as the final dump shows them.
+    {"KeysLetGoInThePauseThenF10", 22,
      [](RecordedGame& g) {
          g.play(2000ms);
          holdPauseAndLetGo(g);
          g.press(vk::f10);
-     },
-     true},
-    // Releases only: the priority the last release gave, which a press cannot give in a pause.
-    {"AsTheWindowKeysLetGoInThePauseInTheirOwnOrder", 26,
+     }},
+    // Releases only: the priority the last release gave.
+    {"KeysLetGoInThePauseInTheirOwnOrder", 26,
      [](RecordedGame& g) {
          for (const std::uint16_t key : {defaultKeys1.up, defaultKeys1.down, defaultKeys1.left, H})
              g.press(key);
@@ -99,16 +94,14 @@ const Match matches[] = {
          g.release(defaultKeys1.left);
          g.release(defaultKeys1.up);
          g.press(vk::f10);
-     },
-     true},
-    {"AsTheWindowKeysLetGoInThePauseThenClosed", 23,
+     }},
+    {"KeysLetGoInThePauseThenClosed", 23,
      [](RecordedGame& g) {
          g.play(2000ms);
          holdPauseAndLetGo(g);
          g.recorder.finish();
-     },
-     true},
-    {"AsTheWindowKeysLetGoAfterTheLastTickThenClosed", 24,
+     }},
+    {"KeysLetGoAfterTheLastTickThenClosed", 24,
      [](RecordedGame& g) {
          g.play(2000ms);
          g.press(H);
@@ -116,24 +109,21 @@ const Match matches[] = {
          g.release(H);
          g.press(defaultKeys2.left);
          g.recorder.finish();
-     },
-     true},
-    {"AsTheWindowClosedOnTheRoundsBanner", 25,
+     }},
+    {"ClosedOnTheRoundsBanner", 25,
      [](RecordedGame& g) {
          g.play(6min);
          g.release(Q);
          g.release(defaultKeys2.bomb);
          g.release(defaultKeys2.up);
          g.recorder.finish();
-     },
-     true},
+     }},
 };
 
 class RecordedMatch : public ::testing::TestWithParam<Match> {};
 
 TEST_P(RecordedMatch, PlaysBackToTheDumpTheGameSaw) {
     RecordedGame game(GetParam().seed);
-    game.asWindow = GetParam().asWindow;
     game.press(vk::enter);
     ASSERT_TRUE(game.recorder.recording());
     GetParam().play(game);
@@ -150,6 +140,20 @@ TEST_P(RecordedMatch, PlaysBackToTheDumpTheGameSaw) {
     std::istringstream in(replay);
     std::ostringstream out, err;
     EXPECT_EQ(sim.run(in, out, err), 0) << err.str();
+    // The players' controls are `input` lines; key events are the screens' own keys alone.
+    std::size_t inputs = 0;
+    for (const std::string& line : linesOf(replay)) {
+        const std::vector<std::string> words = scriptWords(line);
+        if (words.empty())
+            continue;
+        if (words[0] == "input")
+            ++inputs;
+        if (words[0] == "down") {
+            EXPECT_TRUE(words[1] == "13" || words[1] == "27" || words[1] == "121") << line;
+        }
+        EXPECT_NE(words[0], "up") << line;
+    }
+    EXPECT_GT(inputs, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Replay, RecordedMatch, ::testing::ValuesIn(matches),
@@ -247,18 +251,21 @@ TEST(Recorder, WritesWholeLinesEverySecondAndAtEveryStop) {
     EXPECT_EQ(writes.size(), 4u) << "the pause is written at once";
     EXPECT_EQ(linesOf(writes.back()), (std::vector<std::string>{"tick 15", "down 27"}));
     game.release(H);
-    EXPECT_EQ(writes.size(), 5u) << "every event outside a battle is";
+    EXPECT_EQ(writes.size(), 4u) << "a control let go is written at the next tick";
     game.press(vk::enter);
+    EXPECT_EQ(writes.size(), 4u) << "back in the battle: the next second writes";
     game.wait(500ms);
-    EXPECT_EQ(writes.size(), 5u) << "back in the battle: the next second writes";
+    EXPECT_EQ(writes.size(), 4u);
     game.wait(600ms);
-    EXPECT_EQ(writes.size(), 6u);
-    EXPECT_EQ(linesOf(writes.back()), (std::vector<std::string>{"down 13", "tick 28", "second"}));
+    EXPECT_EQ(writes.size(), 5u);
+    // Right let go: nothing held, the horizontal axis' release handing the priority over.
+    EXPECT_EQ(linesOf(writes.back()),
+              (std::vector<std::string>{"down 13", "input 1 V", "tick 28", "second"}));
     for (const std::string& w : writes)
         EXPECT_EQ(w.back(), '\n');
 }
 
-TEST(Recorder, KeysStillHeldFromTheMatchBeforeArePressedAfterTheEnter) {
+TEST(Recorder, ControlsStillHeldFromTheMatchBeforeAreInputBeforeTheFirstTick) {
     RecordedGame game(9);
     game.press(vk::enter);
     game.press(H);
@@ -274,30 +281,37 @@ TEST(Recorder, KeysStillHeldFromTheMatchBeforeArePressedAfterTheEnter) {
     game.recorder.finish();
     ASSERT_EQ(game.sink.replays.size(), 2u);
     const std::vector<std::string> lines = linesOf(game.sink.replays[1]);
-    EXPECT_EQ(lines[7], "down 13");
-    EXPECT_EQ(lines[8], "down 72");
-    EXPECT_EQ(lines[9], "down 38");
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 7, lines.begin() + 11),
+              (std::vector<std::string>{"down 13", "input 1 R", "input 2 UV", "tick 28"}));
     for (const std::string& replay : game.sink.replays)
         EXPECT_EQ(verifyText(replay).status, 0) << verifyText(replay).out;
 }
 
-TEST(Recorder, AnotherSourcesKeysComeBeforeTheirTick) {
+// Another source's records, each written once before the first tick that takes it, exactly:
+// records no sequence of key events gives (both vertical directions, horizontal first) too.
+TEST(Recorder, AnotherSourcesRecordsComeBeforeTheirTick) {
     RecordedGame game(12);
-    struct Bomber final : PlayerSource {
+    struct Pad final : PlayerSource {
         PlayerCommand command(const MatchState&, int) override {
-            return {false, false, true, false, true, false};
+            return ++ticks <= 2 ? PlayerCommand{false, false, true, false, true, false}
+                                : PlayerCommand{true, true, false, false, false, false};
         }
         std::string_view kind() const override { return "gamepad"; }
-    } bomber;
-    game.screens.setSource(2, &bomber);
+        int ticks = 0;
+    } pad;
+    game.screens.setSource(2, &pad);
     game.press(vk::enter);
-    game.wait(40ms);
+    game.wait(140ms);
     game.recorder.finish();
     const std::vector<std::string> lines = linesOf(game.sink.replays.at(0));
     EXPECT_EQ(lines[5], "# player 2 gamepad");
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 7, lines.begin() + 11),
-              (std::vector<std::string>{"down 13", "down 37", "down 107", "tick"}));
-    EXPECT_EQ(verifyText(game.sink.replays[0]).status, 0);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 7, lines.begin() + 13),
+              (std::vector<std::string>{"down 13", "input 2 LB", "tick 2", "input 2 UD", "tick 2",
+                                        "dump"}));
+    const Verdict verdict = verifyText(game.sink.replays[0]);
+    EXPECT_EQ(verdict.status, 0) << verdict.out;
+    EXPECT_NE(game.sink.replays[0].find("keys 11000 vfirst 0"), std::string::npos)
+        << "the dump shows the record as the source gave it";
 }
 
 TEST(Recorder, ASinkThatFailsEndsTheRecordingNotTheGame) {

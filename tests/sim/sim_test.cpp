@@ -104,7 +104,41 @@ INSTANTIATE_TEST_SUITE_P(
                   "player and 'off'\n",
                   0},
         ErrorCase{"ComputerMalformedSeed", "computer 1 easy x\n",
-                  "quorvane-sim: line 1: malformed number 'x'\n", 0}),
+                  "quorvane-sim: line 1: malformed number 'x'\n", 0},
+        ErrorCase{"InputWithAThirdWord", "dump\ninput 1 U R\n",
+                  "quorvane-sim: line 2: 'input' takes a player and a record\n", 1},
+        ErrorCase{"InputWithoutRecord", "dump\ninput 1\n",
+                  "quorvane-sim: line 2: 'input' takes a player and a record\n", 1},
+        ErrorCase{"InputBareWord", "dump\ninput\n",
+                  "quorvane-sim: line 2: 'input' takes a player and a record\n", 1},
+        ErrorCase{"InputForPlayerThree", "dump\ninput 3 U\n",
+                  "quorvane-sim: line 2: player '3' is not 1 or 2\n", 1},
+        ErrorCase{"InputForPlayerZeroOne", "dump\ninput 01 U\n",
+                  "quorvane-sim: line 2: player '01' is not 1 or 2\n", 1},
+        ErrorCase{"InputOutOfOrder", "dump\ninput 1 VR\n",
+                  "quorvane-sim: line 2: record 'VR' is not '-' nor letters of UDLRBV in that "
+                  "order, each once at most\n",
+                  1},
+        ErrorCase{"InputTwice", "dump\ninput 2 UU\n",
+                  "quorvane-sim: line 2: record 'UU' is not '-' nor letters of UDLRBV in that "
+                  "order, each once at most\n",
+                  1},
+        ErrorCase{"InputLowerCase", "dump\ninput 2 u\n",
+                  "quorvane-sim: line 2: record 'u' is not '-' nor letters of UDLRBV in that "
+                  "order, each once at most\n",
+                  1},
+        ErrorCase{"InputOtherLetter", "dump\ninput 2 UX\n",
+                  "quorvane-sim: line 2: record 'UX' is not '-' nor letters of UDLRBV in that "
+                  "order, each once at most\n",
+                  1},
+        ErrorCase{"InputDashWithLetters", "dump\ninput 2 -U\n",
+                  "quorvane-sim: line 2: record '-U' is not '-' nor letters of UDLRBV in that "
+                  "order, each once at most\n",
+                  1},
+        ErrorCase{"InputTwoDashes", "dump\ninput 2 --\n",
+                  "quorvane-sim: line 2: record '--' is not '-' nor letters of UDLRBV in that "
+                  "order, each once at most\n",
+                  1}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
 
 // A battle with player 2 handed to the computer for `ticks` ticks; bricks never hide bonuses.
@@ -150,6 +184,66 @@ TEST(Sim, AComputerHandedBackLeavesThePlayerToTheKeyboard) {
     };
     EXPECT_NE(position(0), "p2 x 280 y 280") << "the computer walked it first";
     EXPECT_EQ(position(1), position(2));
+}
+
+// The `keys` and `vfirst` fields of player P's line in the last dump of `out`.
+std::string heldOf(const std::string& out, int player) {
+    const std::size_t line = out.rfind(player == 1 ? "\np1 " : "\np2 ");
+    const std::size_t keys = out.find(" keys ", line);
+    return out.substr(keys + 1, out.find('\n', keys) - keys - 1);
+}
+
+TEST(Sim, InputHoldsTheRecordAtOnceOnAnyScreen) {
+    struct Case {
+        const char* script;
+        const char* held1;
+        const char* held2;
+    };
+    const Case cases[] = {
+        // On the menu before any battle, no key bound yet.
+        {"input 1 UDLRBV\ninput 2 -\n", "keys 11111 vfirst 1", "keys 00000 vfirst 0"},
+        {"input 2 V\n", "keys 00000 vfirst 0", "keys 00000 vfirst 1"},
+        {"input 2 DR\ninput 2 L\n", "keys 00000 vfirst 0", "keys 00100 vfirst 0"},
+        // Records no key sequence gives.
+        {"input 1 UD\ninput 2 LRV\n", "keys 11000 vfirst 0", "keys 00110 vfirst 1"},
+        // In a battle, then a key of the player's: it keeps its meaning.
+        {"DRAWS\ndown 13\ninput 1 UR\nup 0x54\n", "keys 00010 vfirst 0", "keys 00000 vfirst 0"},
+        {"DRAWS\ndown 13\ninput 2 LB\ndown 38\n", "keys 00000 vfirst 0", "keys 10101 vfirst 1"},
+        {"DRAWS\ndown 13\ndown 72\ninput 1 -\n", "keys 00000 vfirst 0", "keys 00000 vfirst 0"},
+        // On the pause.
+        {"DRAWS\ndown 13\ndown 27\ninput 1 RB\n", "keys 00011 vfirst 0", "keys 00000 vfirst 0"},
+        // A computer's record is replaced by the next input line.
+        {"DRAWS\ndown 13\ncomputer 2 hard 1\ninput 2 B\n", "keys 00000 vfirst 0",
+         "keys 00001 vfirst 0"},
+        // Blanks, tabs and a comment around the words.
+        {"  input\t1   UV  # up\n", "keys 10000 vfirst 1", "keys 00000 vfirst 0"},
+    };
+    for (const Case& c : cases) {
+        std::string script = c.script;
+        if (script.rfind("DRAWS\n", 0) == 0)
+            script = draws260() + script.substr(6);
+        SCOPED_TRACE(script.substr(script.size() > 80 ? script.size() - 80 : 0));
+        const ScriptRun run = runScript(script + "dump\n");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(heldOf(run.out, 1), c.held1);
+        EXPECT_EQ(heldOf(run.out, 2), c.held2);
+    }
+}
+
+TEST(Sim, InputRecordsPlayAsTheKeysThatHoldThem) {
+    // Player 1 walks right, then down; player 2 drops a bomb. The same by keys and by records.
+    const std::string keys = draws260() + "down 13\ndown 72\ndown 107\ntick 4\nup 107\ndump\n"
+                                          "up 72\ndown 71\ntick 4\nsecond\ntick 3\ndump\n";
+    const std::string records = draws260() + "down 13\ninput 1 R\ninput 2 B\ntick 4\n"
+                                             "input 2 -\ndump\ninput 1 DV\ntick 4\nsecond\n"
+                                             "tick 3\ndump\n";
+    const ScriptRun byKeys = runScript(keys);
+    const ScriptRun byRecords = runScript(records);
+    ASSERT_EQ(byKeys.status, 0) << byKeys.err;
+    ASSERT_EQ(byRecords.status, 0) << byRecords.err;
+    EXPECT_EQ(byRecords.out, byKeys.out);
+    EXPECT_EQ(byKeys.out.find("p1 x 24 y 24 alive"), std::string::npos) << "player 1 moved";
+    EXPECT_NE(byKeys.out.find("out 1 keys 00000"), std::string::npos) << "a bomb dropped";
 }
 
 TEST(Sim, LinesUpToTheBoundAreTakenWhole) {
