@@ -143,7 +143,9 @@ TEST(OnlineWindow, F10OnThePauseEndsTheMatchForBothWithTheirReplays) {
     }
     const std::string played = withoutHeader(host.replay.text);
     EXPECT_EQ(played, withoutHeader(join.replay.text));
-    for (const char* line : {"down 37\n", "down 81\n", "down 27\n", "down 121\n"})
+    // The joiner (player 2) walked left, the host (player 1) held the bomb; then the screen
+    // keys of both.
+    for (const char* line : {"input 2 L\n", "input 1 B\n", "down 27\n", "down 121\n"})
         EXPECT_NE(played.find(line), std::string::npos) << line;
     host.window.close(Clock::now());
     join.window.close(Clock::now());
