@@ -1,4 +1,4 @@
-#include "board.h"
+#include "ai/board.h"
 
 #include <algorithm>
 

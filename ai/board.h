@@ -2,7 +2,7 @@
 // forecast of every flame the bombs already lying will make.
 #pragma once
 
-#include "match_state.h"
+#include "rules/match_state.h"
 
 #include <array>
 #include <cstdint>

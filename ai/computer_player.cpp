@@ -1,4 +1,4 @@
-#include "computer_player.h"
+#include "ai/computer_player.h"
 
 #include <algorithm>
 #include <climits>

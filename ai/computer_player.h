@@ -1,10 +1,10 @@
 // The computer player: reads what is on screen each tick and answers with the keys it holds.
 #pragma once
 
-#include "board.h"
-#include "player_command.h"
-#include "rng.h"
-#include "route.h"
+#include "ai/board.h"
+#include "ai/rng.h"
+#include "ai/route.h"
+#include "rules/player_command.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The computer player as one more source of a player's input records for the screens.
 #pragma once
 
-#include "computer_player.h"
-#include "screens.h"
+#include "ai/computer_player.h"
+#include "game/screens.h"
 
 namespace quorvane::ai {
 

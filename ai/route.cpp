@@ -1,4 +1,4 @@
-#include "route.h"
+#include "ai/route.h"
 
 #include <algorithm>
 

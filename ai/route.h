@@ -2,7 +2,7 @@
 // time between their flames, with the rules' own walking (2 pixels a tick, 8 ticks a cell).
 #pragma once
 
-#include "board.h"
+#include "ai/board.h"
 
 #include <array>
 #include <cstdint>

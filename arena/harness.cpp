@@ -1,7 +1,7 @@
-#include "harness.h"
+#include "arena/harness.h"
 
-#include "random.h"
-#include "rng.h"
+#include "ai/rng.h"
+#include "rules/random.h"
 
 #include <algorithm>
 #include <cstdio>

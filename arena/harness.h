@@ -1,9 +1,9 @@
 // Whole rounds between two controllers on the rules, as the game's timers would run them.
 #pragma once
 
-#include "computer_player.h"
-#include "player_command.h"
-#include "rules.h"
+#include "ai/computer_player.h"
+#include "rules/player_command.h"
+#include "rules/rules.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "options.h"
+#include "arena/options.h"
 
-#include "shown_text.h"
+#include "text/shown_text.h"
 
 #include <charconv>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "assets.h"
+#include "assets/assets.h"
 
-#include "embedded.h"
+#include "assets/embedded.h"
 
 namespace quorvane::assets {
 

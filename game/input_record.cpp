@@ -1,4 +1,4 @@
-#include "input_record.h"
+#include "game/input_record.h"
 
 #include <array>
 #include <utility>

@@ -3,7 +3,7 @@
 // left, right, bomb, vertical first), each at most once.
 #pragma once
 
-#include "player_command.h"
+#include "rules/player_command.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "keyboard.h"
+#include "game/keyboard.h"
 
 namespace quorvane {
 

@@ -3,7 +3,7 @@
 // the record each player gives at the next tick.
 #pragma once
 
-#include "player_command.h"
+#include "rules/player_command.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "request_log.h"
+#include "game/request_log.h"
 
 namespace quorvane {
 

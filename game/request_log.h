@@ -5,7 +5,7 @@
 // Every request is passed on to the ports set below, when set.
 #pragma once
 
-#include "screens.h"
+#include "game/screens.h"
 
 #include <string>
 #include <vector>

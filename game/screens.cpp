@@ -1,4 +1,4 @@
-#include "screens.h"
+#include "game/screens.h"
 
 namespace quorvane {
 

@@ -4,8 +4,8 @@
 // closing) goes out through small interfaces.
 #pragma once
 
-#include "keyboard.h"
-#include "rules.h"
+#include "game/keyboard.h"
+#include "rules/rules.h"
 
 #include <array>
 #include <cstdint>

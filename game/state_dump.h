@@ -4,8 +4,8 @@
 // that replaying the file can be checked line by line.
 #pragma once
 
-#include "request_log.h"
-#include "screens.h"
+#include "game/request_log.h"
+#include "game/screens.h"
 
 #include <cstddef>
 #include <iosfwd>

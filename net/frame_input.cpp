@@ -1,6 +1,6 @@
-#include "frame_input.h"
+#include "net/frame_input.h"
 
-#include "keyboard.h"
+#include "game/keyboard.h"
 
 namespace quorvane::net {
 

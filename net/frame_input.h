@@ -3,7 +3,7 @@
 // machines. Packed into 16 bits on the wire.
 #pragma once
 
-#include "player_command.h"
+#include "rules/player_command.h"
 
 #include <cstdint>
 #include <optional>

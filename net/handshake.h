@@ -8,7 +8,7 @@
 // side lacks again with each frame, so none is lost by it).
 #pragma once
 
-#include "protocol.h"
+#include "net/protocol.h"
 
 #include <cstdint>
 #include <span>

@@ -1,6 +1,6 @@
-#include "online_game.h"
+#include "net/online_game.h"
 
-#include "keyboard.h"
+#include "game/keyboard.h"
 
 namespace quorvane::net {
 

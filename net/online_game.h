@@ -18,9 +18,9 @@
 // match is over: nothing changes any more.
 #pragma once
 
-#include "frame_input.h"
-#include "match_random.h"
-#include "screens.h"
+#include "game/screens.h"
+#include "net/frame_input.h"
+#include "rules/match_random.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "online_play.h"
+#include "net/online_play.h"
 
-#include "handshake.h"
-#include "version.h"
+#include "generated/version.h"
+#include "net/handshake.h"
 
 #include <enet/enet.h>
 

@@ -57,8 +57,8 @@
 // saying so.
 #pragma once
 
-#include "endpoint.h"
-#include "rollback_session.h"
+#include "net/endpoint.h"
+#include "net/rollback_session.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "online_replay.h"
+#include "net/online_replay.h"
 
-#include "keyboard.h"
-#include "online_game.h"
+#include "game/keyboard.h"
+#include "net/online_game.h"
 
 namespace quorvane::net {
 

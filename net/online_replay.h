@@ -12,12 +12,12 @@
 // frame 0 is preceded by Enter on the menu's first entry, as in OnlineGame's constructor.
 #pragma once
 
-#include "frame_input.h"
-#include "match_random.h"
-#include "online_game.h"
-#include "replay_recorder.h"
-#include "rollback_session.h"
-#include "screens.h"
+#include "game/screens.h"
+#include "net/frame_input.h"
+#include "net/online_game.h"
+#include "net/rollback_session.h"
+#include "replay/replay_recorder.h"
+#include "rules/match_random.h"
 
 #include <cstdint>
 #include <string>

@@ -16,7 +16,7 @@
 // carry this protocol version.
 #pragma once
 
-#include "frame_input.h"
+#include "net/frame_input.h"
 
 #include <array>
 #include <cstdint>

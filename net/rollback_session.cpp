@@ -1,4 +1,4 @@
-#include "rollback_session.h"
+#include "net/rollback_session.h"
 
 #include <algorithm>
 #include <cmath>

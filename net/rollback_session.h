@@ -48,9 +48,9 @@
 // 64th ends the match).
 #pragma once
 
-#include "online_game.h"
-#include "protocol.h"
-#include "sound_ledger.h"
+#include "net/online_game.h"
+#include "net/protocol.h"
+#include "net/sound_ledger.h"
 
 #include <array>
 #include <chrono>

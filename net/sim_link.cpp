@@ -1,6 +1,6 @@
-#include "sim_link.h"
+#include "net/sim_link.h"
 
-#include "handshake.h"
+#include "net/handshake.h"
 
 #include <algorithm>
 #include <utility>

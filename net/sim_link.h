@@ -8,8 +8,8 @@
 // own pacing.
 #pragma once
 
-#include "match_random.h"
-#include "rollback_session.h"
+#include "net/rollback_session.h"
+#include "rules/match_random.h"
 
 #include <chrono>
 #include <cstdint>

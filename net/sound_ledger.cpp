@@ -1,4 +1,4 @@
-#include "sound_ledger.h"
+#include "net/sound_ledger.h"
 
 #include <algorithm>
 #include <cstdlib>

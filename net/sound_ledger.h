@@ -11,7 +11,7 @@
 // stays unclaimed until it falls out of the window.
 #pragma once
 
-#include "online_game.h"
+#include "net/online_game.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 // quorvane: the game. Parses the command line and runs the window.
 #define SDL_MAIN_HANDLED // our own main, on every platform
-#include "game_window.h"
-#include "options.h"
-#include "question_box.h"
+#include "platform/game_window.h"
+#include "platform/options.h"
+#include "platform/question_box.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Pictures in and out of files: the embedded bitmaps decoded with SDL's own loader.
 #pragma once
 
-#include "pictures.h"
+#include "presentation/pictures.h"
 
 #include <span>
 

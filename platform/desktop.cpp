@@ -1,6 +1,6 @@
-#include "desktop.h"
+#include "platform/desktop.h"
 
-#include "child_process.h"
+#include "platform/child_process.h"
 #include "update/page.h"
 
 namespace quorvane::app {

@@ -3,7 +3,7 @@
 // test can stand in for it.
 #pragma once
 
-#include "timers.h"
+#include "platform/timers.h"
 
 #include <chrono>
 #include <functional>

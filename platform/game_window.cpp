@@ -1,16 +1,16 @@
-#include "game_window.h"
+#include "platform/game_window.h"
 
-#include "assets.h"
-#include "desktop.h"
-#include "event_loop.h"
-#include "keymap.h"
-#include "pictures.h"
+#include "assets/assets.h"
+#include "platform/desktop.h"
+#include "platform/event_loop.h"
+#include "platform/keymap.h"
+#include "platform/window_fit.h"
+#include "platform/x_caption.h"
+#include "platform/x_errors.h"
+#include "presentation/pictures.h"
 #include "update/host.h"
-#include "window_fit.h"
-#include "x_caption.h"
-#include "x_errors.h"
 
-#include "sound.h"
+#include "platform/sound.h"
 
 #include <algorithm>
 #include <cerrno>

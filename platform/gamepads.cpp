@@ -1,4 +1,4 @@
-#include "gamepads.h"
+#include "platform/gamepads.h"
 
 #include <algorithm>
 

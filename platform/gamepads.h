@@ -12,7 +12,7 @@
 // A pad pulled out releases everything it held, then says so (the window pauses a battle).
 #pragma once
 
-#include "keyboard.h"
+#include "game/keyboard.h"
 
 #include <SDL.h>
 

@@ -2,7 +2,7 @@
 // theme, FACTOR times larger by whole pixels (crisp, every pixel a FACTOR x FACTOR block). A
 // build step, with the same PNG writer as quorvane-sim's `shot`.
 #define SDL_MAIN_HANDLED
-#include "png_file.h"
+#include "platform/png_file.h"
 
 #include <SDL.h>
 

@@ -1,6 +1,6 @@
-#include "key_bindings.h"
+#include "platform/key_bindings.h"
 
-#include "keymap.h"
+#include "platform/keymap.h"
 
 #include <SDL_keyboard.h>
 

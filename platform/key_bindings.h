@@ -12,8 +12,8 @@
 //     right, bomb) stays.
 #pragma once
 
-#include "keyboard.h"
-#include "settings.h"
+#include "game/keyboard.h"
+#include "settings/settings.h"
 
 #include <SDL_scancode.h>
 

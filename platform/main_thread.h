@@ -5,7 +5,7 @@
 // the loop's next pass, or when it starts.
 #pragma once
 
-#include "event_loop.h"
+#include "platform/event_loop.h"
 
 #include <atomic>
 #include <cstdint>

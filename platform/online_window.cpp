@@ -1,7 +1,7 @@
-#include "online_window.h"
+#include "platform/online_window.h"
 
-#include "keyboard.h"
-#include "version.h"
+#include "game/keyboard.h"
+#include "generated/version.h"
 
 #include <ostream>
 #include <thread>

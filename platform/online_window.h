@@ -27,9 +27,9 @@
 //            (net/online_replay.h): the two files hold the same lines but for the header.
 #pragma once
 
-#include "online_play.h"
-#include "online_replay.h"
-#include "question_process.h"
+#include "net/online_play.h"
+#include "net/online_replay.h"
+#include "platform/question_process.h"
 
 #include <array>
 #include <functional>

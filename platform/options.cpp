@@ -1,6 +1,6 @@
-#include "options.h"
+#include "platform/options.h"
 
-#include "question_process.h"
+#include "platform/question_process.h"
 
 #include <charconv>
 

@@ -3,9 +3,9 @@
 // turn the executable into a message box of the game's own, question_process.h).
 #pragma once
 
-#include "endpoint.h"
-#include "settings.h"
-#include "version.h"
+#include "generated/version.h"
+#include "net/endpoint.h"
+#include "settings/settings.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "png_file.h"
+#include "platform/png_file.h"
 
 #include <SDL.h>
 #include <SDL_image.h>

@@ -4,7 +4,7 @@
 // takes no notice of a short write: a full disk left an empty file and a report of success.
 #pragma once
 
-#include "picture.h"
+#include "presentation/picture.h"
 
 #include <string>
 

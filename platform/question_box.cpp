@@ -1,6 +1,6 @@
-#include "question_box.h"
+#include "platform/question_box.h"
 
-#include "question_process.h"
+#include "platform/question_process.h"
 
 #include <SDL.h>
 

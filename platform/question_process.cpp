@@ -1,6 +1,6 @@
-#include "question_process.h"
+#include "platform/question_process.h"
 
-#include "child_process.h"
+#include "platform/child_process.h"
 #include "update/page.h"
 
 #include <algorithm>

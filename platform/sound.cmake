@@ -4,7 +4,7 @@ find_package(SDL2 REQUIRED)
 find_package(SDL2_mixer REQUIRED)
 
 add_library(quorvane_sound STATIC "${CMAKE_CURRENT_LIST_DIR}/sound.cpp")
-target_include_directories(quorvane_sound PUBLIC "${CMAKE_CURRENT_LIST_DIR}")
+target_link_libraries(quorvane_sound PUBLIC quorvane_source_root)
 # SDL2_mixer's headers only: the library is loaded by the first preparation (sound.cpp).
 get_target_property(QUORVANE_MIXER_INCLUDES SDL2_mixer::SDL2_mixer INTERFACE_INCLUDE_DIRECTORIES)
 target_include_directories(quorvane_sound SYSTEM PRIVATE ${QUORVANE_MIXER_INCLUDES})

@@ -1,6 +1,6 @@
-#include "sound.h"
+#include "platform/sound.h"
 
-#include "assets.h"
+#include "assets/assets.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>

@@ -1,4 +1,4 @@
-#include "timers.h"
+#include "platform/timers.h"
 
 #include <utility>
 

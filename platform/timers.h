@@ -10,7 +10,7 @@
 //   - the handlers run one at a time, and each sees what the ones before it switched.
 #pragma once
 
-#include "rules.h"
+#include "rules/rules.h"
 
 #include <array>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "window_caption.h"
+#include "platform/window_caption.h"
 
 #include <cstddef>
 #include <cstdint>

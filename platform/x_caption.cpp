@@ -1,6 +1,6 @@
-#include "x_caption.h"
+#include "platform/x_caption.h"
 
-#include "window_caption.h"
+#include "platform/window_caption.h"
 
 #if QUORVANE_HAVE_XLIB
 #include <SDL_syswm.h>

@@ -1,4 +1,4 @@
-#include "x_errors.h"
+#include "platform/x_errors.h"
 
 #if QUORVANE_HAVE_XLIB
 #include <X11/Xlib.h>

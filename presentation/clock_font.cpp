@@ -1,6 +1,6 @@
-#include "clock_font.h"
+#include "assets/clock_font.h"
 
-#include "clock_text.h"
+#include "presentation/clock_text.h"
 
 namespace quorvane {
 

@@ -1,4 +1,4 @@
-#include "clock_text.h"
+#include "presentation/clock_text.h"
 
 namespace quorvane {
 

@@ -1,8 +1,8 @@
 // The round clock's text: its characters, and the glyph strip it is drawn with.
 #pragma once
 
-#include "picture.h"
-#include "pictures.h"
+#include "presentation/picture.h"
+#include "presentation/pictures.h"
 
 #include <array>
 #include <string>

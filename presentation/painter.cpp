@@ -1,7 +1,7 @@
-#include "painter.h"
+#include "presentation/painter.h"
 
-#include "assets.h"
-#include "pixel_rows.h"
+#include "assets/assets.h"
+#include "presentation/pixel_rows.h"
 
 #include <algorithm>
 #include <climits>

@@ -8,11 +8,11 @@
 // `present`.
 #pragma once
 
-#include "clock_text.h"
-#include "match_state.h"
-#include "picture.h"
-#include "pictures.h"
-#include "rules.h"
+#include "presentation/clock_text.h"
+#include "presentation/picture.h"
+#include "presentation/pictures.h"
+#include "rules/match_state.h"
+#include "rules/rules.h"
 
 #include <functional>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "picture.h"
+#include "presentation/picture.h"
 
-#include "pixel_rows.h"
+#include "presentation/pixel_rows.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "pictures.h"
+#include "presentation/pictures.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // `Painter::loadPictures` fills.
 #pragma once
 
-#include "picture.h"
+#include "presentation/picture.h"
 
 #include <functional>
 #include <span>

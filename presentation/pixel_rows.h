@@ -2,7 +2,7 @@
 // the compiler copies and combines in a few vector moves with no call per row.
 #pragma once
 
-#include "picture.h"
+#include "presentation/picture.h"
 
 namespace quorvane::rows {
 

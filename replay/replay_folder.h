@@ -4,7 +4,7 @@
 // unrecorded.
 #pragma once
 
-#include "replay_recorder.h"
+#include "replay/replay_recorder.h"
 
 #include <ctime>
 #include <iosfwd>

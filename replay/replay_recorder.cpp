@@ -1,8 +1,8 @@
-#include "replay_recorder.h"
+#include "replay/replay_recorder.h"
 
-#include "input_record.h"
-#include "state_dump.h"
-#include "version.h"
+#include "game/input_record.h"
+#include "game/state_dump.h"
+#include "generated/version.h"
 
 #include <charconv>
 #include <sstream>

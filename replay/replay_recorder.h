@@ -23,8 +23,8 @@
 // match's end), and with the dump at the end.
 #pragma once
 
-#include "request_log.h"
-#include "screens.h"
+#include "game/request_log.h"
+#include "game/screens.h"
 
 #include <ctime>
 #include <functional>

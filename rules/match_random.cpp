@@ -1,4 +1,4 @@
-#include "match_random.h"
+#include "rules/match_random.h"
 
 namespace quorvane {
 

@@ -14,7 +14,7 @@
 // it makes the next draws repeat.
 #pragma once
 
-#include "rules.h"
+#include "rules/rules.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The game's own random source: a Mersenne Twister seeded once from the clock.
 #pragma once
 
-#include "rules.h"
+#include "rules/rules.h"
 
 #include <chrono>
 #include <cstdint>

@@ -4,8 +4,8 @@
 // through the three small interfaces below.
 #pragma once
 
-#include "match_state.h"
-#include "player_command.h"
+#include "rules/match_state.h"
+#include "rules/player_command.h"
 
 namespace quorvane {
 

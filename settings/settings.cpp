@@ -1,6 +1,6 @@
-#include "settings.h"
+#include "settings/settings.h"
 
-#include "shown_text.h"
+#include "text/shown_text.h"
 
 #include <toml++/toml.h>
 

@@ -2,7 +2,7 @@
 // back so that nothing is ever half written.
 #pragma once
 
-#include "settings.h"
+#include "settings/settings.h"
 
 #include <chrono>
 #include <cstddef>

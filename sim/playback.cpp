@@ -1,4 +1,4 @@
-#include "playback.h"
+#include "sim/playback.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "sim.h"
+#include "sim/sim.h"
 
-#include "input_record.h"
-#include "shown_text.h"
-#include "state_dump.h"
+#include "game/input_record.h"
+#include "game/state_dump.h"
+#include "text/shown_text.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -24,9 +24,9 @@
 // stream or reach the terminal with control sequences.
 #pragma once
 
-#include "computer_source.h"
-#include "request_log.h"
-#include "screens.h"
+#include "ai/computer_source.h"
+#include "game/request_log.h"
+#include "game/screens.h"
 
 #include <array>
 #include <deque>

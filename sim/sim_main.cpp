@@ -1,6 +1,6 @@
-#include "sim.h"
-#include "sim_pictures.h"
-#include "verify.h"
+#include "sim/sim.h"
+#include "sim/sim_pictures.h"
+#include "sim/verify.h"
 
 #include <cerrno>
 #include <cstring>

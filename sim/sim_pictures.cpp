@@ -1,7 +1,7 @@
-#include "sim_pictures.h"
+#include "sim/sim_pictures.h"
 
-#include "bitmap.h"
-#include "png_file.h"
+#include "platform/bitmap.h"
+#include "platform/png_file.h"
 
 #include <climits>
 #include <sys/stat.h>

@@ -7,8 +7,8 @@
 // The text output of the simulator does not change.
 #pragma once
 
-#include "painter.h"
-#include "sim.h"
+#include "presentation/painter.h"
+#include "sim/sim.h"
 
 #include <string>
 

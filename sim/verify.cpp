@@ -1,6 +1,6 @@
-#include "verify.h"
+#include "sim/verify.h"
 
-#include "sim.h"
+#include "sim/sim.h"
 
 #include <istream>
 #include <ostream>

@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
 
     std::ostringstream out;
     out << "// Written by quorvane_embed at build time; do not edit.\n"
-        << "#include \"embedded.h\"\n\nnamespace quorvane::assets::detail {\n\nnamespace {\n\n";
+        << "#include \"assets/embedded.h\"\n\nnamespace quorvane::assets::detail {\n\nnamespace "
+           "{\n\n";
 
     std::set<std::string> seen;
     std::vector<std::pair<std::string, std::size_t>> table;

@@ -1,9 +1,9 @@
 // The cost of the computer player's decisions on positions from real rounds, and of the
 // parts each decision is made of.
-#include "board.h"
-#include "computer_player.h"
-#include "harness.h"
-#include "route.h"
+#include "ai/board.h"
+#include "ai/computer_player.h"
+#include "ai/route.h"
+#include "arena/harness.h"
 
 #include <benchmark/benchmark.h>
 

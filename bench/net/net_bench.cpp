@@ -1,10 +1,10 @@
 // The cost of online play's work per frame: a rollback of 15 frames (the most a session plays
 // past the other side's input) through the whole session, the same on a busy arena at the
 // level of the online match, a saved state and the state's hash.
-#include "busy_arena.h"
-#include "online_game.h"
-#include "protocol.h"
-#include "rollback_session.h"
+#include "net/online_game.h"
+#include "net/protocol.h"
+#include "net/rollback_session.h"
+#include "tests/support/busy_arena.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // The cost of one tick's picture: composeFrame on a busy arena, beside the plain 304 x 304
 // copy of the finished frame onto the window that every tick needs anyway (the floor).
-#include "assets.h"
-#include "bitmap.h"
-#include "painter.h"
+#include "assets/assets.h"
+#include "platform/bitmap.h"
+#include "presentation/painter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,12 +3,12 @@
 // second every 28 ticks, as in the game, carries the recorder's write. Two battles: a busy
 // one (bursts, burning bricks and their bonus draws in most ticks) and a quiet one (both
 // players walking, nothing else).
-#include "busy_arena.h"
-#include "random.h"
-#include "recording_ports.h"
-#include "replay_folder.h"
-#include "replay_recorder.h"
-#include "screens.h"
+#include "game/screens.h"
+#include "replay/replay_folder.h"
+#include "replay/replay_recorder.h"
+#include "rules/random.h"
+#include "tests/support/busy_arena.h"
+#include "tests/support/recording_ports.h"
 
 #include <benchmark/benchmark.h>
 

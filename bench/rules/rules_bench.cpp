@@ -1,8 +1,8 @@
 // The cost of one game tick in a busy round, and of dealing a round.
-#include "busy_arena.h"
-#include "random.h"
-#include "recording_ports.h"
-#include "rules.h"
+#include "rules/random.h"
+#include "rules/rules.h"
+#include "tests/support/busy_arena.h"
+#include "tests/support/recording_ports.h"
 
 #include <benchmark/benchmark.h>
 

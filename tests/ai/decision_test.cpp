@@ -1,9 +1,9 @@
 // The computer player's choices in small positions where the right move is plain, and its
 // determinism over a whole round.
-#include "computer_player.h"
-#include "harness.h"
-#include "position.h"
-#include "recording_ports.h"
+#include "ai/computer_player.h"
+#include "arena/harness.h"
+#include "tests/ai/position.h"
+#include "tests/support/recording_ports.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The forecast against the rules themselves: whatever the bombs and flames, each cell
 // burns in exactly the ticks the forecast names.
-#include "board.h"
-#include "position.h"
-#include "recording_ports.h"
-#include "rng.h"
-#include "rules.h"
+#include "ai/board.h"
+#include "ai/rng.h"
+#include "rules/rules.h"
+#include "tests/ai/position.h"
+#include "tests/support/recording_ports.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Hand-made positions for the computer player's tests: an arena drawn as text.
 #pragma once
 
-#include "match_state.h"
+#include "rules/match_state.h"
 
 #include <initializer_list>
 #include <string>

@@ -1,10 +1,10 @@
 // Walking as the rules walk, and routes that keep the player alive.
-#include "board.h"
-#include "position.h"
-#include "recording_ports.h"
-#include "rng.h"
-#include "route.h"
-#include "rules.h"
+#include "ai/board.h"
+#include "ai/rng.h"
+#include "ai/route.h"
+#include "rules/rules.h"
+#include "tests/ai/position.h"
+#include "tests/support/recording_ports.h"
 
 #include <gtest/gtest.h>
 

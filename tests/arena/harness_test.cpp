@@ -1,8 +1,8 @@
 // The arena's harness: commands reach the rules, rounds run to their result reproducibly,
 // and deaths are put down to the right bombs.
-#include "harness.h"
-#include "position.h"
-#include "recording_ports.h"
+#include "arena/harness.h"
+#include "tests/ai/position.h"
+#include "tests/support/recording_ports.h"
 
 #include <gtest/gtest.h>
 

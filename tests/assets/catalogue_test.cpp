@@ -1,8 +1,8 @@
 // Every embedded picture against the picture catalogue: present under its name (in any case),
 // its size and stored depth, the BMP layout the loader expects, decodable by SDL2 from memory,
 // and the sheet rules the drawing code depends on (masks, fixed colours, cell layouts).
-#include "assets.h"
-#include "clock_font.h"
+#include "assets/assets.h"
+#include "assets/clock_font.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The five screens and the keyboard, driven through the main window's key handlers.
-#include "random.h"
-#include "recording_ports.h"
-#include "screens.h"
+#include "game/screens.h"
+#include "rules/random.h"
+#include "tests/support/recording_ports.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 // Either way the bytes go to a rollback session whose clock moves between packets: nothing
 // may crash it, make it play further past the other side than it may, or make it send a
 // packet of its own that the decoder would refuse.
-#include "protocol.h"
-#include "rollback_session.h"
+#include "net/protocol.h"
+#include "net/rollback_session.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,10 +1,10 @@
 // The online match as a function of both players' inputs: its frames and seconds, the screen
 // keys of both players, the saved state, the hash, and the equality with a local run of the
 // same inputs.
-#include "match_random.h"
-#include "online_game.h"
-#include "reference_run.h"
-#include "sim_link.h"
+#include "net/online_game.h"
+#include "net/sim_link.h"
+#include "rules/match_random.h"
+#include "tests/net/reference_run.h"
 
 #include <gtest/gtest.h>
 

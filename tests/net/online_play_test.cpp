@@ -1,9 +1,9 @@
 // Online play over real ENet on the loopback interface (127.0.0.1, a port the system picks):
 // the handshake, a match, a second player refused, versions that differ, peers that send
 // garbage, stop or leave. Every wait is bounded; every test stops by itself.
-#include "online_play.h"
-#include "sim_link.h"
-#include "version.h"
+#include "generated/version.h"
+#include "net/online_play.h"
+#include "net/sim_link.h"
 
 #include <enet/enet.h>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The online match's replay: written on both machines from the confirmed inputs, the same
 // lines on both (their headers aside), accepted by the simulator's --verify, and ending in the
 // confirmed state.
-#include "online_replay.h"
-#include "replay_verdict.h"
-#include "sim_link.h"
+#include "net/online_replay.h"
+#include "net/sim_link.h"
+#include "tests/support/replay_verdict.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The per-frame input record and the packets: every field travels and comes back, and the
 // decoder refuses every byte string that is not exactly one valid message.
-#include "protocol.h"
+#include "net/protocol.h"
 
 #include <gtest/gtest.h>
 

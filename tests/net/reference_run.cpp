@@ -1,10 +1,10 @@
-#include "reference_run.h"
+#include "tests/net/reference_run.h"
 
-#include "keyboard.h"
-#include "match_random.h"
-#include "recording_ports.h"
-#include "screens.h"
-#include "timers.h"
+#include "game/keyboard.h"
+#include "game/screens.h"
+#include "platform/timers.h"
+#include "rules/match_random.h"
+#include "tests/support/recording_ports.h"
 
 namespace quorvane::test {
 

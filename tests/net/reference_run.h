@@ -4,8 +4,8 @@
 // a fault in how the online match turns timers into frames shows as a difference.
 #pragma once
 
-#include "frame_input.h"
-#include "match_state.h"
+#include "net/frame_input.h"
+#include "rules/match_state.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,10 +1,10 @@
 // Two rollback sessions joined by a simulated network with delay, jitter, loss, duplication
 // and reordering, on simulated time, driven by scripted players for whole rounds. Both must
 // end in the same state, equal to a local run of the confirmed inputs.
-#include "protocol.h"
-#include "reference_run.h"
-#include "rollback_session.h"
-#include "sim_link.h"
+#include "net/protocol.h"
+#include "net/rollback_session.h"
+#include "net/sim_link.h"
+#include "tests/net/reference_run.h"
 
 #include <gtest/gtest.h>
 

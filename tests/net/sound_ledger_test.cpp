@@ -1,6 +1,6 @@
 // Each sound of the match heard once: a re-played frame does not repeat what its first play
 // sounded, and an event the rollback reveals is played then.
-#include "sound_ledger.h"
+#include "net/sound_ledger.h"
 
 #include <gtest/gtest.h>
 

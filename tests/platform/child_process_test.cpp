@@ -1,8 +1,8 @@
 // Starting other programs: what a child gets of the game (standard input, output and error,
 // and nothing else; every signal at its default), its process group, its tie to the game,
 // and the detached start the browser gets.
-#include "child_process.h"
-#include "question_process.h"
+#include "platform/child_process.h"
+#include "platform/question_process.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The browser: only a web address goes to the desktop's opener, whole and as one argument,
 // with a stand-in xdg-open on PATH that writes down what it was given.
-#include "desktop.h"
+#include "platform/desktop.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The pad layer against SDL's own virtual pads: plugged in and out, buttons, the d-pad and the
 // stick, as the game's event loop gets them.
-#include "gamepads.h"
+#include "platform/gamepads.h"
 
 #include <SDL.h>
 

@@ -1,6 +1,6 @@
 // The players' keys by physical key: the defaults, the settings' choices by name, and the
 // bindings refused.
-#include "key_bindings.h"
+#include "platform/key_bindings.h"
 
 #include <SDL_keyboard.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "keymap.h"
-#include "screens.h"
+#include "game/screens.h"
+#include "platform/keymap.h"
 
 #include <gtest/gtest.h>
 

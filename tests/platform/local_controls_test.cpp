@@ -1,8 +1,8 @@
 // The online player's controls from both key sets and both pads: one record, built as the
 // keyboard builds one.
-#include "online_window.h"
+#include "platform/online_window.h"
 
-#include "match_random.h"
+#include "rules/match_random.h"
 
 #include <gtest/gtest.h>
 

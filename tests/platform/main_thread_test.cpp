@@ -1,6 +1,6 @@
 // The queue that hands work to the window's thread: a post from another thread wakes the
 // loop and runs on it, and no post is lost for want of a wake-up.
-#include "main_thread.h"
+#include "platform/main_thread.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

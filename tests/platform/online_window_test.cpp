@@ -1,10 +1,10 @@
 // Online play as the window runs it, without a window: two OnlineWindows over real ENet on the
 // loopback interface, their keys handed in as the window hands them. How each end is told,
 // what the program's status is, and the replays both machines write. Every wait is bounded.
-#include "online_window.h"
+#include "platform/online_window.h"
 
-#include "keyboard.h"
-#include "replay_verdict.h"
+#include "game/keyboard.h"
+#include "tests/support/replay_verdict.h"
 
 #include <gtest/gtest.h>
 

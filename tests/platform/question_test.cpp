@@ -1,6 +1,6 @@
 // The update check's question in a process of its own: the text shown, how it travels, and
 // the process that asks it, with a small shell script standing in for the box.
-#include "question_process.h"
+#include "platform/question_process.h"
 
 #include "update/page.h"
 

@@ -1,7 +1,7 @@
 // The sound cues: the embedded recordings, loaded from memory into the mixer, with SDL's
 // dummy, disk and missing audio drivers.
-#include "assets.h"
-#include "sound.h"
+#include "assets/assets.h"
+#include "platform/sound.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>

@@ -1,6 +1,6 @@
-#include "recording_ports.h"
-#include "screens.h"
-#include "timers.h"
+#include "game/screens.h"
+#include "platform/timers.h"
+#include "tests/support/recording_ports.h"
 
 #include <gtest/gtest.h>
 

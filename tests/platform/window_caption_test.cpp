@@ -1,6 +1,6 @@
 // The caption's X properties: _NET_WM_NAME always valid UTF-8, WM_NAME Latin-1 or compound
 // text, whatever the caption holds.
-#include "window_caption.h"
+#include "platform/window_caption.h"
 
 #include <gtest/gtest.h>
 

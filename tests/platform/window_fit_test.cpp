@@ -1,5 +1,5 @@
 // Whole-number scales: the window's at start, and the picture's in a window of any size.
-#include "window_fit.h"
+#include "platform/window_fit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The drawing steps: what each one puts where on the window, and in which order.
-#include "bitmap.h"
-#include "fixture.h"
-#include "painter.h"
+#include "platform/bitmap.h"
+#include "presentation/painter.h"
+#include "tests/presentation/fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "fixture.h"
+#include "tests/presentation/fixture.h"
 
 #include <SDL.h>
 

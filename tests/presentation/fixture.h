@@ -4,9 +4,9 @@
 // real bitmap bytes, so the tests exercise the decoder as the game does.
 #pragma once
 
-#include "clock_text.h"
-#include "picture.h"
-#include "pictures.h"
+#include "presentation/clock_text.h"
+#include "presentation/picture.h"
+#include "presentation/pictures.h"
 
 #include <map>
 #include <ostream>

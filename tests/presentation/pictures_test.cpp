@@ -1,9 +1,9 @@
 // Decoding the embedded bitmaps and loading the picture set.
-#include "assets.h"
-#include "bitmap.h"
-#include "fixture.h"
-#include "painter.h"
-#include "pictures.h"
+#include "assets/assets.h"
+#include "platform/bitmap.h"
+#include "presentation/painter.h"
+#include "presentation/pictures.h"
+#include "tests/presentation/fixture.h"
 
 #include <gtest/gtest.h>
 

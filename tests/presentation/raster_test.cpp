@@ -1,6 +1,6 @@
 // The rectangle copy, its three copy modes and its clipping; the masked draw.
-#include "fixture.h"
-#include "picture.h"
+#include "presentation/picture.h"
+#include "tests/presentation/fixture.h"
 
 #include <gtest/gtest.h>
 

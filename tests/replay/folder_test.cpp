@@ -1,6 +1,6 @@
 // The replay folder: where it is, the files' names and their order, the newest kept, and
 // failures that are told once and never stop the game.
-#include "replay_folder.h"
+#include "replay/replay_folder.h"
 
 #include <gtest/gtest.h>
 

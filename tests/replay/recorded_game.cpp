@@ -1,4 +1,4 @@
-#include "recorded_game.h"
+#include "tests/replay/recorded_game.h"
 
 #include <array>
 #include <utility>

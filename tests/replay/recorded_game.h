@@ -3,11 +3,11 @@
 // moments the test chooses. The replay goes to a string.
 #pragma once
 
-#include "random.h"
-#include "recording_ports.h"
-#include "replay_recorder.h"
-#include "screens.h"
-#include "timers.h"
+#include "game/screens.h"
+#include "platform/timers.h"
+#include "replay/replay_recorder.h"
+#include "rules/random.h"
+#include "tests/support/recording_ports.h"
 
 #include <chrono>
 #include <map>

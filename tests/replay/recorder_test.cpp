@@ -1,8 +1,8 @@
 // The recorder: what it writes, when, and that the simulator, playing what it wrote, comes to
 // the very dump the game saw.
-#include "recorded_game.h"
-#include "replay_verdict.h"
-#include "sim.h"
+#include "sim/sim.h"
+#include "tests/replay/recorded_game.h"
+#include "tests/support/replay_verdict.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "fixture.h"
-#include "random.h"
+#include "rules/random.h"
+#include "tests/rules/fixture.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 // Shared test fixture: a match with scripted random draws and a recording output.
 #pragma once
 
-#include "recording_ports.h"
-#include "rules.h"
+#include "rules/rules.h"
+#include "tests/support/recording_ports.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The match's random source: pinned outputs, so two machines and every re-simulation draw the
 // same numbers; the saved state repeats the draws that follow it.
-#include "match_random.h"
+#include "rules/match_random.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "fixture.h"
+#include "tests/rules/fixture.h"
 
 namespace quorvane::test {
 namespace {

@@ -2,8 +2,8 @@
 // tick and every clock second. A failure names the seed that reproduces it.
 // Seeds 1 to 200 within 4 seconds by default; QUORVANE_SOAK_SEEDS and QUORVANE_SOAK_SECONDS
 // widen both for a long run outside CI.
-#include "fixture.h"
-#include "random.h"
+#include "rules/random.h"
+#include "tests/rules/fixture.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // The settings file on disk: its place, a missing, broken or linked file, and writes that
 // are never half done.
-#include "settings_file.h"
+#include "settings/settings_file.h"
 
 #include <gtest/gtest.h>
 

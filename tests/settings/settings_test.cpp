@@ -1,5 +1,5 @@
 // The settings file's entries: what each may hold, what is reported, and the game's edits.
-#include "settings.h"
+#include "settings/settings.h"
 
 #include <gtest/gtest.h>
 

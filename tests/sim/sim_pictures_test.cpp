@@ -1,7 +1,7 @@
 // quorvane-sim with pictures: the drawing requests reach the painter, `shot` writes what the
 // window shows, and the simulator's text output stays what it was.
-#include "fixture.h"
-#include "sim_pictures.h"
+#include "sim/sim_pictures.h"
+#include "tests/presentation/fixture.h"
 
 #include <SDL.h>
 #include <SDL_image.h>

@@ -1,7 +1,7 @@
 // quorvane-sim --verify: a replay whose recorded final dump matches, one that differs, one cut
 // short at a whole line or in the middle of one, and one with a fault.
-#include "sim.h"
-#include "verify.h"
+#include "sim/sim.h"
+#include "sim/verify.h"
 
 #include <gtest/gtest.h>
 

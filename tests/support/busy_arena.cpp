@@ -1,4 +1,4 @@
-#include "busy_arena.h"
+#include "tests/support/busy_arena.h"
 
 namespace quorvane::test {
 

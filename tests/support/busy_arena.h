@@ -3,7 +3,7 @@
 // with bombs to spare, so the bombs keep coming.
 #pragma once
 
-#include "match_state.h"
+#include "rules/match_state.h"
 
 namespace quorvane::test {
 

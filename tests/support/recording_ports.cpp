@@ -1,4 +1,4 @@
-#include "recording_ports.h"
+#include "tests/support/recording_ports.h"
 
 namespace quorvane::test {
 

@@ -3,7 +3,7 @@
 // what was asked, in order; a timer schedule can be attached so switches take effect.
 #pragma once
 
-#include "screens.h"
+#include "game/screens.h"
 
 #include <functional>
 #include <string>

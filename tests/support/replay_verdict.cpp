@@ -1,6 +1,6 @@
-#include "replay_verdict.h"
+#include "tests/support/replay_verdict.h"
 
-#include "verify.h"
+#include "sim/verify.h"
 
 #include <sstream>
 

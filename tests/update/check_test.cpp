@@ -1,7 +1,7 @@
 // The update check against a real HTTP server on 127.0.0.1, run the way the
 // window runs it: in the background, with the question and the browser
 // replaced by the test.
-#include "local_http_server.h"
+#include "tests/update/local_http_server.h"
 
 #include "update/check_steps.h"
 #include "update/fetch.h"

@@ -1,4 +1,4 @@
-#include "bmp.h"
+#include "tools/make_pictures/bmp.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,7 +1,7 @@
 // Uncompressed Windows bitmaps: 40-byte information header, rows stored bottom-up.
 #pragma once
 
-#include "canvas.h"
+#include "tools/make_pictures/canvas.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "canvas.h"
+#include "tools/make_pictures/canvas.h"
 
 #include <cmath>
 #include <stdexcept>

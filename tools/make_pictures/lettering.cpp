@@ -1,4 +1,4 @@
-#include "lettering.h"
+#include "tools/make_pictures/lettering.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>

@@ -2,7 +2,7 @@
 // laid onto pictures in a chosen colour.
 #pragma once
 
-#include "canvas.h"
+#include "tools/make_pictures/canvas.h"
 
 #include <cstdint>
 #include <string>

@@ -9,9 +9,9 @@
 // then look at the pictures and commit assets/pictures/*.bmp, assets/clock_font.h and
 // assets/icons/*.bmp (the desktop's icons, which the program does not embed).
 // The lettering needs DejaVu from fonts-dejavu-core in /usr/share/fonts/truetype/dejavu.
-#include "bmp.h"
-#include "screens.h"
-#include "sprites.h"
+#include "tools/make_pictures/bmp.h"
+#include "tools/make_pictures/screens.h"
+#include "tools/make_pictures/sprites.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>

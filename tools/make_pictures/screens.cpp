@@ -1,7 +1,7 @@
-#include "screens.h"
+#include "tools/make_pictures/screens.h"
 
-#include "lettering.h"
-#include "sprites.h"
+#include "tools/make_pictures/lettering.h"
+#include "tools/make_pictures/sprites.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The full-screen pictures, the bands, the menu frame and the clock's glyph strip.
 #pragma once
 
-#include "canvas.h"
+#include "tools/make_pictures/canvas.h"
 
 #include <string>
 #include <vector>

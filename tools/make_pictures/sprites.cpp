@@ -1,6 +1,6 @@
 // The game's sprites and tiles. Every figure is a pixel map below: one string per row, one
 // character per pixel, '.' transparent; the palettes say which colour each character stands for.
-#include "sprites.h"
+#include "tools/make_pictures/sprites.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The game's sprites and tiles, drawn from the pixel maps in sprites.cpp.
 #pragma once
 
-#include "canvas.h"
+#include "tools/make_pictures/canvas.h"
 
 namespace makepictures {
 

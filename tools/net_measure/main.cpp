@@ -22,8 +22,8 @@
 // frame N. The host prints "listening on PORT" first; each side prints one line when its
 // match starts and one when it ends: "confirmed N frames, hash H" once frame N is confirmed on
 // both sides (exit 0), or why it ended (exit 1).
-#include "online_play.h"
-#include "sim_link.h"
+#include "net/online_play.h"
+#include "net/sim_link.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "update/fetch.h"
 
-#include "lazy_libraries.h"
+#include "update/src/lazy_libraries.h"
 
 #include <curl/curl.h>
 

@@ -1,4 +1,4 @@
-#include "lazy_libraries.h"
+#include "update/src/lazy_libraries.h"
 
 #include <dlfcn.h>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "lazy_libraries.h"
+#include "update/src/lazy_libraries.h"
 
 #include <unicode/uchar.h>
 #include <unicode/uvernum.h>

@@ -1,6 +1,6 @@
 #include "update/page.h"
 
-#include "lazy_libraries.h"
+#include "update/src/lazy_libraries.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

@@ -5,7 +5,7 @@
 // its own.
 #pragma once
 
-#include "version.h"
+#include "generated/version.h"
 
 #include <string>
 #include <string_view>
