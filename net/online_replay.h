@@ -14,6 +14,7 @@
 
 #include "frame_input.h"
 #include "match_random.h"
+#include "no_output.h"
 #include "online_game.h"
 #include "replay_recorder.h"
 #include "rollback_session.h"
@@ -55,25 +56,16 @@ class OnlineReplay {
       private:
         std::string kind_;
     };
-    // The timers as OnlineGame counts them, and nothing drawn or heard.
-    class Ports final : public SoundCues,
-                        public TimerSwitches,
-                        public ScreenDrawing,
-                        public AppRequests {
+    // The screens' outputs: the timers followed as OnlineGame follows them, nothing drawn or
+    // heard.
+    class TimersOnly final : public NoOutput {
       public:
-        void playCue(Cue) override {}
         void switchTimer(TimerId timer, bool on) override { timers.switchTimer(timer, on); }
-        void drawHeader() override {}
-        void composeFrame() override {}
-        void drawRoundBanner(Banner) override {}
-        void drawMenuOrHelp() override {}
-        void drawPauseBand() override {}
-        void closeWindow() override {}
         FrameTimers timers;
     };
 
     MatchRandom random_;
-    Ports ports_;
+    TimersOnly outputs_;
     ReplayRecorder recorder_;
     Screens screens_;
     Player player1_, player2_;
