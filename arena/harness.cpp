@@ -1,6 +1,7 @@
 #include "arena/harness.h"
 
 #include "ai/rng.h"
+#include "game/no_output.h"
 #include "rules/random.h"
 
 #include <algorithm>
@@ -35,16 +36,6 @@ bool parseSide(std::string_view word, Side& side) {
 }
 
 namespace {
-
-// The arena shows and plays nothing: every request of the rules goes nowhere.
-class NullOutput final : public SoundCues, public TimerSwitches, public ArenaDrawing {
-  public:
-    void playCue(Cue) override {}
-    void switchTimer(TimerId, bool) override {}
-    void drawHeader() override {}
-    void composeFrame() override {}
-    void drawRoundBanner(Banner) override {}
-};
 
 class IdleController final : public Controller {
   public:
@@ -204,7 +195,7 @@ std::string picture(const MatchState& st) {
 RoundResult playRound(const Side& p1, const Side& p2, std::uint64_t seed,
                       const TickObserver& observe) {
     SystemRandom random(static_cast<std::uint32_t>(seed ^ (seed >> 32)));
-    NullOutput output;
+    NoOutput output; // the arena shows and plays nothing
     auto match = std::make_unique<Match>(random, output, output, output);
     match->st.screen = Screen::battle;
     match->startRound();

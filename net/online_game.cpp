@@ -85,7 +85,7 @@ std::uint64_t hashState(const OnlineState& s) {
     return d.value();
 }
 
-void OnlineGame::Ports::playCue(Cue cue) {
+void OnlineGame::KeptOutputs::playCue(Cue cue) {
     const int i = static_cast<int>(cue) - 1;
     if (i >= 0 && i < 3)
         ++game_.cues_[static_cast<std::size_t>(i)];
@@ -109,25 +109,25 @@ bool FrameTimers::clockSecondFalls() {
     return true;
 }
 
-void OnlineGame::Ports::switchTimer(TimerId timer, bool on) {
+void OnlineGame::KeptOutputs::switchTimer(TimerId timer, bool on) {
     game_.timers_.switchTimer(timer, on);
 }
 
-void OnlineGame::Ports::drawHeader() {
+void OnlineGame::KeptOutputs::drawHeader() {
     ++game_.headers_;
 }
 
-void OnlineGame::Ports::composeFrame() {
+void OnlineGame::KeptOutputs::composeFrame() {
     game_.frameClockMin_ = game_.screens_.st.clockMin;
     game_.frameClockSec_ = game_.screens_.st.clockSec;
 }
 
-void OnlineGame::Ports::drawRoundBanner(Banner banner) {
+void OnlineGame::KeptOutputs::drawRoundBanner(Banner banner) {
     game_.banner_ = banner;
 }
 
 OnlineGame::OnlineGame(std::uint64_t seed)
-    : random_(seed), screens_({random_, ports_, ports_, ports_, ports_}) {
+    : random_(seed), screens_({random_, outputs_, outputs_, outputs_, outputs_}) {
     screens_.openMenu();
     screens_.keyDown(vk::enter);
     frameClockMin_ = screens_.st.clockMin;

@@ -116,12 +116,15 @@ class OnlineGame {
     const SoundEvents& sounds() const { return sounds_; }
 
   private:
-    class Ports final : public SoundCues,
-                        public TimerSwitches,
-                        public ScreenDrawing,
-                        public AppRequests {
+    // The screens' outputs, kept in the game's state: cues and headers counted, the timers
+    // followed, the frame's clock and the round banner noted; the menu or help picture, the
+    // pause band and closing are dropped.
+    class KeptOutputs final : public SoundCues,
+                              public TimerSwitches,
+                              public ScreenDrawing,
+                              public AppRequests {
       public:
-        explicit Ports(OnlineGame& game) : game_(game) {}
+        explicit KeptOutputs(OnlineGame& game) : game_(game) {}
         void playCue(Cue cue) override;
         void switchTimer(TimerId timer, bool on) override;
         void drawHeader() override;
@@ -138,7 +141,7 @@ class OnlineGame {
     void tick(const PlayerCommand& player1, const PlayerCommand& player2);
 
     MatchRandom random_;
-    Ports ports_{*this};
+    KeptOutputs outputs_{*this};
     Screens screens_;
     // The fields of OnlineState besides the match and the random state.
     FrameTimers timers_;

@@ -157,23 +157,23 @@ struct OnlinePlay::Impl final : PacketSender, ScreenDrawing {
     }
 
     // The session's drawing requests: the state they draw is copied to the fixed place first.
-    void sync() { owner.idle_ = owner.session_->shownState(); }
+    void sync() { owner.shown_ = owner.session_->shownState(); }
     void drawHeader() override {
         sync();
-        owner.ports_.drawing.drawHeader();
+        owner.outputs_.drawing.drawHeader();
     }
     void composeFrame() override {
         sync();
-        owner.ports_.drawing.composeFrame();
+        owner.outputs_.drawing.composeFrame();
     }
     void drawRoundBanner(Banner banner) override {
         sync();
-        owner.ports_.drawing.drawRoundBanner(banner);
+        owner.outputs_.drawing.drawRoundBanner(banner);
     }
     void drawMenuOrHelp() override {}
     void drawPauseBand() override {
         sync();
-        owner.ports_.drawing.drawPauseBand();
+        owner.outputs_.drawing.drawPauseBand();
     }
 
     OnlinePlay& owner;
@@ -188,8 +188,8 @@ struct OnlinePlay::Impl final : PacketSender, ScreenDrawing {
     Time lastNow{};
 };
 
-OnlinePlay::OnlinePlay(Role role, const OnlineOptions& options, const OnlinePorts& ports)
-    : role_(role), options_(options), ports_(ports), impl_(std::make_unique<Impl>(*this)) {
+OnlinePlay::OnlinePlay(Role role, const OnlineOptions& options, const OnlinePlayOutputs& outputs)
+    : role_(role), options_(options), outputs_(outputs), impl_(std::make_unique<Impl>(*this)) {
     if (options_.gameVersion.empty())
         options_.gameVersion = quorvane::version;
     options_.inputDelay = std::clamp(options_.inputDelay, 0, maxInputDelay);
@@ -205,8 +205,8 @@ OnlinePlay::~OnlinePlay() {
 }
 
 std::unique_ptr<OnlinePlay> OnlinePlay::host(const Endpoint& listenOn, const OnlineOptions& options,
-                                             const OnlinePorts& ports, Time now) {
-    std::unique_ptr<OnlinePlay> play(new OnlinePlay(Role::host, options, ports));
+                                             const OnlinePlayOutputs& outputs, Time now) {
+    std::unique_ptr<OnlinePlay> play(new OnlinePlay(Role::host, options, outputs));
     play->status_ = OnlineStatus::waitingForPeer;
     play->impl_->lastNow = now;
     play->where_ = (listenOn.host.empty() ? std::string("every interface") : listenOn.host) +
@@ -239,9 +239,9 @@ std::unique_ptr<OnlinePlay> OnlinePlay::host(const Endpoint& listenOn, const Onl
 }
 
 std::unique_ptr<OnlinePlay> OnlinePlay::join(const Endpoint& hostAddress,
-                                             const OnlineOptions& options, const OnlinePorts& ports,
-                                             Time now) {
-    std::unique_ptr<OnlinePlay> play(new OnlinePlay(Role::join, options, ports));
+                                             const OnlineOptions& options,
+                                             const OnlinePlayOutputs& outputs, Time now) {
+    std::unique_ptr<OnlinePlay> play(new OnlinePlay(Role::join, options, outputs));
     play->status_ = OnlineStatus::connecting;
     play->impl_->lastNow = now;
     play->where_ = hostAddress.host + ":" + std::to_string(hostAddress.port);
@@ -369,8 +369,8 @@ void OnlinePlay::startMatch(std::uint64_t seed, Time now) {
     config.seed = seed;
     config.silenceLimit = options_.silenceLimit;
     config.lastFrame = options_.lastFrame;
-    session_ = std::make_unique<RollbackSession>(config, ports_.sound, *impl_, *impl_);
-    idle_ = session_->shownState();
+    session_ = std::make_unique<RollbackSession>(config, outputs_.sound, *impl_, *impl_);
+    shown_ = session_->shownState();
     session_->start(now);
     status_ = OnlineStatus::playing;
 }
@@ -653,7 +653,7 @@ OnlinePlay::WireCount OnlinePlay::wireCount() const {
 }
 
 const MatchState& OnlinePlay::shownState() const {
-    return idle_;
+    return shown_;
 }
 
 } // namespace quorvane::net

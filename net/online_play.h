@@ -4,8 +4,8 @@
 //
 // How the window uses it
 //
-//   Start   host(listenOn, options, ports, now): waits for one player; this machine is
-//           player 1. join(hostAddress, options, ports, now): connects; this machine is
+//   Start   host(listenOn, options, outputs, now): waits for one player; this machine is
+//           player 1. join(hostAddress, options, outputs, now): connects; this machine is
 //           player 2. parseEndpoint reads the command line's texts: `--host` takes
 //           [ADDRESS][:PORT] (every interface and port 41414 by default; "127.0.0.1:PORT"
 //           listens on this machine only), `--join` takes HOST[:PORT]. options.inputDelay is
@@ -18,7 +18,7 @@
 //           to pressScreenKey(): they act on the screens of both machines, a frame's input
 //           delay later. The window's own timers stay off meanwhile: the frames are the
 //           session's.
-//   Output  sounds go to ports.sound and drawing requests to ports.drawing, at most once per
+//   Output  sounds go to outputs.sound and drawing requests to outputs.drawing, at most once per
 //           frame; every request draws shownState(), a MatchState at one address for the
 //           object's whole life (build a Painter over it, or copy it into the window's state
 //           before carrying the request out). The drawing requests are the battle's and the
@@ -110,7 +110,8 @@ enum class OnlineEnd {
     left,
 };
 
-struct OnlinePorts {
+// Where the online session's sounds and drawing requests go.
+struct OnlinePlayOutputs {
     SoundCues& sound;
     ScreenDrawing& drawing;
 };
@@ -118,10 +119,10 @@ struct OnlinePorts {
 class OnlinePlay {
   public:
     static std::unique_ptr<OnlinePlay> host(const Endpoint& listenOn, const OnlineOptions& options,
-                                            const OnlinePorts& ports, Time now);
+                                            const OnlinePlayOutputs& outputs, Time now);
     static std::unique_ptr<OnlinePlay> join(const Endpoint& hostAddress,
-                                            const OnlineOptions& options, const OnlinePorts& ports,
-                                            Time now);
+                                            const OnlineOptions& options,
+                                            const OnlinePlayOutputs& outputs, Time now);
     ~OnlinePlay();
     OnlinePlay(const OnlinePlay&) = delete;
     OnlinePlay& operator=(const OnlinePlay&) = delete;
@@ -156,7 +157,7 @@ class OnlinePlay {
     enum class Role { host, join };
     struct Impl;
     struct Lookup;
-    OnlinePlay(Role role, const OnlineOptions& options, const OnlinePorts& ports);
+    OnlinePlay(Role role, const OnlineOptions& options, const OnlinePlayOutputs& outputs);
     void service(Time now);
     void received(void* peer, std::span<const std::uint8_t> bytes, Time now);
     void disconnected(void* peer, std::uint32_t farewell, Time now);
@@ -170,7 +171,7 @@ class OnlinePlay {
 
     Role role_;
     OnlineOptions options_;
-    OnlinePorts ports_;
+    OnlinePlayOutputs outputs_;
     std::unique_ptr<Impl> impl_;
     std::unique_ptr<RollbackSession> session_;
     OnlineStatus status_ = OnlineStatus::connecting;
@@ -183,7 +184,8 @@ class OnlinePlay {
     Time deadline_{};                // join: the connection's
     Time lingerUntil_{};             // after the end: service the connection until then
     bool farewellSent_ = false;
-    MatchState idle_{};
+    MatchState shown_{}; // what shownState() gives: the session's shown state as of its last
+                         // drawing request
 };
 
 } // namespace quorvane::net

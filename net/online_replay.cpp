@@ -18,7 +18,7 @@ std::string kindOf(int player, int localPlayer) {
 
 OnlineReplay::OnlineReplay(std::uint64_t seed, int localPlayer, ReplaySink& sink,
                            ReplayRecorder::Clock now)
-    : random_(seed), recorder_({random_, ports_, ports_, ports_, ports_}, sink, std::move(now)),
+    : random_(seed), recorder_({random_, outputs_, outputs_, outputs_, outputs_}, sink, std::move(now)),
       screens_(recorder_.ports()), player1_(kindOf(1, localPlayer)),
       player2_(kindOf(2, localPlayer)) {
     recorder_.attach(screens_);
@@ -47,7 +47,7 @@ void OnlineReplay::play(const FrameInput& player1, const FrameInput& player2) {
             replay.recorder_.timerFired(TimerId::gameTick);
         }
     } steps{*this};
-    playFrame(ports_.timers, player1, player2, steps);
+    playFrame(outputs_.timers, player1, player2, steps);
 }
 
 } // namespace quorvane::net

@@ -12,6 +12,7 @@
 // frame 0 is preceded by Enter on the menu's first entry, as in OnlineGame's constructor.
 #pragma once
 
+#include "game/no_output.h"
 #include "game/screens.h"
 #include "net/frame_input.h"
 #include "net/online_game.h"
@@ -55,25 +56,16 @@ class OnlineReplay {
       private:
         std::string kind_;
     };
-    // The timers as OnlineGame counts them, and nothing drawn or heard.
-    class Ports final : public SoundCues,
-                        public TimerSwitches,
-                        public ScreenDrawing,
-                        public AppRequests {
+    // The screens' outputs: the timers followed as OnlineGame follows them, nothing drawn or
+    // heard.
+    class TimersOnly final : public NoOutput {
       public:
-        void playCue(Cue) override {}
         void switchTimer(TimerId timer, bool on) override { timers.switchTimer(timer, on); }
-        void drawHeader() override {}
-        void composeFrame() override {}
-        void drawRoundBanner(Banner) override {}
-        void drawMenuOrHelp() override {}
-        void drawPauseBand() override {}
-        void closeWindow() override {}
         FrameTimers timers;
     };
 
     MatchRandom random_;
-    Ports ports_;
+    TimersOnly outputs_;
     ReplayRecorder recorder_;
     Screens screens_;
     Player player1_, player2_;

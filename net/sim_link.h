@@ -77,7 +77,7 @@ class ScriptedPlayer {
     FrameInput next(const MatchState& seen);
 
   private:
-    int draw(int n) { return random_.Random(n); }
+    int draw(int n) { return random_.draw(n); }
     bool chance(double p) { return random_.next() < p * 4294967296.0; }
     Habits habits_;
     MatchRandom random_;

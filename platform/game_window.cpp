@@ -121,7 +121,7 @@ GameWindow::GameWindow(const Options& options, const settings::Settings& setting
                   : std::make_unique<OnlineWindow>(
                         options.online == Options::Online::host, options.endpoint,
                         settings.inputDelay,
-                        OnlineWindow::Ports{*this, *this, replayFiles_, err,
+                        OnlineWindow::Outputs{*this, *this, replayFiles_, err,
                                             [this](std::function<void()> work) {
                                                 mainThread_.post(std::move(work));
                                             },

@@ -62,8 +62,8 @@ void LocalControls::release(int source, Control control) {
 }
 
 OnlineWindow::OnlineWindow(bool host, const net::Endpoint& endpoint, int inputDelay,
-                           const Ports& ports)
-    : host_(host), endpoint_(endpoint), ports_(ports) {
+                           const Outputs& outputs)
+    : host_(host), endpoint_(endpoint), outputs_(outputs) {
     options_.inputDelay = inputDelay;
     // Until the match begins: the help picture, which shows the keys.
     picture_.screen = Screen::help;
@@ -77,9 +77,9 @@ OnlineWindow::~OnlineWindow() {
 void OnlineWindow::start(net::Time now) {
     if (play_)
         return;
-    const net::OnlinePorts ports{ports_.sound, *this};
-    play_ = host_ ? net::OnlinePlay::host(endpoint_, options_, ports, now)
-                  : net::OnlinePlay::join(endpoint_, options_, ports, now);
+    const net::OnlinePlayOutputs playOutputs{outputs_.sound, *this};
+    play_ = host_ ? net::OnlinePlay::host(endpoint_, options_, playOutputs, now)
+                  : net::OnlinePlay::join(endpoint_, options_, playOutputs, now);
     afterUpdate();
 }
 
@@ -131,15 +131,15 @@ void OnlineWindow::afterUpdate() {
     if (const net::RollbackSession* session = play_->session()) {
         if (!replay_)
             replay_ = std::make_unique<net::OnlineReplay>(session->seed(), play_->localPlayer(),
-                                                          ports_.replays);
+                                                          outputs_.replays);
         replay_->catchUp(*session);
     }
     if (play_->status() == net::OnlineStatus::ended && !endTold_)
         ended();
     if (std::string now = caption(); now != caption_) {
         caption_ = std::move(now);
-        if (ports_.captionChanged)
-            ports_.captionChanged();
+        if (outputs_.captionChanged)
+            outputs_.captionChanged();
     }
 }
 
@@ -149,21 +149,21 @@ void OnlineWindow::ended() {
         replay_->finish();
     if (play_->end() == net::OnlineEnd::left) {
         // The player gave up the wait: nothing to tell.
-        ports_.close();
+        outputs_.close();
         return;
     }
-    if (!play_->session() && ports_.waitOver)
-        ports_.waitOver();
-    ports_.err << "quorvane: " << play_->endMessage() << std::endl;
-    if (ports_.boxProgram.empty()) {
-        ports_.close();
+    if (!play_->session() && outputs_.waitOver)
+        outputs_.waitOver();
+    outputs_.err << "quorvane: " << play_->endMessage() << std::endl;
+    if (outputs_.boxProgram.empty()) {
+        outputs_.close();
         return;
     }
     // The box is news: when it is closed, or cannot be shown, the program ends.
     box_ = std::make_unique<QuestionProcess>(
-        ports_.boxProgram, std::vector<std::string>{"quorvane", std::string(tellArgument)});
+        outputs_.boxProgram, std::vector<std::string>{"quorvane", std::string(tellArgument)});
     box_->ask(std::string(windowCaption) + ": online", wrapForDisplay(play_->endMessage()),
-              [this](QuestionAnswer) { ports_.post([this] { ports_.close(); }); });
+              [this](QuestionAnswer) { outputs_.post([this] { outputs_.close(); }); });
 }
 
 void OnlineWindow::close(net::Time now) {
@@ -220,27 +220,27 @@ int OnlineWindow::exitStatus() const {
 
 void OnlineWindow::drawHeader() {
     picture_ = play_->shownState();
-    ports_.drawing.drawHeader();
+    outputs_.drawing.drawHeader();
 }
 
 void OnlineWindow::composeFrame() {
     picture_ = play_->shownState();
-    ports_.drawing.composeFrame();
+    outputs_.drawing.composeFrame();
 }
 
 void OnlineWindow::drawRoundBanner(Banner banner) {
     picture_ = play_->shownState();
-    ports_.drawing.drawRoundBanner(banner);
+    outputs_.drawing.drawRoundBanner(banner);
 }
 
 void OnlineWindow::drawMenuOrHelp() {
     picture_ = play_->shownState();
-    ports_.drawing.drawMenuOrHelp();
+    outputs_.drawing.drawMenuOrHelp();
 }
 
 void OnlineWindow::drawPauseBand() {
     picture_ = play_->shownState();
-    ports_.drawing.drawPauseBand();
+    outputs_.drawing.drawPauseBand();
 }
 
 } // namespace quorvane::app

@@ -64,7 +64,9 @@ class LocalControls {
 
 class OnlineWindow final : public ScreenDrawing {
   public:
-    struct Ports {
+    // Where the online window's work goes out: sound, drawing, replays, messages, and the
+    // program's hooks around it.
+    struct Outputs {
         SoundCues& sound;
         ScreenDrawing& drawing; // the window's Painter, over picture()
         ReplaySink& replays;
@@ -80,7 +82,7 @@ class OnlineWindow final : public ScreenDrawing {
     };
 
     // `host`: wait for a player on `endpoint`; else join the game there.
-    OnlineWindow(bool host, const net::Endpoint& endpoint, int inputDelay, const Ports& ports);
+    OnlineWindow(bool host, const net::Endpoint& endpoint, int inputDelay, const Outputs& outputs);
     ~OnlineWindow() override;
     OnlineWindow(const OnlineWindow&) = delete;
     OnlineWindow& operator=(const OnlineWindow&) = delete;
@@ -127,7 +129,7 @@ class OnlineWindow final : public ScreenDrawing {
     bool host_;
     net::Endpoint endpoint_;
     net::OnlineOptions options_;
-    Ports ports_;
+    Outputs outputs_;
     MatchState picture_{};
     LocalControls controls_;
     std::unique_ptr<net::OnlinePlay> play_;

@@ -62,8 +62,8 @@ class TimerSchedule {
 // The intervals of the window's timers, in milliseconds.
 constexpr std::chrono::milliseconds gameTickInterval{35};
 constexpr std::chrono::milliseconds roundClockInterval{1000};
-// The start-up timer draws the first menu: as soon as the window is up (it once waited 30 ms,
-// which became the whole wait between the launch and the first picture).
+// The start-up timer draws the first menu as soon as the window is up: any wait here would be
+// added whole to the time between the launch and the first picture.
 constexpr std::chrono::milliseconds startupInterval{1};
 
 // A schedule with the three intervals set and every timer off.

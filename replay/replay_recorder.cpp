@@ -61,8 +61,8 @@ void ReplayRecorder::attach(Screens& screens) {
     screens_ = &screens;
 }
 
-int ReplayRecorder::Random(int n) {
-    const int value = random_.Random(n);
+int ReplayRecorder::draw(int n) {
+    const int value = random_.draw(n);
     if (recording_)
         draws_.push_back(value);
     return value;

@@ -70,7 +70,7 @@ class ReplayRecorder final : public RandomSource {
 
     bool recording() const { return recording_; }
 
-    int Random(int n) override;
+    int draw(int n) override;
 
     static std::time_t wallClock() { return std::time(nullptr); }
 

@@ -39,7 +39,7 @@ std::uint32_t MatchRandom::next() {
     return result;
 }
 
-int MatchRandom::Random(int n) {
+int MatchRandom::draw(int n) {
     if (n <= 1)
         return 0;
     const auto bound = static_cast<std::uint32_t>(n);

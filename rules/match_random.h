@@ -5,10 +5,10 @@
 // output per step. A 64-bit seed is spread over the state by two steps of splitmix64; the
 // first output fills words 0 and 1 (low half first), the second words 2 and 3.
 //
-// Random(n) for n >= 2 is Lemire's multiply-and-reject draw: x = next(), m = x * n in 64
+// draw(n) for n >= 2 is Lemire's multiply-and-reject draw: x = next(), m = x * n in 64
 // bits; while the low 32 bits of m are below (2^32 - n) mod n, draw again; the result is the
 // high 32 bits of m. Every value from 0 to n - 1 is equally likely, and the number of steps
-// taken depends only on the state. Random(n) for n <= 1 is 0 and takes no step.
+// taken depends only on the state. draw(n) for n <= 1 is 0 and takes no step.
 //
 // The whole state is the small value `State`: saving it with the match state and restoring
 // it makes the next draws repeat.
@@ -35,7 +35,7 @@ class MatchRandom final : public RandomSource {
 
     // One step of the engine: the next 32-bit output.
     std::uint32_t next();
-    int Random(int n) override;
+    int draw(int n) override;
 
     const State& state() const { return state_; }
     void restore(const State& state) { state_ = state; }

@@ -17,7 +17,7 @@ class SystemRandom final : public RandomSource {
               std::chrono::high_resolution_clock::now().time_since_epoch().count())) {}
     explicit SystemRandom(std::uint32_t seed) : engine_(seed) {}
 
-    int Random(int n) override {
+    int draw(int n) override {
         if (n <= 1)
             return 0;
         return std::uniform_int_distribution<int>(0, n - 1)(engine_);

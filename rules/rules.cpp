@@ -54,8 +54,8 @@ void Match::startRound() {
     // row 17 on to row 2 of the next column, past column 17 back to column 2. It runs
     // before the pillars are set, so a brick may land on a pillar cell and be lost.
     for (int n = 0; n < brickCount; ++n) {
-        int row = random_.Random(19);
-        int col = random_.Random(19);
+        int row = random_.draw(19);
+        int col = random_.draw(19);
         while (st.arena[row][col] != cellEmpty) {
             ++row;
             if (row > 17) {
@@ -246,9 +246,9 @@ void Match::burst(int row, int col) {
 
 void Match::drawHiddenBonus(int row, int col) {
     std::int32_t& bonus = st.fires[row][col].bonus;
-    if (random_.Random(5) > 0)
+    if (random_.draw(5) > 0)
         bonus = bonusNone;
-    else if (random_.Random(2) == 0)
+    else if (random_.draw(2) == 0)
         bonus = bonusBomb;
     else
         bonus = bonusFire;

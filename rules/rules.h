@@ -13,11 +13,11 @@ namespace quorvane {
 // a battle) and the one-shot start-up timer that shows the first menu picture.
 enum class TimerId { gameTick, roundClock, startup };
 
-// Random(n): a uniform integer from 0 to n - 1.
+// draw(n): a whole number from 0 to n - 1, each equally likely.
 class RandomSource {
   public:
     virtual ~RandomSource() = default;
-    virtual int Random(int n) = 0;
+    virtual int draw(int n) = 0;
 };
 
 // The three sound cues. Playing a cue restarts it.

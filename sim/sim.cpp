@@ -12,7 +12,9 @@
 
 namespace quorvane {
 
-int QueueRandom::Random(int n) {
+// The messages name the call "Random(n)" as the script format's documentation does; scripts'
+// expected output holds these words.
+int QueueRandom::draw(int n) {
     if (queue_.empty())
         throw SimError("Random(" + std::to_string(n) + ") called with no draws queued");
     const long long v = queue_.front();

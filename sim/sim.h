@@ -50,7 +50,7 @@ class QueueRandom final : public RandomSource {
   public:
     void push(long long v) { queue_.push_back(v); }
     std::size_t left() const { return queue_.size(); }
-    int Random(int n) override;
+    int draw(int n) override;
 
   private:
     std::deque<long long> queue_;

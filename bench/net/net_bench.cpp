@@ -1,6 +1,7 @@
 // The cost of online play's work per frame: a rollback of 15 frames (the most a session plays
 // past the other side's input) through the whole session, the same on a busy arena at the
 // level of the online match, a saved state and the state's hash.
+#include "game/no_output.h"
 #include "net/online_game.h"
 #include "net/protocol.h"
 #include "net/rollback_session.h"
@@ -13,14 +14,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class Quiet final : public SoundCues, public ScreenDrawing, public PacketSender {
+// Counts the bytes the session sends, and sends nothing.
+class CountedSends final : public PacketSender {
   public:
-    void playCue(Cue) override {}
-    void drawHeader() override {}
-    void composeFrame() override {}
-    void drawRoundBanner(Banner) override {}
-    void drawMenuOrHelp() override {}
-    void drawPauseBand() override {}
     void sendPacket(std::span<const std::uint8_t> bytes) override { sent += bytes.size(); }
     std::size_t sent = 0;
 };
@@ -57,11 +53,12 @@ FrameInput restless(int frame) {
 // come, all different from the guesses; the timed update restores the state before the first,
 // plays the 15 frames again, and plays the new frame that has fallen due.
 void BM_SessionRollback15Frames(benchmark::State& state) {
-    Quiet quiet;
+    NoOutput quiet;
+    CountedSends sends;
     SessionConfig config;
     config.seed = 42;
     config.inputDelay = 0;
-    RollbackSession session(config, quiet, quiet, quiet);
+    RollbackSession session(config, quiet, quiet, sends);
     Time now{};
     session.start(now);
     int known = 0; // the other side's inputs sent so far

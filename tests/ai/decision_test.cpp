@@ -19,7 +19,7 @@ using ai::Level;
 
 class NoBonus final : public RandomSource {
   public:
-    int Random(int n) override { return n - 1; }
+    int draw(int n) override { return n - 1; }
 };
 
 constexpr Level levels[] = {Level::easy, Level::normal, Level::hard};

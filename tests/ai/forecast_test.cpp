@@ -22,7 +22,7 @@ using ai::kNever;
 class SeededRandom final : public RandomSource {
   public:
     explicit SeededRandom(std::uint64_t seed) : rng_(seed) {}
-    int Random(int n) override { return n <= 1 ? 0 : rng_.below(n); }
+    int draw(int n) override { return n <= 1 ? 0 : rng_.below(n); }
 
   private:
     ai::Rng rng_;

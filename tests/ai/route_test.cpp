@@ -21,7 +21,7 @@ using ai::Router;
 
 class NoBonus final : public RandomSource {
   public:
-    int Random(int n) override { return n - 1; } // Random(5) > 0: the brick hides nothing
+    int draw(int n) override { return n - 1; } // draw(5) > 0: the brick hides nothing
 };
 
 Direction direction(int dir) {

@@ -13,7 +13,7 @@ namespace {
 
 class NoBonus final : public RandomSource {
   public:
-    int Random(int n) override { return n - 1; }
+    int draw(int n) override { return n - 1; }
 };
 
 TEST(PlayRound, TwoIdlePlayersDrawWhenTheClockPassesZero) {

@@ -7,6 +7,7 @@
 // Either way the bytes go to a rollback session whose clock moves between packets: nothing
 // may crash it, make it play further past the other side than it may, or make it send a
 // packet of its own that the decoder would refuse.
+#include "game/no_output.h"
 #include "net/protocol.h"
 #include "net/rollback_session.h"
 
@@ -24,16 +25,6 @@ void require(bool condition) {
     if (!condition)
         std::abort();
 }
-
-class Quiet final : public SoundCues, public ScreenDrawing {
-  public:
-    void playCue(Cue) override {}
-    void drawHeader() override {}
-    void composeFrame() override {}
-    void drawRoundBanner(Banner) override {}
-    void drawMenuOrHelp() override {}
-    void drawPauseBand() override {}
-};
 
 class Checked final : public PacketSender {
   public:
@@ -83,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Reader in(std::span<const std::uint8_t>(data + 1, size - 1));
     const bool built = data[0] & 1;
 
-    Quiet quiet;
+    NoOutput quiet;
     Checked out;
     SessionConfig config;
     config.localPlayer = 1 + (data[0] >> 1 & 1);

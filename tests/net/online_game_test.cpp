@@ -152,10 +152,10 @@ std::function<FrameInput(int, int)> randomInputs(std::uint64_t seed) {
     return [seed](int frame, int player) {
         MatchRandom r(seed * 1000003u + static_cast<unsigned>(frame) * 2u +
                       static_cast<unsigned>(player));
-        FrameInput in = *unpackInput(static_cast<std::uint16_t>(r.Random(64)));
+        FrameInput in = *unpackInput(static_cast<std::uint16_t>(r.draw(64)));
         // Screen keys now and then: Esc rarely, Enter more often (it resumes and starts
         // rounds), F10 very rarely.
-        const int k = r.Random(1000);
+        const int k = r.draw(1000);
         in.screenKeys = k < 3 ? screenEscape : k < 40 ? screenEnter : k == 40 ? screenF10 : 0;
         return in;
     };

@@ -52,7 +52,7 @@ bool drive(std::initializer_list<OnlinePlay*> sides, const std::function<bool()>
 
 struct Side {
     RecordingOutput output;
-    OnlinePorts ports{output, output};
+    OnlinePlayOutputs ports{output, output};
 };
 
 // An ENet client of our own making, to send what a real game would not.
@@ -320,9 +320,9 @@ TEST(OnlinePlayTest, APeerThatSendsGarbageFirstIsDroppedAndTheHostWaitsOn) {
     MatchRandom noise(3);
     for (int i = 0; i < 200; ++i) {
         std::uint8_t bytes[300];
-        const std::size_t n = static_cast<std::size_t>(noise.Random(300));
+        const std::size_t n = static_cast<std::size_t>(noise.draw(300));
         for (std::size_t k = 0; k < n; ++k)
-            bytes[k] = static_cast<std::uint8_t>(noise.Random(256));
+            bytes[k] = static_cast<std::uint8_t>(noise.draw(256));
         sendto(udp, bytes, n, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     }
     close(udp);
@@ -376,9 +376,9 @@ TEST(OnlinePlayTest, APeerThatSendsGarbageDuringTheMatchEndsIt) {
     EXPECT_EQ(host->status(), OnlineStatus::playing);
     MatchRandom noise(8);
     for (int i = 0; i < invalidPacketLimit; ++i) {
-        std::vector<std::uint8_t> bytes(1 + static_cast<std::size_t>(noise.Random(120)));
+        std::vector<std::uint8_t> bytes(1 + static_cast<std::size_t>(noise.draw(120)));
         for (std::uint8_t& b : bytes)
-            b = static_cast<std::uint8_t>(noise.Random(256));
+            b = static_cast<std::uint8_t>(noise.draw(256));
         if (i % 2 == 0) { // some that pass the decoder's first checks
             bytes[0] = packetMark;
             if (bytes.size() > 2) {

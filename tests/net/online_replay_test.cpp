@@ -58,16 +58,16 @@ std::function<FrameInput(const MatchState&)> wildPlayer(std::uint64_t seed) {
     auto random = std::make_shared<MatchRandom>(seed);
     auto held = std::make_shared<PlayerCommand>();
     return [random, held](const MatchState& seen) {
-        if (random->Random(6) == 0) {
-            const int bits = random->Random(64);
+        if (random->draw(6) == 0) {
+            const int bits = random->draw(64);
             *held = PlayerCommand{(bits & 1) != 0, (bits & 2) != 0,  (bits & 4) != 0,
                                   (bits & 8) != 0, (bits & 16) != 0, (bits & 32) != 0};
         }
         FrameInput in{*held, 0};
         // A pause now and then, and Enter after it or after a round's banner.
-        if (seen.screen == Screen::battle && random->Random(400) == 0)
+        if (seen.screen == Screen::battle && random->draw(400) == 0)
             in.screenKeys = screenEscape;
-        else if (seen.screen != Screen::battle && random->Random(30) == 0)
+        else if (seen.screen != Screen::battle && random->draw(30) == 0)
             in.screenKeys = screenEnter;
         return in;
     };

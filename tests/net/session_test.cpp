@@ -146,16 +146,16 @@ TEST(SessionTest, BothSidesEndInTheSameStateAsTheLocalRun) {
 
 TEST(SessionTest, ManyRandomMatchesOnRandomLinksAgree) {
     MatchRandom pick(77);
-    auto ms = [&](int most) { return microseconds(1000 * pick.Random(most + 1)); };
+    auto ms = [&](int most) { return microseconds(1000 * pick.draw(most + 1)); };
     for (std::uint64_t seed = 100; seed < 124; ++seed) {
         Plan p;
         p.seed = seed;
-        p.there = link(ms(150), ms(60), pick.Random(11) / 100.0, pick.Random(11) / 100.0,
-                       pick.Random(21) / 100.0);
-        p.back = link(ms(150), ms(60), pick.Random(11) / 100.0, pick.Random(11) / 100.0,
-                      pick.Random(21) / 100.0);
-        p.delay1 = pick.Random(9);
-        p.delay2 = pick.Random(9);
+        p.there = link(ms(150), ms(60), pick.draw(11) / 100.0, pick.draw(11) / 100.0,
+                       pick.draw(21) / 100.0);
+        p.back = link(ms(150), ms(60), pick.draw(11) / 100.0, pick.draw(11) / 100.0,
+                      pick.draw(21) / 100.0);
+        p.delay1 = pick.draw(9);
+        p.delay2 = pick.draw(9);
         p.joinStarts = ms(500);
         p.lastFrame = 1500;
         p.habits.pauseChance = 1.0 / 500;
@@ -484,9 +484,9 @@ TEST(SessionTest, APeerThatKeepsSendingGarbageEndsTheMatch) {
     MatchRandom noise(5);
     for (int i = 0; i < invalidPacketLimit; ++i) {
         EXPECT_FALSE(m->session(1).ended()) << i;
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(noise.Random(200)));
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(noise.draw(200)));
         for (std::uint8_t& b : bytes)
-            b = static_cast<std::uint8_t>(noise.Random(256));
+            b = static_cast<std::uint8_t>(noise.draw(256));
         m->inject(1, bytes);
     }
     EXPECT_EQ(m->session(1).endReason(), SessionEnd::badPeer);

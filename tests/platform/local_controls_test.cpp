@@ -79,9 +79,9 @@ TEST(LocalControls, OneKeySetAndOnePadGiveTheKeyboardsRecord) {
     Keyboard keyboard;
     keyboard.bindDefaultKeys();
     for (int i = 0; i < 5000; ++i) {
-        const bool press = random.Random(2) == 0;
-        const bool pad = random.Random(2) == 0;
-        const Control control = allControls[static_cast<std::size_t>(random.Random(controlCount))];
+        const bool press = random.draw(2) == 0;
+        const bool pad = random.draw(2) == 0;
+        const Control control = allControls[static_cast<std::size_t>(random.draw(controlCount))];
         const int source = pad ? LocalControls::pad(1) : LocalControls::keySet(1);
         const InputSource input = pad ? InputSource::pad : InputSource::keyboard;
         if (press) {

@@ -4,6 +4,7 @@
 #include "platform/online_window.h"
 
 #include "game/keyboard.h"
+#include "game/no_output.h"
 #include "tests/support/replay_verdict.h"
 
 #include <gtest/gtest.h>
@@ -51,12 +52,10 @@ class StringSink final : public ReplaySink {
     int closes = 0;
 };
 
-class NoOutput final : public SoundCues, public ScreenDrawing {
+// Counts the frames, help pictures and pause bands drawn; hears and draws nothing.
+class CountedOutput final : public NoOutput {
   public:
-    void playCue(Cue) override {}
-    void drawHeader() override {}
     void composeFrame() override { ++frames; }
-    void drawRoundBanner(Banner) override {}
     void drawMenuOrHelp() override { ++helps; }
     void drawPauseBand() override { ++pauseBands; }
     int frames = 0;
@@ -68,11 +67,11 @@ class NoOutput final : public SoundCues, public ScreenDrawing {
 struct Machine {
     Machine(bool host, std::uint16_t port, const std::string& address = "127.0.0.1")
         : window(host, net::Endpoint{address, port}, 2,
-                 OnlineWindow::Ports{output, output, replay, err,
-                                     [](std::function<void()> work) { work(); },
-                                     [this] { ++captions; }, [this] { closed = true; },
-                                     [this] { waitOver = true; }, ""}) {}
-    NoOutput output;
+                 OnlineWindow::Outputs{output, output, replay, err,
+                                       [](std::function<void()> work) { work(); },
+                                       [this] { ++captions; }, [this] { closed = true; },
+                                       [this] { waitOver = true; }, ""}) {}
+    CountedOutput output;
     StringSink replay;
     std::ostringstream err;
     int captions = 0;

@@ -141,7 +141,7 @@ TEST(TimerSchedule, AHandlerSeesWhatTheHandlersBeforeItSwitched) {
 
 class FixedRandom final : public RandomSource {
   public:
-    int Random(int) override { return 0; }
+    int draw(int) override { return 0; }
 };
 
 TEST(WindowTimers, StartUpAndPauseFollowTheTimerRules) {

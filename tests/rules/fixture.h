@@ -16,15 +16,15 @@ class ScriptedRandom final : public RandomSource {
   public:
     void push(std::initializer_list<int> values) { queue.insert(queue.end(), values); }
     void pushRepeated(int value, int count) { queue.insert(queue.end(), count, value); }
-    int Random(int n) override {
+    int draw(int n) override {
         ++calls;
         if (queue.empty()) {
-            ADD_FAILURE() << "Random(" << n << ") with no draws queued";
+            ADD_FAILURE() << "draw(" << n << ") with no draws queued";
             return 0;
         }
         const int v = queue.front();
         queue.pop_front();
-        EXPECT_TRUE(v >= 0 && v < n) << "draw " << v << " for Random(" << n << ")";
+        EXPECT_TRUE(v >= 0 && v < n) << "draw " << v << " for draw(" << n << ")";
         return v;
     }
     std::deque<int> queue;

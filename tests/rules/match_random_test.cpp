@@ -52,7 +52,7 @@ TEST(MatchRandomTest, BoundedDrawsArePinned) {
     MatchRandom nineteen(1);
     std::vector<int> got;
     for (int i = 0; i < 12; ++i)
-        got.push_back(nineteen.Random(19));
+        got.push_back(nineteen.draw(19));
     EXPECT_EQ(got, (std::vector<int>{7, 6, 2, 4, 3, 18, 16, 11, 12, 11, 7, 13}));
 
     struct Draw {
@@ -64,14 +64,14 @@ TEST(MatchRandomTest, BoundedDrawsArePinned) {
                           {3, 2}};
     MatchRandom random(42);
     for (const Draw& d : mixed)
-        EXPECT_EQ(random.Random(d.n), d.value) << "Random(" << d.n << ")";
+        EXPECT_EQ(random.draw(d.n), d.value) << "draw(" << d.n << ")";
 }
 
 TEST(MatchRandomTest, ADrawInTheBiasedZoneIsRejectedAndDrawnAgain) {
     // Seed 0's first output falls below (2^32 - n) mod n for this n: the draw takes a second
     // step, and its result comes from that one.
     MatchRandom random(0);
-    EXPECT_EQ(random.Random(1500000000), 1004695717);
+    EXPECT_EQ(random.draw(1500000000), 1004695717);
     EXPECT_EQ(random.state().words, (Words{4003873264u, 1056416670u, 8456283u, 2838521606u}));
 }
 
@@ -79,31 +79,31 @@ TEST(MatchRandomTest, NoStepIsTakenForABoundOfOneOrLess) {
     MatchRandom random(9);
     const MatchRandom::State before = random.state();
     for (int n : {1, 0, -1, -2147483647 - 1})
-        EXPECT_EQ(random.Random(n), 0) << n;
+        EXPECT_EQ(random.draw(n), 0) << n;
     EXPECT_EQ(random.state(), before);
 }
 
 TEST(MatchRandomTest, RestoringASavedStateRepeatsTheDraws) {
     MatchRandom random(2026);
     for (int i = 0; i < 100; ++i)
-        random.Random(19);
+        random.draw(19);
     const MatchRandom::State saved = random.state();
     std::vector<int> first;
     for (int i = 0; i < 300; ++i)
-        first.push_back(random.Random(2 + i % 40));
+        first.push_back(random.draw(2 + i % 40));
     random.restore(saved);
     std::vector<int> again;
     for (int i = 0; i < 300; ++i)
-        again.push_back(random.Random(2 + i % 40));
+        again.push_back(random.draw(2 + i % 40));
     EXPECT_EQ(first, again);
 }
 
 TEST(MatchRandomTest, EveryValueOfASmallBoundComesAboutEquallyOften) {
-    // 190,000 draws of Random(19): each value 10,000 times give or take 4 %.
+    // 190,000 calls of draw(19): each value 10,000 times give or take 4 %.
     MatchRandom random(5);
     std::array<int, 19> counts{};
     for (int i = 0; i < 190000; ++i) {
-        const int v = random.Random(19);
+        const int v = random.draw(19);
         ASSERT_GE(v, 0);
         ASSERT_LT(v, 19);
         ++counts[static_cast<std::size_t>(v)];

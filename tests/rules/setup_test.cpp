@@ -36,7 +36,7 @@ TEST_F(SetupTest, RandomRoundsKeepTheFixedCellsAndUseExactly260Draws) {
     for (std::uint32_t seed = 1; seed <= 50; ++seed) {
         SystemRandom source(seed);
         for (int i = 0; i < 260; ++i)
-            random.queue.push_back(source.Random(19));
+            random.queue.push_back(source.draw(19));
         match.startRound();
         EXPECT_TRUE(random.queue.empty()) << "seed " << seed;
         expectFixedCells(st);

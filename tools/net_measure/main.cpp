@@ -22,6 +22,7 @@
 // frame N. The host prints "listening on PORT" first; each side prints one line when its
 // match starts and one when it ends: "confirmed N frames, hash H" once frame N is confirmed on
 // both sides (exit 0), or why it ended (exit 1).
+#include "game/no_output.h"
 #include "net/online_play.h"
 #include "net/sim_link.h"
 
@@ -187,7 +188,7 @@ bool reference(int matches, int frames) {
 
 bool randomMatches(int matches, int frames) {
     MatchRandom pick(20261217);
-    auto us = [&](int mostMs) { return microseconds(pick.Random(mostMs * 1000 + 1)); };
+    auto us = [&](int mostMs) { return microseconds(pick.draw(mostMs * 1000 + 1)); };
     long desyncs = 0, disagreements = 0, unfinished = 0, ended = 0, rollbacks = 0;
     std::int64_t totalFrames = 0;
     const auto started = std::chrono::steady_clock::now();
@@ -195,20 +196,20 @@ bool randomMatches(int matches, int frames) {
         SimulatedMatch::Side host, join;
         host.config.seed = join.config.seed = 1 + static_cast<unsigned>(i);
         host.config.lastFrame = join.config.lastFrame = frames;
-        host.config.inputDelay = pick.Random(maxInputDelay + 1);
-        join.config.inputDelay = pick.Random(maxInputDelay + 1);
+        host.config.inputDelay = pick.draw(maxInputDelay + 1);
+        join.config.inputDelay = pick.draw(maxInputDelay + 1);
         for (LinkProfile* l : {&host.outgoing, &join.outgoing}) {
             l->delay = us(150);
             l->jitter = us(60);
-            l->loss = pick.Random(11) / 100.0;
-            l->duplicate = pick.Random(11) / 100.0;
-            l->reorder = pick.Random(21) / 100.0;
+            l->loss = pick.draw(11) / 100.0;
+            l->duplicate = pick.draw(11) / 100.0;
+            l->reorder = pick.draw(21) / 100.0;
         }
         join.startsAt = us(500);
         ScriptedPlayer::Habits habits;
-        habits.pauseChance = 1.0 / (300 + pick.Random(3000));
+        habits.pauseChance = 1.0 / (300 + pick.draw(3000));
         habits.quitChance = 0.02;
-        habits.bombChance = 1.0 / (5 + pick.Random(60));
+        habits.bombChance = 1.0 / (5 + pick.draw(60));
         for (int s = 0; s < 2; ++s) {
             auto player = std::make_shared<ScriptedPlayer>(
                 static_cast<std::uint64_t>(i) * 2 + static_cast<unsigned>(s), habits);
@@ -255,19 +256,9 @@ bool randomMatches(int matches, int frames) {
     return check(desyncs == 0 && disagreements == 0 && unfinished == 0, "no desync in any match");
 }
 
-class Quiet final : public SoundCues, public ScreenDrawing {
-  public:
-    void playCue(Cue) override {}
-    void drawHeader() override {}
-    void composeFrame() override {}
-    void drawRoundBanner(Banner) override {}
-    void drawMenuOrHelp() override {}
-    void drawPauseBand() override {}
-};
-
 bool overEnet(int seconds) {
-    Quiet quiet;
-    OnlinePorts ports{quiet, quiet};
+    NoOutput quiet;
+    OnlinePlayOutputs ports{quiet, quiet};
     OnlineOptions options;
     options.seed = 1;
     auto host = OnlinePlay::host(Endpoint{"127.0.0.1", 0}, options, ports, Clock::now());
@@ -321,8 +312,8 @@ bool overEnet(int seconds) {
 
 // One side of a match between two processes (see the top of the file).
 int playOneSide(bool host, int port, int frames) {
-    Quiet quiet;
-    OnlinePorts ports{quiet, quiet};
+    NoOutput quiet;
+    OnlinePlayOutputs ports{quiet, quiet};
     OnlineOptions options;
     options.seed = 1;
     options.lastFrame = frames;
