@@ -638,7 +638,15 @@ def test_quiet(exe, workdir):
                       "%s with the box open ends the program at once, status %d"
                       % (sig.name, status))
                 wait_for("the box to go", lambda: box not in game.top_windows(), timeout=5)
-                check(not any(alive(p) for p in group), "and the box's processes with it")
+                # The box's window goes as its process closes the display; the process itself
+                # may take a moment longer to be gone.
+                try:
+                    wait_for("the box's processes to end",
+                             lambda: not any(alive(p) for p in group), timeout=5)
+                    gone = True
+                except Failure:
+                    gone = False
+                check(gone, "and the box's processes with it")
     finally:
         xvfb.close()
 
