@@ -95,6 +95,16 @@ def hold(game, key, seconds):
     game.keyup(key)
 
 
+def hold_into_pause_and_let_go(game, key):
+    """Holds a player's key, pauses with Esc, and lets the key go in the pause."""
+    game.keydown(key)
+    time.sleep(0.3)
+    game.key("Escape")
+    time.sleep(0.3)
+    game.keyup(key)
+    time.sleep(0.3)
+
+
 def start_battle(game):
     game.open()
     wait_entry(game, 1, "the menu is up")
@@ -148,12 +158,7 @@ def test_record(exe, sim, workdir):
             game.key("Return")  # the next round
             time.sleep(1.0)
             # A key held into the pause and let go there, then F10: the replay lets it go too.
-            game.keydown("h")
-            time.sleep(0.3)
-            game.key("Escape")
-            time.sleep(0.3)
-            game.keyup("h")
-            time.sleep(0.3)
+            hold_into_pause_and_let_go(game, "h")
             game.key("F10")
             wait_entry(game, 1, "Esc and F10 leave the match for the menu")
             quit_from_menu(game)
@@ -271,12 +276,7 @@ def test_kill(exe, sim, workdir):
         game = Game(exe, xvfb.display, workdir, env={"XDG_DATA_HOME": data})
         with game:
             start_battle(game)
-            game.keydown("h")
-            time.sleep(0.3)
-            game.key("Escape")
-            time.sleep(0.3)
-            game.keyup("h")
-            time.sleep(0.3)
+            hold_into_pause_and_let_go(game, "h")
             game.proc.send_signal(signal.SIGTERM)
             check(game.wait_exit() == 0, "SIGTERM in the pause ends the game, status 0")
         files = replays(data)
