@@ -33,7 +33,7 @@
 //           (the other player left), connectionLost (the connection ended without a word),
 //           desync, badPeer, hostBusy, noAnswer, badAddress (IPv6 among them),
 //           cannotListen, matchOver, quitToMenu, or left (this side); endMessage() says it in
-//           words. The window shows the message (platform/online_window.h).
+//           words. The window shows the message (app/online_window.h).
 //           stalled(now): the match has stood still for a second waiting for the other side.
 //   Leaving leave(now) when the local player closes the window, gives up waiting (Esc on the
 //           waiting screen) or leaves a match that stands still; destroying the object says

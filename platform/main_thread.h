@@ -5,7 +5,7 @@
 // the loop's next pass, or when it starts.
 #pragma once
 
-#include "platform/event_loop.h"
+#include "platform/event_source.h"
 
 #include <atomic>
 #include <cstdint>

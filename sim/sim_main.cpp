@@ -1,6 +1,6 @@
-#include "sim/sim.h"
+#include "replay/simulator.h"
 #include "sim/sim_pictures.h"
-#include "sim/verify.h"
+#include "replay/verify.h"
 
 #include <cerrno>
 #include <cstring>

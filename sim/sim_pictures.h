@@ -8,7 +8,7 @@
 #pragma once
 
 #include "presentation/painter.h"
-#include "sim/sim.h"
+#include "replay/simulator.h"
 
 #include <string>
 

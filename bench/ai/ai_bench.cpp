@@ -3,7 +3,7 @@
 #include "ai/board.h"
 #include "ai/computer_player.h"
 #include "ai/route.h"
-#include "arena/harness.h"
+#include "tools/arena/harness.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // The computer player's choices in small positions where the right move is plain, and its
 // determinism over a whole round.
 #include "ai/computer_player.h"
-#include "arena/harness.h"
+#include "tools/arena/harness.h"
 #include "tests/ai/position.h"
 #include "tests/support/recording_ports.h"
 

@@ -1,6 +1,6 @@
 // The arena's harness: commands reach the rules, rounds run to their result reproducibly,
 // and deaths are put down to the right bombs.
-#include "arena/harness.h"
+#include "tools/arena/harness.h"
 #include "tests/ai/position.h"
 #include "tests/support/recording_ports.h"
 

@@ -1,5 +1,5 @@
 // quorvane-arena's command line: every number bounded before anything is taken for it.
-#include "arena/options.h"
+#include "tools/arena/options.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // keys of both players, the saved state, the hash, and the equality with a local run of the
 // same inputs.
 #include "net/online_game.h"
-#include "net/sim_link.h"
+#include "tests/support/sim_link.h"
 #include "rules/match_random.h"
 #include "tests/net/reference_run.h"
 

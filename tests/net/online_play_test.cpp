@@ -3,7 +3,7 @@
 // garbage, stop or leave. Every wait is bounded; every test stops by itself.
 #include "generated/version.h"
 #include "net/online_play.h"
-#include "net/sim_link.h"
+#include "tests/support/sim_link.h"
 
 #include <enet/enet.h>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // lines on both (their headers aside), accepted by the simulator's --verify, and ending in the
 // confirmed state.
 #include "net/online_replay.h"
-#include "net/sim_link.h"
+#include "tests/support/sim_link.h"
 #include "tests/support/replay_verdict.h"
 
 #include <gtest/gtest.h>

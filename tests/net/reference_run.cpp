@@ -2,7 +2,7 @@
 
 #include "game/keyboard.h"
 #include "game/screens.h"
-#include "platform/timers.h"
+#include "app/timers.h"
 #include "rules/match_random.h"
 #include "tests/support/recording_ports.h"
 

@@ -1,5 +1,5 @@
 // The local run an online match must equal: the same Screens and Match, driven by the
-// window's own timer schedule (platform/timers.h) on a clock that moves 35 ms per frame, with
+// window's own timer schedule (app/timers.h) on a clock that moves 35 ms per frame, with
 // both players' records handed straight to the tick. Written apart from OnlineGame, so that
 // a fault in how the online match turns timers into frames shows as a difference.
 #pragma once

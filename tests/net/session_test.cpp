@@ -3,7 +3,7 @@
 // end in the same state, equal to a local run of the confirmed inputs.
 #include "net/protocol.h"
 #include "net/rollback_session.h"
-#include "net/sim_link.h"
+#include "tests/support/sim_link.h"
 #include "tests/net/reference_run.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "game/screens.h"
-#include "platform/timers.h"
+#include "app/timers.h"
 #include "replay/replay_recorder.h"
 #include "rules/random.h"
 #include "tests/support/recording_ports.h"

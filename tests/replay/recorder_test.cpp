@@ -1,6 +1,6 @@
 // The recorder: what it writes, when, and that the simulator, playing what it wrote, comes to
 // the very dump the game saw.
-#include "sim/sim.h"
+#include "replay/simulator.h"
 #include "tests/replay/recorded_game.h"
 #include "tests/support/replay_verdict.h"
 

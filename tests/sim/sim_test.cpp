@@ -1,4 +1,4 @@
-#include "sim/sim.h"
+#include "replay/simulator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "tests/support/replay_verdict.h"
 
-#include "sim/verify.h"
+#include "replay/verify.h"
 
 #include <sstream>
 

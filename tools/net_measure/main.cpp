@@ -24,7 +24,7 @@
 // both sides (exit 0), or why it ended (exit 1).
 #include "game/no_output.h"
 #include "net/online_play.h"
-#include "net/sim_link.h"
+#include "tests/support/sim_link.h"
 
 #include <algorithm>
 #include <chrono>

@@ -29,7 +29,7 @@
 //
 // The notify callback runs on the worker thread, once, when the request has
 // ended with a page or a failure (not after stop()); it must only hand the
-// news to the window's thread (SDL_PushEvent is fine). takeQuestion() is true
+// news to the window's thread (posting it to the window's loop is fine). takeQuestion() is true
 // at most once per run; a failed request, our own version or a stopped check
 // never make it true.
 #pragma once

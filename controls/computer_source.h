@@ -4,17 +4,18 @@
 #include "ai/computer_player.h"
 #include "game/screens.h"
 
-namespace quorvane::ai {
+namespace quorvane {
 
 class ComputerSource final : public PlayerSource {
   public:
-    ComputerSource(int player, Level level, std::uint64_t seed) : player_(player, level, seed) {}
+    ComputerSource(int player, ai::Level level, std::uint64_t seed)
+        : player_(player, level, seed) {}
     PlayerCommand command(const MatchState& state, int) override { return player_.decide(state); }
     std::string_view kind() const override { return "computer"; }
-    Level level() const { return player_.level(); }
+    ai::Level level() const { return player_.level(); }
 
   private:
-    ComputerPlayer player_;
+    ai::ComputerPlayer player_;
 };
 
-} // namespace quorvane::ai
+} // namespace quorvane

@@ -1,4 +1,4 @@
-#include "sim/playback.h"
+#include "replay/playback.h"
 
 #include <cerrno>
 #include <cstring>

@@ -2,7 +2,7 @@
 // round is played or any memory is taken for the results.
 #pragma once
 
-#include "arena/harness.h"
+#include "tools/arena/harness.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/online_window.h"
+#include "app/online_window.h"
 
 #include "game/keyboard.h"
 #include "generated/version.h"

@@ -1,7 +1,7 @@
 // quorvane-sim --verify: a replay whose recorded final dump matches, one that differs, one cut
 // short at a whole line or in the middle of one, and one with a fault.
-#include "sim/sim.h"
-#include "sim/verify.h"
+#include "replay/simulator.h"
+#include "replay/verify.h"
 
 #include <gtest/gtest.h>
 

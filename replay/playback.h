@@ -3,8 +3,8 @@
 // two ticks are run just before the second of them, as they were recorded.
 #pragma once
 
-#include "sim/sim.h"
-#include "sim/verify.h"
+#include "replay/simulator.h"
+#include "replay/verify.h"
 
 #include <fstream>
 #include <optional>

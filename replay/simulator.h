@@ -24,7 +24,7 @@
 // stream or reach the terminal with control sequences.
 #pragma once
 
-#include "ai/computer_source.h"
+#include "controls/computer_source.h"
 #include "game/request_log.h"
 #include "game/screens.h"
 
@@ -78,7 +78,7 @@ class Simulator {
     SimHost host;
     Screens screens{{random, host, host, host, host}};
     // The computer players handed a player by `computer`.
-    std::array<std::unique_ptr<ai::ComputerSource>, 2> computers;
+    std::array<std::unique_ptr<ComputerSource>, 2> computers;
 
     // Extra commands (name -> handler of the remaining words), for tools built on top.
     std::function<bool(const std::string& command, const std::vector<std::string>& args)>

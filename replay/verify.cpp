@@ -1,6 +1,6 @@
-#include "sim/verify.h"
+#include "replay/verify.h"
 
-#include "sim/sim.h"
+#include "replay/simulator.h"
 
 #include <istream>
 #include <ostream>

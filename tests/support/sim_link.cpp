@@ -1,4 +1,4 @@
-#include "net/sim_link.h"
+#include "tests/support/sim_link.h"
 
 #include "net/handshake.h"
 

@@ -1,4 +1,4 @@
-#include "sim/sim.h"
+#include "replay/simulator.h"
 
 #include "game/input_record.h"
 #include "game/state_dump.h"
@@ -115,7 +115,7 @@ void Simulator::handToComputer(const std::vector<std::string>& words) {
     const long long player = parseNumber(words[1], false);
     if (player != 1 && player != 2)
         throw SimError("player '" + shownWord(words[1]) + "' is not 1 or 2");
-    std::unique_ptr<ai::ComputerSource>& computer = computers[player - 1];
+    std::unique_ptr<ComputerSource>& computer = computers[player - 1];
     if (words.size() == 3) {
         if (words[2] != "off")
             throw SimError("'computer " + words[1] + "' takes a level and a seed, or 'off'");
@@ -127,7 +127,7 @@ void Simulator::handToComputer(const std::vector<std::string>& words) {
     if (!ai::parseLevel(words[2], level))
         throw SimError("level '" + shownWord(words[2]) + "' is not easy, normal or hard");
     const long long seed = parseNumber(words[3], false);
-    computer = std::make_unique<ai::ComputerSource>(static_cast<int>(player), level,
+    computer = std::make_unique<ComputerSource>(static_cast<int>(player), level,
                                                     static_cast<std::uint64_t>(seed));
     screens.setSource(static_cast<int>(player), computer.get());
 }

@@ -1,6 +1,6 @@
 // A script played one tick at a time, as the window plays a replay: the same game as the
 // whole script run at once, one step per tick, and faults found before anything is shown.
-#include "sim/playback.h"
+#include "replay/playback.h"
 
 #include <gtest/gtest.h>
 

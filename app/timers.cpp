@@ -1,4 +1,4 @@
-#include "platform/timers.h"
+#include "app/timers.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "arena/harness.h"
+#include "tools/arena/harness.h"
 
 #include "ai/rng.h"
 #include "game/no_output.h"

@@ -1,4 +1,4 @@
-#include "platform/event_loop.h"
+#include "app/event_loop.h"
 
 #include <algorithm>
 

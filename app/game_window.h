@@ -3,23 +3,23 @@
 // key events, the sounds, the update check's place at activation and the end of the program.
 #pragma once
 
-#include "ai/computer_source.h"
+#include "app/online_window.h"
+#include "app/options.h"
+#include "app/timers.h"
+#include "controls/computer_source.h"
 #include "game/screens.h"
 #include "platform/bitmap.h"
 #include "platform/desktop.h"
 #include "platform/gamepads.h"
 #include "platform/key_bindings.h"
 #include "platform/main_thread.h"
-#include "platform/online_window.h"
-#include "platform/options.h"
 #include "platform/question_process.h"
-#include "platform/timers.h"
 #include "presentation/painter.h"
+#include "replay/playback.h"
 #include "replay/replay_folder.h"
 #include "replay/replay_recorder.h"
 #include "rules/random.h"
 #include "settings/settings_file.h"
-#include "sim/playback.h"
 #if QUORVANE_UPDATE_CHECK
 #include "update/update_check.h"
 #endif
@@ -152,7 +152,7 @@ class GameWindow final : public SoundCues,
     // A new computer player for every match while player 2 is the computer's (the menu's
     // choice, settings_.computerPlays).
     bool opponentToSave_ = false; // the command line's choice, saved after the first picture
-    std::unique_ptr<ai::ComputerSource> computer_;
+    std::unique_ptr<ComputerSource> computer_;
     // A replay being watched: its own screens, shown in place of the window's.
     std::unique_ptr<Playback> playback_;
     bool replayPaused_ = false;

@@ -1,6 +1,6 @@
 // The online player's controls from both key sets and both pads: one record, built as the
 // keyboard builds one.
-#include "platform/online_window.h"
+#include "app/online_window.h"
 
 #include "rules/match_random.h"
 

@@ -1,4 +1,4 @@
-#include "arena/options.h"
+#include "tools/arena/options.h"
 
 #include "text/shown_text.h"
 

@@ -1,7 +1,7 @@
 // Online play as the window runs it, without a window: two OnlineWindows over real ENet on the
 // loopback interface, their keys handed in as the window hands them. How each end is told,
 // what the program's status is, and the replays both machines write. Every wait is bounded.
-#include "platform/online_window.h"
+#include "app/online_window.h"
 
 #include "game/keyboard.h"
 #include "game/no_output.h"

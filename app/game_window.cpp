@@ -1,8 +1,8 @@
-#include "platform/game_window.h"
+#include "app/game_window.h"
 
+#include "app/event_loop.h"
 #include "assets/assets.h"
 #include "platform/desktop.h"
-#include "platform/event_loop.h"
 #include "platform/keymap.h"
 #include "platform/window_fit.h"
 #include "platform/x_caption.h"
@@ -116,21 +116,20 @@ GameWindow::GameWindow(const Options& options, const settings::Settings& setting
     : options_(options), settings_(settings), settingsFile_(settingsFile), err_(err),
       log_(std::getenv("QUORVANE_TICK_LOG")),
       replayFiles_(replayFolder(), err, settings.replaysKeep), playback_(std::move(playback)),
-      online_(options.online == Options::Online::none
-                  ? nullptr
-                  : std::make_unique<OnlineWindow>(
-                        options.online == Options::Online::host, options.endpoint,
-                        settings.inputDelay,
-                        OnlineWindow::Outputs{*this, *this, replayFiles_, err,
-                                            [this](std::function<void()> work) {
-                                                mainThread_.post(std::move(work));
-                                            },
-                                            [this] { showCaption(); }, [this] { running_ = false; },
-                                            [this] {
-                                                painter_.showWaiting(false);
-                                                painter_.drawMenuOrHelp();
-                                            },
-                                            ownExecutable})),
+      online_(
+          options.online == Options::Online::none
+              ? nullptr
+              : std::make_unique<OnlineWindow>(
+                    options.online == Options::Online::host, options.endpoint, settings.inputDelay,
+                    OnlineWindow::Outputs{
+                        *this, *this, replayFiles_, err,
+                        [this](std::function<void()> work) { mainThread_.post(std::move(work)); },
+                        [this] { showCaption(); }, [this] { running_ = false; },
+                        [this] {
+                            painter_.showWaiting(false);
+                            painter_.drawMenuOrHelp();
+                        },
+                        ownExecutable})),
       timers_(windowTimers(steadyNow)) {
     log_.write("start");
     recorder_.attach(screens_);
@@ -599,8 +598,7 @@ void GameWindow::screenKey(std::uint16_t code) {
         if (settings_.computerPlays) {
             const auto seed = static_cast<std::uint64_t>(
                 std::chrono::steady_clock::now().time_since_epoch().count());
-            computer_ =
-                std::make_unique<ai::ComputerSource>(2, aiLevel(settings_.computerLevel), seed);
+            computer_ = std::make_unique<ComputerSource>(2, aiLevel(settings_.computerLevel), seed);
         }
         screens_.setSource(2, computer_.get());
     }

@@ -1,6 +1,6 @@
 // quorvane-arena: plays seeded rounds between two controllers and reports how each side did.
-#include "arena/harness.h"
-#include "arena/options.h"
+#include "tools/arena/harness.h"
+#include "tools/arena/options.h"
 
 #include <algorithm>
 #include <atomic>

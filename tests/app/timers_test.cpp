@@ -1,5 +1,5 @@
 #include "game/screens.h"
-#include "platform/timers.h"
+#include "app/timers.h"
 #include "tests/support/recording_ports.h"
 
 #include <gtest/gtest.h>

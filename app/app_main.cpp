@@ -1,7 +1,7 @@
 // quorvane: the game. Parses the command line and runs the window.
 #define SDL_MAIN_HANDLED // our own main, on every platform
-#include "platform/game_window.h"
-#include "platform/options.h"
+#include "app/game_window.h"
+#include "app/options.h"
 #include "platform/question_box.h"
 
 #include <csignal>

@@ -3,26 +3,14 @@
 // test can stand in for it.
 #pragma once
 
-#include "platform/timers.h"
+#include "app/timers.h"
+#include "platform/event_source.h"
 
 #include <chrono>
 #include <functional>
 #include <optional>
 
 namespace quorvane::app {
-
-// Where the loop takes its events from: the window system's queue (key presses, the
-// window's close, the signal that asks the program to stop, work handed over from other
-// threads, repaints).
-class EventSource {
-  public:
-    virtual ~EventSource() = default;
-    // Handles one event that has already come in; false when there is none.
-    virtual bool handlePending() = 0;
-    // Sleeps until an event comes in or the time is up (nothing: no limit), and handles the
-    // event if one came.
-    virtual void waitAndHandle(std::optional<std::chrono::milliseconds> timeout) = 0;
-};
 
 // Work with a moment of its own beside the timers (an online match's frames): `next` says
 // when it is due (nothing: not now), asked anew at every pass; `run` does it.

@@ -1,6 +1,6 @@
 // The event loop's passes with a fake clock and a fake event queue: events get through
 // however late the ticks run, and the loop sleeps only when no timer is due.
-#include "platform/event_loop.h"
+#include "app/event_loop.h"
 
 #include <gtest/gtest.h>
 
