@@ -1,7 +1,9 @@
-// quorvane: the game. Parses the command line and runs the window.
-#define SDL_MAIN_HANDLED // our own main, on every platform
-#include "app/game_window.h"
+// quorvane: the game. Parses the command line, chooses the mode and runs the app.
+#include "app/app.h"
+#include "app/local_match_mode.h"
+#include "app/online_mode.h"
 #include "app/options.h"
+#include "app/replay_mode.h"
 #include "platform/question_box.h"
 
 #include <csignal>
@@ -68,6 +70,15 @@ int main(int argc, char** argv) {
         }
         playback = std::make_unique<quorvane::Playback>(options.replay);
     }
-    GameWindow window(options, loaded.settings, &settingsFile, std::cerr, std::move(playback));
-    return window.run();
+    // The one place that knows the modes by name.
+    const ModeMaker makeMode = [&](ModeHost& host) -> std::unique_ptr<Mode> {
+        if (playback)
+            return std::make_unique<ReplayMode>(host, options.replay, std::move(playback));
+        if (options.online != Options::Online::none)
+            return std::make_unique<OnlineMode>(host, options.online == Options::Online::host,
+                                                options.endpoint);
+        return std::make_unique<LocalMatchMode>(host);
+    };
+    App app(options, loaded.settings, &settingsFile, std::cerr, makeMode);
+    return app.run();
 }

@@ -10,56 +10,9 @@ namespace quorvane::app {
 
 namespace {
 
-constexpr bool vertical(Control control) {
-    return control == Control::up || control == Control::down;
-}
-
 constexpr auto farewellTime = std::chrono::seconds(1);
 
-bool& field(PlayerCommand& command, Control control) {
-    switch (control) {
-    case Control::up:
-        return command.up;
-    case Control::down:
-        return command.down;
-    case Control::left:
-        return command.left;
-    case Control::right:
-        return command.right;
-    case Control::bomb:
-        break;
-    }
-    return command.bomb;
-}
-
 } // namespace
-
-bool LocalControls::heldElsewhere(int source, Control control) const {
-    for (int s = 0; s < sources; ++s)
-        if (s != source && holds_[static_cast<std::size_t>(s)][static_cast<int>(control)])
-            return true;
-    return false;
-}
-
-void LocalControls::press(int source, Control control) {
-    if (source < 0 || source >= sources)
-        return;
-    holds_[static_cast<std::size_t>(source)][static_cast<int>(control)] = true;
-    if (control != Control::bomb)
-        held_.verticalFirst = vertical(control);
-    field(held_, control) = true;
-}
-
-void LocalControls::release(int source, Control control) {
-    if (source < 0 || source >= sources)
-        return;
-    holds_[static_cast<std::size_t>(source)][static_cast<int>(control)] = false;
-    if (heldElsewhere(source, control))
-        return;
-    if (control != Control::bomb)
-        held_.verticalFirst = !vertical(control);
-    field(held_, control) = false;
-}
 
 OnlineWindow::OnlineWindow(bool host, const net::Endpoint& endpoint, int inputDelay,
                            const Outputs& outputs)

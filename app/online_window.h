@@ -27,6 +27,7 @@
 //            (net/online_replay.h): the two files hold the same lines but for the header.
 #pragma once
 
+#include "game/controls.h"
 #include "net/online_play.h"
 #include "net/online_replay.h"
 #include "platform/question_process.h"
@@ -39,28 +40,6 @@
 #include <string>
 
 namespace quorvane::app {
-
-// The local player's controls from every source at once: both key sets and both pads'
-// players. A control is held while any source holds it; the axis priority follows the
-// Keyboard's rule (a direction pressed gives its axis the priority; one let go gives it to
-// the other axis, unless another source still holds it), so the record is one the keyboard
-// builds.
-class LocalControls {
-  public:
-    // The sources: the key sets of players 1 and 2, and the pads that play for them.
-    static constexpr int sources = 4;
-    static int keySet(int player) { return player == 1 ? 0 : 1; }
-    static int pad(int player) { return player == 1 ? 2 : 3; }
-
-    void press(int source, Control control);
-    void release(int source, Control control);
-    const PlayerCommand& held() const { return held_; }
-
-  private:
-    bool heldElsewhere(int source, Control control) const;
-    std::array<std::array<bool, controlCount>, sources> holds_{};
-    PlayerCommand held_;
-};
 
 class OnlineWindow final : public ScreenDrawing {
   public:
@@ -96,8 +75,12 @@ class OnlineWindow final : public ScreenDrawing {
     // session shows it. One address for the object's whole life.
     const MatchState& picture() const { return picture_; }
 
-    // The local player's controls (LocalControls' sources), and the screens' keys (Esc,
-    // Enter, F10 by virtual-key code; any other is ignored).
+    // The local player's controls from every source at once: both key sets and both pads'
+    // players steer the one local player (Controls' rule), and the screens' keys (Esc, Enter,
+    // F10 by virtual-key code; any other is ignored).
+    static constexpr int localSources = 4;
+    static int keySet(int player) { return player == 1 ? 0 : 1; }
+    static int pad(int player) { return player == 1 ? 2 : 3; }
     void controlDown(int source, Control control) { controls_.press(source, control); }
     void controlUp(int source, Control control) { controls_.release(source, control); }
     void screenKey(std::uint16_t key, net::Time now);
@@ -131,7 +114,7 @@ class OnlineWindow final : public ScreenDrawing {
     net::OnlineOptions options_;
     Outputs outputs_;
     MatchState picture_{};
-    LocalControls controls_;
+    Controls controls_{localSources};
     std::unique_ptr<net::OnlinePlay> play_;
     std::unique_ptr<net::OnlineReplay> replay_;
     std::unique_ptr<QuestionProcess> box_;

@@ -3,6 +3,7 @@
 // the record each player gives at the next tick.
 #pragma once
 
+#include "game/controls.h"
 #include "rules/player_command.h"
 
 #include <array>
@@ -23,15 +24,10 @@ constexpr std::uint16_t add = 107;
 constexpr std::uint16_t f10 = 121;
 } // namespace vk
 
-// A player's controls: four directions and the bomb.
-enum class Control { up, down, left, right, bomb };
-constexpr int controlCount = 5;
-constexpr std::array<Control, controlCount> allControls{Control::up, Control::down, Control::left,
-                                                        Control::right, Control::bomb};
-
 // Where a control is held: the keyboard, or the pad that plays for the player. A control is
-// held while either holds it.
+// held while either holds it (Controls' rule).
 enum class InputSource { keyboard, pad };
+constexpr int inputSourceCount = 2;
 
 // The virtual-key codes of one player's five keys.
 struct KeyBindings {
@@ -82,24 +78,26 @@ class Keyboard {
 
     // The record player 1 or 2 gives at the next tick: the controls held now on either
     // source. A control pressed and released between two ticks is not in it.
-    const PlayerCommand& command(int player) const { return held_[index(player)]; }
+    const PlayerCommand& command(int player) const { return controls_[index(player)].held(); }
     const KeyBindings& keys(int player) const { return keys_[index(player)]; }
     // What one source holds of a player's controls.
     bool holds(int player, Control control, InputSource source) const {
-        return sources_[index(player)][static_cast<int>(source)][static_cast<int>(control)];
+        return controls_[index(player)].holds(static_cast<int>(source), control);
     }
 
   private:
     static int index(int player) { return player == 1 ? 0 : 1; }
-    void pressFor(int player, Control control, InputSource source);
-    void releaseFor(int player, Control control, InputSource source);
-    void combine(int player);
+    void pressFor(int player, Control control, InputSource source) {
+        controls_[index(player)].press(static_cast<int>(source), control);
+    }
+    void releaseFor(int player, Control control, InputSource source) {
+        controls_[index(player)].release(static_cast<int>(source), control);
+    }
 
     std::array<KeyBindings, 2> keys_{};
     bool bound_ = false;
-    // Per player, per source, per control.
-    std::array<std::array<std::array<bool, controlCount>, 2>, 2> sources_{};
-    std::array<PlayerCommand, 2> held_{};
+    // Per player, the keyboard and the pad as Controls' sources.
+    std::array<Controls, 2> controls_{Controls(inputSourceCount), Controls(inputSourceCount)};
 };
 
 } // namespace quorvane

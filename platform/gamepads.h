@@ -13,6 +13,7 @@
 #pragma once
 
 #include "game/keyboard.h"
+#include "platform/pad_listener.h"
 
 #include <SDL.h>
 
@@ -22,19 +23,6 @@
 #include <vector>
 
 namespace quorvane::app {
-
-// What the pads ask of the game.
-class PadListener {
-  public:
-    virtual ~PadListener() = default;
-    // A press of one of the screens' keys, by virtual-key code (Enter, Esc, Up, Down, Left,
-    // Right: the d-pad and the stick choose on the menu).
-    virtual void padScreenKey(std::uint16_t key) = 0;
-    // A player's control pressed or released on the player's pad.
-    virtual void padControl(int player, Control control, bool down) = 0;
-    // The player's pad was pulled out (its controls are already released).
-    virtual void padUnplugged(int player) = 0;
-};
 
 constexpr Sint16 stickPress = 8000;
 constexpr Sint16 stickRelease = 6000;

@@ -10,6 +10,9 @@
 
 namespace quorvane::app {
 
+// A key by its place on the keyboard, as the window reports it.
+using PhysicalKey = SDL_Scancode;
+
 struct KeyMapping {
     SDL_Scancode scancode;
     std::uint16_t virtualKey;

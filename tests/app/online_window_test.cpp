@@ -121,11 +121,11 @@ TEST(OnlineWindow, F10OnThePauseEndsTheMatchForBothWithTheirReplays) {
 
     // The joiner walks with player 1's keys; the host drops a bomb; then the joiner pauses
     // and the host gives the match up.
-    join.window.controlDown(LocalControls::keySet(1), Control::left);
-    host.window.controlDown(LocalControls::pad(2), Control::bomb);
+    join.window.controlDown(OnlineWindow::keySet(1), Control::left);
+    host.window.controlDown(OnlineWindow::pad(2), Control::bomb);
     ASSERT_TRUE(drive({&host, &join}, [&] { return host.output.frames > 30; }));
-    join.window.controlUp(LocalControls::keySet(1), Control::left);
-    host.window.controlUp(LocalControls::pad(2), Control::bomb);
+    join.window.controlUp(OnlineWindow::keySet(1), Control::left);
+    host.window.controlUp(OnlineWindow::pad(2), Control::bomb);
     join.window.screenKey(vk::escape, Clock::now());
     ASSERT_TRUE(drive({&host, &join}, [&] { return host.output.pauseBands > 0; }));
     host.window.screenKey(vk::f10, Clock::now());

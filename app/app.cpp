@@ -1,0 +1,243 @@
+#include "app/app.h"
+
+#include "platform/bitmap.h"
+#include "platform/sound.h"
+#include "presentation/pictures.h"
+
+#include <cstdlib>
+#include <exception>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quorvane::app {
+
+namespace {
+
+constexpr const char* soundBoxCaption = "Quorvane " QUORVANE_VERSION ": sound";
+
+TimerSchedule::time_point steadyNow() {
+    return TimerSchedule::clock::now();
+}
+
+} // namespace
+
+App::App(const Options& options, const settings::Settings& settings,
+         settings::SettingsFile* settingsFile, std::ostream& err, const ModeMaker& makeMode)
+    : options_(options), settings_(settings), err_(err), writer_(settingsFile, err),
+      log_(std::getenv("QUORVANE_TICK_LOG")), timers_(windowTimers(steadyNow)),
+      mode_(makeMode(*this)), painter_(mode_->picture(), decodeBitmap),
+      window_(painter_.image, mainThread_, *this, err, [this](const char* what) { mark(what); }) {
+    log_.write("start");
+    painter_.present = [this] { window_.present(); };
+    for (const std::string& line : input_.bind(settings_.keys))
+        err_ << "quorvane: settings: " << line << std::endl;
+    // Two players or the computer: the command line's choice, else the one last made.
+    const bool computerPlays = options_.computer      ? true
+                               : options_.computerOff ? false
+                                                      : settings_.computerPlays;
+    if (options_.computer && *options_.computer != settings_.computerLevel) {
+        settings_.computerLevel = *options_.computer;
+        opponentToSave_ = true;
+    }
+    if (computerPlays != settings_.computerPlays) {
+        settings_.computerPlays = computerPlays;
+        opponentToSave_ = true;
+    }
+    mode_->begin();
+}
+
+App::~App() {
+    closeAll();
+}
+
+int App::run() {
+    // The timers exist with the window; only the start-up timer is on at creation.
+    timers_.setEnabled(TimerId::startup, true);
+    // Every picture is decoded on a thread of its own while the window opens: each takes a
+    // few milliseconds of the start, and neither needs the other (decoding never touches the
+    // video).
+    std::exception_ptr pictureFailure;
+    const WindowStart start{applicationName, caption(),
+                            options_.scale ? options_.scale : settings_.scale, maxScale,
+                            settings_.fullscreen};
+    const bool opened = window_.open(start, [this, &pictureFailure] {
+        try {
+            painter_.loadPictures();
+        } catch (const PictureError&) {
+            pictureFailure = std::current_exception();
+        }
+    });
+    // The command line's scale is remembered for the next start (written after the first
+    // picture: a write that reaches the disk takes its time).
+    if (options_.scale && settings_.scale != window_.scale()) {
+        settings_.scale = window_.scale();
+        scaleToSave_ = true;
+    }
+    if (!opened)
+        return 1;
+    log_.write("window");
+    if (pictureFailure) {
+        try {
+            std::rethrow_exception(pictureFailure);
+        } catch (const PictureError& e) {
+            err_ << "quorvane: " << e.what() << std::endl;
+            return 1;
+        }
+    }
+    log_.write("created");
+
+    // The window shows with its first picture, the menu, which the start-up timer draws in
+    // the loop's first pass (present shows the window).
+    running_ = true;
+    runEventLoop(
+        timers_, window_.events(), [this] { return running_; },
+        [this](TimerId timer) { fire(timer); }, mode_->deadline());
+    // The window closed or a signal came: the window goes at once, whatever is left to do
+    // (a match's replay, a farewell owed online).
+    window_.destroy();
+    exitStatus_ = mode_->finish();
+    closeAll();
+    return exitStatus_;
+}
+
+void App::closeAll() {
+    if (closed_)
+        return;
+    closed_ = true;
+    // The window goes first: what is left to do is the process's own, never the player's
+    // to wait for.
+    window_.destroy();
+    log_.write("update stopped");
+    window_.closePads();
+    if (soundBox_)
+        soundBox_->stop();
+    log_.write("boxes stopped");
+    sound::shutdownSounds();
+    log_.write("sound stopped");
+    window_.quit();
+    log_.write("end");
+}
+
+void App::fire(TimerId timer) {
+    if (timer == TimerId::gameTick)
+        log_.write("tick");
+    else if (timer == TimerId::roundClock)
+        log_.write("second");
+    mode_->timerFired(timer);
+}
+
+void App::finishStartup() {
+    switchTimer(TimerId::startup, false);
+    drawMenuOrHelp();
+    prepareSounds();
+}
+
+void App::drawMenuOrHelp() {
+    painter_.drawMenuOrHelp();
+    if (!menuShown_) {
+        menuShown_ = true;
+        log_.write("menu");
+        afterFirstPicture();
+    }
+}
+
+void App::afterFirstPicture() {
+    window_.keepScreenSaverOff();
+    if (scaleToSave_) {
+        scaleToSave_ = false;
+        writer_.saveScale(window_.scale());
+    }
+    if (opponentToSave_) {
+        opponentToSave_ = false;
+        if (options_.computer)
+            writer_.saveComputerLevel(settings_.computerLevel);
+        writer_.saveComputerPlays(settings_.computerPlays);
+    }
+    mode_->started();
+}
+
+void App::playCue(Cue cue) {
+    sound::playCue(static_cast<int>(cue));
+}
+
+void App::prepareSounds() {
+    // After the first menu picture: the sounds, then the pads; neither holds up the picture.
+    sound::setVolume(settings_.volume, settings_.mute);
+    sound::prepareSounds([this](const std::string& message) { soundFailed(message); });
+    window_.openPads(*mode_, settings_.pads, [this](const std::string& line) {
+        err_ << "quorvane: " << line << std::endl;
+    });
+}
+
+bool App::windowKey(const KeyInput& input) {
+    // A held one does not repeat.
+    switch (input.windowKey) {
+    case WindowKey::none:
+        return false;
+    case WindowKey::fullscreen:
+        if (!input.repeat)
+            toggleFullscreen();
+        return true;
+    case WindowKey::mute:
+        if (!input.repeat)
+            toggleMute();
+        return true;
+    }
+    return false;
+}
+
+void App::toggleFullscreen() {
+    const bool on = !settings_.fullscreen;
+    if (!window_.setFullscreen(on))
+        return;
+    settings_.fullscreen = on;
+    writer_.saveFullscreen(on);
+    window_.repaint();
+}
+
+void App::toggleMute() {
+    settings_.mute = !settings_.mute;
+    sound::setVolume(settings_.volume, settings_.mute);
+    writer_.saveMute(settings_.mute);
+}
+
+void App::scaleChosen(int scale) {
+    // A window the player resized keeps its new scale for the next start.
+    settings_.scale = scale;
+    writer_.saveScale(scale);
+}
+
+void App::soundFailed(const std::string& message) {
+    // Told once; the game plays on in silence.
+    if (soundReported_)
+        return;
+    soundReported_ = true;
+    std::string line = message;
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    err_ << "quorvane: " << line << std::endl;
+    // Then in a box, shown by a process of its own like the update question: the box is
+    // news, not a question, so the window goes on drawing and taking keys behind it. Its
+    // answer is not waited for; a box that cannot be shown leaves the line above.
+    if (!window_.isOpen())
+        return;
+    soundBox_ = std::make_unique<QuestionProcess>(
+        ownExecutable, std::vector<std::string>{"quorvane", std::string(tellArgument)});
+    soundBox_->ask(soundBoxCaption, wrapForDisplay(message), {});
+}
+
+std::string App::caption() const {
+    std::string text = windowCaption;
+    if (const std::optional<std::string> more = mode_->caption())
+        text += " \u2014 " + *more;
+    return text;
+}
+
+void App::captionChanged() {
+    window_.setCaption(caption());
+}
+
+} // namespace quorvane::app

@@ -1,0 +1,116 @@
+// The program around its mode: the window (platform/window.h) with the painter over the
+// mode's picture, the timers and the loop, the sounds and the pads, the window's own keys
+// (fullscreen, the mute) and the settings they change, the start-up and the end. Which mode
+// runs (a local match, a replay, an online match: mode.h) is the caller's choice; the app
+// hands it every key (through the one InputTranslator), pad, focus change and timer.
+#pragma once
+
+#include "app/input.h"
+#include "app/mode.h"
+#include "app/options.h"
+#include "app/settings_writer.h"
+#include "app/tick_log.h"
+#include "app/timers.h"
+#include "platform/main_thread.h"
+#include "platform/question_process.h"
+#include "platform/window.h"
+#include "presentation/painter.h"
+#include "settings/settings_file.h"
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+namespace quorvane::app {
+
+using ModeMaker = std::function<std::unique_ptr<Mode>(ModeHost&)>;
+
+class App final : public ModeHost,
+                  private SoundCues,
+                  private TimerSwitches,
+                  private ScreenDrawing,
+                  private AppRequests,
+                  private WindowListener {
+  public:
+    // The settings as read at start; the file, when there is one, takes the changes the
+    // player makes in the game (the scale, fullscreen, the mute, the opponent).
+    App(const Options& options, const settings::Settings& settings,
+        settings::SettingsFile* settingsFile, std::ostream& err, const ModeMaker& makeMode);
+    ~App() override;
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // Start-up, the event loop and the end; returns the exit status.
+    int run();
+
+    // ModeHost.
+    SoundCues& sound() override { return *this; }
+    TimerSwitches& timerSwitches() override { return *this; }
+    ScreenDrawing& drawing() override { return *this; }
+    AppRequests& requests() override { return *this; }
+    Painter& painter() override { return painter_; }
+    TimerSchedule& timers() override { return timers_; }
+    void finishStartup() override;
+    bool windowKey(const KeyInput& input) override;
+    void captionChanged() override;
+    void post(std::function<void()> work) override { mainThread_.post(std::move(work)); }
+    void quit() override { running_ = false; }
+    bool running() const override { return running_; }
+    void mark(const char* what) override { log_.write(what); }
+    settings::Settings& settings() override { return settings_; }
+    SettingsWriter& settingsWriter() override { return writer_; }
+    std::ostream& err() override { return err_; }
+
+  private:
+    // What the screens and the rules ask, whichever mode's they are.
+    void playCue(Cue cue) override;
+    void switchTimer(TimerId timer, bool on) override { timers_.setEnabled(timer, on); }
+    void drawHeader() override { painter_.drawHeader(); }
+    void composeFrame() override { painter_.composeFrame(); }
+    void drawRoundBanner(Banner banner) override { painter_.drawRoundBanner(banner); }
+    void drawMenuOrHelp() override;
+    void drawPauseBand() override { painter_.drawPauseBand(); }
+    void closeWindow() override { running_ = false; }
+    void prepareSounds() override;
+
+    // What the window's events ask.
+    void quitAsked() override { running_ = false; }
+    void keyEvent(const KeyEvent& key) override { mode_->key(input_.translate(key)); }
+    void focusLost() override { mode_->focusLost(); }
+    void scaleChosen(int scale) override;
+
+    void afterFirstPicture();
+    void closeAll();
+    void fire(TimerId timer);
+    void toggleFullscreen();
+    void toggleMute();
+    void soundFailed(const std::string& message);
+    std::string caption() const;
+
+    Options options_;
+    settings::Settings settings_;
+    std::ostream& err_;
+    SettingsWriter writer_;
+    TickLog log_;
+    InputTranslator input_;
+    bool scaleToSave_ = false;    // the command line's scale, saved after the first picture
+    bool opponentToSave_ = false; // the command line's opponent, likewise
+    // The mode's and the sounds' news from other threads comes through here, so it outlives
+    // them.
+    MainThreadQueue mainThread_;
+    TimerSchedule timers_;
+    std::unique_ptr<Mode> mode_;
+    Painter painter_;
+    Window window_;
+    // The box that says the sounds could not be prepared; the game goes on behind it.
+    std::unique_ptr<QuestionProcess> soundBox_;
+
+    bool running_ = false;
+    bool soundReported_ = false;
+    bool menuShown_ = false;
+    bool closed_ = false; // closeAll has run
+    int exitStatus_ = 0;
+};
+
+} // namespace quorvane::app

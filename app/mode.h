@@ -1,0 +1,76 @@
+// What the window shows and does: a local match, a replay watched, an online match. The app
+// (app.h) runs exactly one mode: it hands it the keys, the pads, the focus and the timers,
+// draws its picture, and asks it for the caption and the end. A mode owns all it needs; the
+// app knows none of them by name (app_main.cpp chooses).
+#pragma once
+
+#include "app/event_loop.h"
+#include "app/input.h"
+#include "app/settings_writer.h"
+#include "app/timers.h"
+#include "game/screens.h"
+#include "platform/pad_listener.h"
+#include "presentation/painter.h"
+#include "settings/settings.h"
+
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+namespace quorvane::app {
+
+// What the app does for its mode.
+class ModeHost {
+  public:
+    virtual ~ModeHost() = default;
+    // Where the screens' requests go: the sounds, the timers, the painter (over the mode's
+    // picture) and the window, and the program (its end, the sounds prepared).
+    virtual SoundCues& sound() = 0;
+    virtual TimerSwitches& timerSwitches() = 0;
+    virtual ScreenDrawing& drawing() = 0;
+    virtual AppRequests& requests() = 0;
+    virtual Painter& painter() = 0;
+    virtual TimerSchedule& timers() = 0;
+    // The end of the start-up when the mode has no screens of its own to run it: the
+    // start-up timer off, the first picture drawn, the sounds prepared.
+    virtual void finishStartup() = 0;
+    // A press of one of the window's own keys is carried out (fullscreen, the mute); true
+    // when the key was one, whatever it did.
+    virtual bool windowKey(const KeyInput& input) = 0;
+    // The mode's caption changed.
+    virtual void captionChanged() = 0;
+    // Runs work on the window's thread, from any thread.
+    virtual void post(std::function<void()> work) = 0;
+    // The program ends after this event; running() is false from now on.
+    virtual void quit() = 0;
+    virtual bool running() const = 0;
+    virtual void mark(const char* what) = 0;
+    virtual settings::Settings& settings() = 0;
+    virtual SettingsWriter& settingsWriter() = 0;
+    virtual std::ostream& err() = 0;
+};
+
+class Mode : public PadListener {
+  public:
+    // What the painter draws, at one address for the mode's life.
+    virtual const MatchState& picture() const = 0;
+    // Before the window opens: what the painter shows besides the picture.
+    virtual void begin() {}
+    // The first picture is up.
+    virtual void started() {}
+    virtual void key(const KeyInput& input) = 0;
+    virtual void focusLost() {}
+    virtual void timerFired(TimerId timer) = 0;
+    // The caption after the game's name; nothing: the name alone.
+    virtual std::optional<std::string> caption() const { return std::nullopt; }
+    // Work with a moment of its own beside the timers; none by default.
+    virtual const LoopDeadline* deadline() { return nullptr; }
+    // The loop has ended and the window is gone: what is left to finish; the exit status.
+    virtual int finish() { return 0; }
+};
+
+// The game's executable, started again to show a box.
+constexpr const char* ownExecutable = "/proc/self/exe";
+
+} // namespace quorvane::app

@@ -1,0 +1,83 @@
+#include "app/replay_mode.h"
+
+#include <filesystem>
+#include <utility>
+
+namespace quorvane::app {
+
+namespace {
+
+constexpr std::uint16_t spaceKey = 0x20;
+
+} // namespace
+
+ReplayMode::ReplayMode(ModeHost& host, const std::string& path, std::unique_ptr<Playback> playback)
+    : host_(host), name_(std::filesystem::path(path).stem().string()),
+      playback_(std::move(playback)) {
+    for (char& c : name_)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    // The replay's requests: its pictures and sounds are the window's; its timers are its
+    // own, the window paces it.
+    playback_->sim.host.drawing = &host.drawing();
+    playback_->sim.host.sound = &host.sound();
+}
+
+void ReplayMode::timerFired(TimerId timer) {
+    if (timer == TimerId::gameTick) {
+        // The next tick of the script, with what comes before it.
+        if (!playback_->step()) {
+            host_.timers().setEnabled(TimerId::gameTick, false);
+            host_.captionChanged();
+        }
+        return;
+    }
+    if (timer == TimerId::startup) {
+        host_.finishStartup();
+        // The first picture is up: the replay begins, unless Space came first.
+        begun_ = true;
+        host_.timers().setEnabled(TimerId::gameTick, !paused_);
+    }
+}
+
+std::optional<std::string> ReplayMode::caption() const {
+    std::string text = "replay " + name_;
+    if (playback_->ended())
+        text += " (end)";
+    else if (paused_)
+        text += " (paused)";
+    else if (fast_)
+        text += " (4\u00D7)";
+    return text;
+}
+
+void ReplayMode::setSpeed(bool fast) {
+    if (fast == fast_)
+        return;
+    fast_ = fast;
+    TimerSchedule& timers = host_.timers();
+    const TimerSchedule::duration tick = gameTickInterval;
+    timers.setInterval(TimerId::gameTick, fast ? tick / 4 : tick);
+    if (timers.enabled(TimerId::gameTick)) {
+        // The new pace at once, from a full interval.
+        timers.setEnabled(TimerId::gameTick, false);
+        timers.setEnabled(TimerId::gameTick, true);
+    }
+    host_.captionChanged();
+}
+
+void ReplayMode::key(const KeyInput& input) {
+    const std::uint16_t key = input.screenKey;
+    if (key == vk::escape && input.down) {
+        host_.quit();
+    } else if (key == vk::right) {
+        setSpeed(input.down);
+    } else if (key == spaceKey && input.down && !input.repeat && !playback_->ended()) {
+        paused_ = !paused_;
+        if (begun_) // before that, the end of start-up starts the playing
+            host_.timers().setEnabled(TimerId::gameTick, !paused_);
+        host_.captionChanged();
+    }
+}
+
+} // namespace quorvane::app

@@ -1,0 +1,40 @@
+// A replay watched (`quorvane --replay FILE`): the playback's screens are shown, stepped one
+// tick per tick of the window's timer. The keys steer the watching only: Esc leaves, Space
+// pauses and resumes, the right arrow held plays four times as fast.
+#pragma once
+
+#include "app/mode.h"
+#include "replay/playback.h"
+
+#include <memory>
+#include <string>
+
+namespace quorvane::app {
+
+class ReplayMode final : public Mode {
+  public:
+    // `playback`: the file `path` names, which loadScript took without a fault.
+    ReplayMode(ModeHost& host, const std::string& path, std::unique_ptr<Playback> playback);
+
+    const MatchState& picture() const override { return playback_->sim.screens.st; }
+    void key(const KeyInput& input) override;
+    void timerFired(TimerId timer) override;
+    std::optional<std::string> caption() const override;
+
+    // The pads have nothing to steer here.
+    void padScreenKey(std::uint16_t) override {}
+    void padControl(int, Control, bool) override {}
+    void padUnplugged(int) override {}
+
+  private:
+    void setSpeed(bool fast);
+
+    ModeHost& host_;
+    std::string name_; // the file's name without its folder and extension, as shown
+    std::unique_ptr<Playback> playback_;
+    bool begun_ = false; // the start-up is over: the ticks run unless paused
+    bool paused_ = false;
+    bool fast_ = false;
+};
+
+} // namespace quorvane::app

@@ -1,0 +1,128 @@
+// The game's window on SDL2, and nothing of the game: SDL's start-up with the environment
+// around it, the window with its renderer and texture, the picture scaled by whole pixels and
+// centred, fullscreen, the caption, the pads, and SDL's events turned into the few the game
+// takes (keys by their place on the keyboard, the focus lost, a new scale, the close).
+#pragma once
+
+#include "platform/event_source.h"
+#include "platform/keymap.h"
+#include "platform/main_thread.h"
+#include "platform/pad_listener.h"
+#include "presentation/picture.h"
+
+#include <array>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace quorvane::app {
+
+class Gamepads;
+
+// The window's own keys, never the game's: F11 and Alt+Enter for fullscreen, M for the mute.
+enum class WindowKey { none, fullscreen, mute };
+
+struct KeyEvent {
+    PhysicalKey key;
+    bool down = false;
+    bool repeat = false; // a held key's further presses
+    WindowKey windowKey = WindowKey::none;
+};
+
+// What the window's events ask of the game.
+class WindowListener {
+  public:
+    virtual ~WindowListener() = default;
+    // The desktop closed the window, or a signal asked the program to stop.
+    virtual void quitAsked() = 0;
+    virtual void keyEvent(const KeyEvent& key) = 0;
+    virtual void focusLost() = 0;
+    // The player resized the window to another whole-number scale (neither fullscreen nor
+    // maximised, whose sizes are the desktop's).
+    virtual void scaleChosen(int scale) = 0;
+};
+
+struct WindowStart {
+    const char* applicationName; // the name the desktop shows for the program
+    std::string caption;
+    std::optional<int> scale; // asked for, lowered to fit; nothing: the largest that fits
+    int maxScale;
+    bool fullscreen = false;
+};
+
+class Window {
+  public:
+    // `image`: the picture shown, at one address for the window's life. `mark`: the moments
+    // of the start and the end, for the measuring log.
+    Window(const Picture& image, MainThreadQueue& work, WindowListener& listener, std::ostream& err,
+           std::function<void(const char*)> mark);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Starts SDL and opens the window, hidden (present shows it), while `alongside` runs on a
+    // thread of its own. False with the reason told.
+    bool open(const WindowStart& start, const std::function<void()>& alongside);
+    bool isOpen() const { return window_ != nullptr; }
+    // The scale chosen at the start, then the one the player resized to.
+    int scale() const { return scale_; }
+
+    // Shows the picture; the first call shows the window.
+    void present();
+    void repaint();
+    void setCaption(const std::string& caption);
+    // False with the reason told.
+    bool setFullscreen(bool on);
+    // The screen saver stays off while the game runs.
+    void keepScreenSaverOff();
+
+    // SDL's game controller subsystem: the pads' events go to `listener` from now on. False
+    // with the reason told.
+    bool openPads(PadListener& listener, std::array<std::string, 2> fixed,
+                  std::function<void(const std::string&)> note);
+    void closePads();
+
+    // SDL's queue, with the work handed over from other threads, for the loop.
+    EventSource& events() { return *events_; }
+
+    // The window, its renderer and texture, at once.
+    void destroy();
+    // SDL itself, once nothing else needs it.
+    void quit();
+
+  private:
+    bool openWindow(const WindowStart& start);
+    int startScale(const WindowStart& start);
+    void setEnvironment(const char* applicationName);
+    void restoreEnvironment();
+    void setIcon();
+    void handle(const SDL_Event& event);
+    void rememberScale();
+
+    const Picture& image_;
+    MainThreadQueue& work_;
+    WindowListener& listener_;
+    std::ostream& err_;
+    std::function<void(const char*)> mark_;
+    std::unique_ptr<SdlEventSource> events_;
+    std::unique_ptr<Gamepads> pads_;
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int scale_ = 1; // the window's scale when it is neither fullscreen nor maximised
+    int maxScale_ = 1;
+    bool shown_ = false;
+    std::optional<std::string> playersComposeFile_; // XCOMPOSEFILE as the game found it
+    bool noSessionBus_ = false;                     // DBUS_SESSION_BUS_ADDRESS was unset
+    bool hangUpHandled_ = false; // SIGHUP is passed on as SIGTERM while the window is open
+};
+
+} // namespace quorvane::app
