@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 namespace quorvane::net {
 namespace {
 
@@ -116,6 +118,60 @@ void BM_ReplayBusy15Frames(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReplayBusy15Frames)->Unit(benchmark::kMicrosecond);
+
+// One drawn frame of an online match as the window gets it: the other side's input for the
+// frame has come (as the guess had it, so nothing is played again), the update plays the frame,
+// sends, and has it drawn. The drawing requests go through what OnlinePlay and OnlineWindow do
+// with them before the window's painter, which is left out (it draws the same either way).
+class ForwardedDrawing final : public ScreenDrawing {
+  public:
+    void drawHeader() override { forward(); }
+    void composeFrame() override { forward(); }
+    void drawRoundBanner(Banner) override { forward(); }
+    void drawMenuOrHelp() override {}
+    void drawPauseBand() override { forward(); }
+    void forward() {
+        // OnlinePlay's copy, then OnlineWindow's.
+        played = session->shownState();
+        picture = played;
+        benchmark::DoNotOptimize(picture);
+    }
+    const RollbackSession* session = nullptr;
+    MatchState played{}, picture{};
+};
+
+void BM_DrawnFrame(benchmark::State& state) {
+    constexpr int framesPerMatch = 2000;
+    NoOutput quiet;
+    CountedSends sends;
+    ForwardedDrawing drawing;
+    SessionConfig config;
+    config.seed = 42;
+    std::unique_ptr<RollbackSession> session;
+    Time now{};
+    int f = framesPerMatch;
+    for (auto _ : state) {
+        if (f == framesPerMatch) {
+            state.PauseTiming();
+            session = std::make_unique<RollbackSession>(config, quiet, drawing, sends);
+            drawing.session = session.get();
+            session->start(now);
+            f = 0;
+            state.ResumeTiming();
+        }
+        Inputs remote;
+        remote.firstFrame = static_cast<std::uint32_t>(f);
+        remote.count = 1;
+        remote.received = static_cast<std::uint32_t>(f);
+        remote.frame = static_cast<std::uint32_t>(f);
+        session->receive(encode(remote), now);
+        session->update(now, walking(f).command);
+        now += 35ms;
+        ++f;
+    }
+    state.counters["frames"] = session->frame();
+}
+BENCHMARK(BM_DrawnFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_SaveState(benchmark::State& state) {
     OnlineGame game(42);

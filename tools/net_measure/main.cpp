@@ -69,7 +69,7 @@ bool run(const LinkProfile& link, int matches, int frames, Figures& out, bool qu
     double seconds = 0;
     for (int i = 0; i < matches; ++i) {
         SimulatedMatch::Side host, join;
-        host.config.seed = join.config.seed = 5000 + static_cast<unsigned>(i);
+        host.seed = join.seed = 5000 + static_cast<unsigned>(i);
         host.config.lastFrame = join.config.lastFrame = frames;
         host.outgoing = join.outgoing = link;
         join.startsAt = 60ms;
@@ -194,7 +194,7 @@ bool randomMatches(int matches, int frames) {
     const auto started = std::chrono::steady_clock::now();
     for (int i = 0; i < matches; ++i) {
         SimulatedMatch::Side host, join;
-        host.config.seed = join.config.seed = 1 + static_cast<unsigned>(i);
+        host.seed = join.seed = 1 + static_cast<unsigned>(i);
         host.config.lastFrame = join.config.lastFrame = frames;
         host.config.inputDelay = pick.draw(maxInputDelay + 1);
         join.config.inputDelay = pick.draw(maxInputDelay + 1);
@@ -235,7 +235,7 @@ bool randomMatches(int matches, int frames) {
             same = a.confirmedInput(f, 1) == b.confirmedInput(f, 1) &&
                    a.confirmedInput(f, 2) == b.confirmedInput(f, 2);
         // The local run of the confirmed inputs, through a fresh OnlineGame.
-        OnlineGame local(host.config.seed);
+        OnlineGame local(host.seed);
         for (int f = 0; f < a.confirmedFrame(); ++f)
             local.step(a.confirmedInput(f, 1), a.confirmedInput(f, 2));
         same = same && hashMatch(local.match()) == hashMatch(a.confirmedState().match);
