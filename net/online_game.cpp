@@ -173,7 +173,8 @@ void OnlineGame::KeptOutputs::drawRoundBanner(Banner banner) {
     game_.banner_ = banner;
 }
 
-OnlineGame::OnlineGame() : random_(0), screens_({notedRandom_, outputs_, outputs_, outputs_, outputs_}) {
+OnlineGame::OnlineGame()
+    : random_(0), screens_({notedRandom_, outputs_, outputs_, outputs_, outputs_}) {
     screens_.st.screen = Screen::help;
 }
 

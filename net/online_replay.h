@@ -42,8 +42,7 @@ class OnlineReplay final : public ConfirmedFrames {
 
   private:
     // Writes one event; true when the match is over with it.
-    bool write(const FrameNotes& notes, std::size_t event, std::size_t& draw,
-               std::size_t& request);
+    bool write(const FrameNotes& notes, std::size_t event, std::size_t& draw, std::size_t& request);
     void finishWith(const MatchState& st);
 
     int localPlayer_;

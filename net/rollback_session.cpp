@@ -21,8 +21,7 @@ std::uint32_t packPair(InputBits p1, InputBits p2) {
 
 } // namespace
 
-RollbackSession::RollbackSession(const SessionConfig& config, SessionGame& game,
-                                 PacketSender& out)
+RollbackSession::RollbackSession(const SessionConfig& config, SessionGame& game, PacketSender& out)
     : config_(config), game_(game), out_(out) {
     config_.inputDelay = std::clamp(config_.inputDelay, 0, maxInputDelay);
     config_.localPlayer = config_.localPlayer == 2 ? 2 : 1;

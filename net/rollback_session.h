@@ -230,7 +230,7 @@ class RollbackSession {
     InputBits pendingBits_ = 0;
     std::array<InputBits, ring> local_{};
     std::array<InputBits, ring> remote_{};
-    std::array<InputBits, ring> used_{}; // the other side's input each frame was played with
+    std::array<InputBits, ring> used_{};   // the other side's input each frame was played with
     std::array<int, savedFrames> saved_{}; // the frame whose state each of the game's slots holds
     std::vector<std::uint32_t> confirmedLog_; // both inputs of each confirmed frame, packed
 

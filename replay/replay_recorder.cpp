@@ -225,8 +225,7 @@ void ReplayRecorder::begin() {
 
 void ReplayRecorder::screenKeyDown(std::uint16_t key) {
     const MatchState& st = screens_->st;
-    if (!writer_.recording() && st.screen == Screen::menu && st.menuItem == 1 &&
-        key == vk::enter)
+    if (!writer_.recording() && st.screen == Screen::menu && st.menuItem == 1 && key == vk::enter)
         begin();
     screens_->screenKeyDown(key);
     if (!writer_.recording())

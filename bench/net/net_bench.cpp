@@ -176,8 +176,8 @@ void BM_DrawnFrame(benchmark::State& state) {
         now += 35ms;
         ++f;
     }
-    state.counters["drawn"] = benchmark::Counter(static_cast<double>(drawing.frames),
-                                                 benchmark::Counter::kAvgIterations);
+    state.counters["drawn"] =
+        benchmark::Counter(static_cast<double>(drawing.frames), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_DrawnFrame)->Unit(benchmark::kMicrosecond);
 

@@ -6,8 +6,8 @@
 #include "game/no_output.h"
 #include "game/state_dump.h"
 #include "net/online_replay.h"
-#include "tests/support/sim_link.h"
 #include "tests/support/replay_verdict.h"
+#include "tests/support/sim_link.h"
 
 #include <gtest/gtest.h>
 
@@ -193,8 +193,9 @@ TEST_P(OnlineReplayMatch, BothMachinesWriteTheSameVerifiedReplay) {
         StringSink& sink = sinks[side - 1];
         OnlineReplay& replay = *written[static_cast<std::size_t>(side - 1)];
         // A match decided or given up has written its last frame; a cut one every confirmed.
-        if (c.end == SessionEnd::none)
+        if (c.end == SessionEnd::none) {
             EXPECT_EQ(replay.frames(), session.confirmedFrame());
+        }
         replay.finish(match.game(side).confirmedMatch());
         EXPECT_EQ(sink.opens, 1);
         EXPECT_EQ(sink.closes, 1);

@@ -67,9 +67,9 @@ Inputs sampleInputs() {
     Inputs m;
     m.firstFrame = 1234;
     m.count = 3;
-    m.inputs[0] = 0x01;  // up
-    m.inputs[1] = 0x80;  // Enter
-    m.inputs[2] = 0x30;  // the bomb, vertical first
+    m.inputs[0] = 0x01; // up
+    m.inputs[1] = 0x80; // Enter
+    m.inputs[2] = 0x30; // the bomb, vertical first
     m.received = 1230;
     m.frame = 1233;
     m.lead = -21;

@@ -3,8 +3,8 @@
 // end in the same state, equal to a local run of the confirmed inputs.
 #include "net/protocol.h"
 #include "net/rollback_session.h"
-#include "tests/support/sim_link.h"
 #include "tests/net/reference_run.h"
+#include "tests/support/sim_link.h"
 
 #include <gtest/gtest.h>
 

@@ -115,9 +115,9 @@ class SimulatedMatch {
   public:
     struct Side {
         SessionConfig config;
-        std::uint64_t seed = 0; // the match's
+        std::uint64_t seed = 0;               // the match's
         ConfirmedFrames* confirmed = nullptr; // hears the confirmed frames (a replay)
-        LinkProfile outgoing; // the link from this side to the other
+        LinkProfile outgoing;                 // the link from this side to the other
         std::chrono::microseconds startsAt{0};
         // The local player's next input; by default a ScriptedPlayer seeded from the match.
         std::function<FrameInput(const MatchState& seen)> player;

@@ -229,9 +229,8 @@ bool randomMatches(int matches, int frames) {
         if (a.ended() || b.ended())
             ++ended;
         const int common = std::min(a.confirmedFrame(), b.confirmedFrame());
-        bool same =
-            a.confirmedFrame() != b.confirmedFrame() ||
-            m.game(1).confirmedHash() == m.game(2).confirmedHash();
+        bool same = a.confirmedFrame() != b.confirmedFrame() ||
+                    m.game(1).confirmedHash() == m.game(2).confirmedHash();
         for (int f = 0; f < common && same; ++f)
             same = a.confirmedInput(f, 1) == b.confirmedInput(f, 1) &&
                    a.confirmedInput(f, 2) == b.confirmedInput(f, 2);
