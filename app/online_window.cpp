@@ -14,12 +14,53 @@ constexpr auto farewellTime = std::chrono::seconds(1);
 
 } // namespace
 
+std::string onlineEndText(net::OnlineEnd end, const std::string& playMessage,
+                          const MatchState& match, int menuBy,
+                          std::chrono::milliseconds silenceLimit, int desyncFrame) {
+    if (!playMessage.empty())
+        return playMessage;
+    using net::OnlineEnd;
+    switch (end) {
+    case OnlineEnd::matchOver: {
+        const bool first1 = match.wins1 >= 5;
+        return "Player " + std::string(first1 ? "1" : "2") + " has won the match, " +
+               std::to_string(first1 ? match.wins1 : match.wins2) + " rounds to " +
+               std::to_string(first1 ? match.wins2 : match.wins1) + ".";
+    }
+    case OnlineEnd::quitToMenu:
+        return "Player " + std::to_string(menuBy) + " has given the match up.";
+    case OnlineEnd::peerLeft:
+        return "The other player has left the match.";
+    case OnlineEnd::peerSilent:
+        return "Nothing has come from the other player for " +
+               std::to_string(silenceLimit.count() / 1000) + " seconds; the match has stopped.";
+    case OnlineEnd::connectionLost:
+        return "The connection to the other player was lost; the match has stopped.";
+    case OnlineEnd::desync:
+        return "The two machines no longer agree on the match (the check of frame " +
+               std::to_string(desyncFrame) + " differs); the match has stopped.";
+    case OnlineEnd::badPeer:
+        return "The other side keeps sending packets this game cannot accept; the match has "
+               "stopped.";
+    default:
+        return playMessage;
+    }
+}
+
 OnlineWindow::OnlineWindow(bool host, const net::Endpoint& endpoint, int inputDelay,
                            const Outputs& outputs)
-    : host_(host), endpoint_(endpoint), outputs_(outputs) {
+    : host_(host), endpoint_(endpoint), outputs_(outputs), match_(outputs.sound, outputs.drawing),
+      replay_(host ? 1 : 2, outputs.replays) {
     options_.inputDelay = inputDelay;
-    // Until the match begins: the help picture, which shows the keys.
-    picture_.screen = Screen::help;
+}
+
+std::string OnlineWindow::endText() const {
+    if (!play_)
+        return {};
+    const net::RollbackSession* session = play_->session();
+    const net::OnlineState confirmed = match_.confirmedState();
+    return onlineEndText(play_->end(), play_->endMessage(), confirmed.match, confirmed.menuBy,
+                         options_.silenceLimit, session ? session->desyncFrame() : 0);
 }
 
 OnlineWindow::~OnlineWindow() {
@@ -30,7 +71,7 @@ OnlineWindow::~OnlineWindow() {
 void OnlineWindow::start(net::Time now) {
     if (play_)
         return;
-    const net::OnlinePlayOutputs playOutputs{outputs_.sound, *this};
+    const net::OnlinePlayOutputs playOutputs{outputs_.sound, outputs_.drawing, &replay_, &match_};
     play_ = host_ ? net::OnlinePlay::host(endpoint_, options_, playOutputs, now)
                   : net::OnlinePlay::join(endpoint_, options_, playOutputs, now);
     afterUpdate();
@@ -81,12 +122,6 @@ std::optional<net::Time> OnlineWindow::nextDeadline() const {
 }
 
 void OnlineWindow::afterUpdate() {
-    if (const net::RollbackSession* session = play_->session()) {
-        if (!replay_)
-            replay_ = std::make_unique<net::OnlineReplay>(session->seed(), play_->localPlayer(),
-                                                          outputs_.replays);
-        replay_->catchUp(*session);
-    }
     if (play_->status() == net::OnlineStatus::ended && !endTold_)
         ended();
     if (std::string now = caption(); now != caption_) {
@@ -98,8 +133,7 @@ void OnlineWindow::afterUpdate() {
 
 void OnlineWindow::ended() {
     endTold_ = true;
-    if (replay_)
-        replay_->finish();
+    replay_.finish(match_.confirmedMatch());
     if (play_->end() == net::OnlineEnd::left) {
         // The player gave up the wait: nothing to tell.
         outputs_.close();
@@ -107,7 +141,8 @@ void OnlineWindow::ended() {
     }
     if (!play_->session() && outputs_.waitOver)
         outputs_.waitOver();
-    outputs_.err << "quorvane: " << play_->endMessage() << std::endl;
+    const std::string text = endText();
+    outputs_.err << "quorvane: " << text << std::endl;
     if (outputs_.boxProgram.empty()) {
         outputs_.close();
         return;
@@ -115,7 +150,7 @@ void OnlineWindow::ended() {
     // The box is news: when it is closed, or cannot be shown, the program ends.
     box_ = std::make_unique<QuestionProcess>(
         outputs_.boxProgram, std::vector<std::string>{"quorvane", std::string(tellArgument)});
-    box_->ask(std::string(windowCaption) + ": online", wrapForDisplay(play_->endMessage()),
+    box_->ask(std::string(windowCaption) + ": online", wrapForDisplay(text),
               [this](QuestionAnswer) { outputs_.post([this] { outputs_.close(); }); });
 }
 
@@ -136,17 +171,13 @@ void OnlineWindow::close(net::Time now) {
         std::this_thread::sleep_until(*next);
         play_->update(net::Clock::now(), PlayerCommand{});
     }
-    if (replay_) {
-        if (const net::RollbackSession* session = play_->session())
-            replay_->catchUp(*session);
-        replay_->finish();
-    }
+    replay_.finish(match_.confirmedMatch());
 }
 
 std::string OnlineWindow::caption() const {
-    std::string text = play_   ? play_->statusText()
-                       : host_ ? "Waiting for the other player"
-                               : "Connecting";
+    std::string text = !play_ ? (host_ ? "Waiting for the other player" : "Connecting")
+                       : play_->status() == net::OnlineStatus::ended ? endText()
+                                                                     : play_->statusText();
     if (!text.empty() && text.back() == '.')
         text.pop_back();
     if (play_ && (play_->status() == net::OnlineStatus::waitingForPeer ||
@@ -169,31 +200,6 @@ int OnlineWindow::exitStatus() const {
     default:
         return 1;
     }
-}
-
-void OnlineWindow::drawHeader() {
-    picture_ = play_->shownState();
-    outputs_.drawing.drawHeader();
-}
-
-void OnlineWindow::composeFrame() {
-    picture_ = play_->shownState();
-    outputs_.drawing.composeFrame();
-}
-
-void OnlineWindow::drawRoundBanner(Banner banner) {
-    picture_ = play_->shownState();
-    outputs_.drawing.drawRoundBanner(banner);
-}
-
-void OnlineWindow::drawMenuOrHelp() {
-    picture_ = play_->shownState();
-    outputs_.drawing.drawMenuOrHelp();
-}
-
-void OnlineWindow::drawPauseBand() {
-    picture_ = play_->shownState();
-    outputs_.drawing.drawPauseBand();
 }
 
 } // namespace quorvane::app

@@ -25,6 +25,8 @@
 //            second to reach the other machine.
 //   Replays  each machine writes the match to its replay folder from the confirmed frames
 //            (net/online_replay.h): the two files hold the same lines but for the header.
+//   Words    the messages for the ends the session and the match decide are this file's
+//            (onlineEndText); the connection's and the handshake's are OnlinePlay's.
 #pragma once
 
 #include "game/controls.h"
@@ -41,7 +43,15 @@
 
 namespace quorvane::app {
 
-class OnlineWindow final : public ScreenDrawing {
+// What the end of an online match says, in the window's caption, on standard error and in the
+// box: OnlinePlay's own message when it has one (the connection, the handshake, the other
+// machine's word), else the words for the end the session or the match came to. `match`: the
+// match as confirmed; `silenceLimit`: the session's; `desyncFrame`: the check that differed.
+std::string onlineEndText(net::OnlineEnd end, const std::string& playMessage,
+                          const MatchState& match, int menuBy,
+                          std::chrono::milliseconds silenceLimit, int desyncFrame);
+
+class OnlineWindow final {
   public:
     // Where the online window's work goes out: sound, drawing, replays, messages, and the
     // program's hooks around it.
@@ -62,7 +72,7 @@ class OnlineWindow final : public ScreenDrawing {
 
     // `host`: wait for a player on `endpoint`; else join the game there.
     OnlineWindow(bool host, const net::Endpoint& endpoint, int inputDelay, const Outputs& outputs);
-    ~OnlineWindow() override;
+    ~OnlineWindow();
     OnlineWindow(const OnlineWindow&) = delete;
     OnlineWindow& operator=(const OnlineWindow&) = delete;
 
@@ -71,9 +81,9 @@ class OnlineWindow final : public ScreenDrawing {
     void start(net::Time now);
     net::OnlineOptions& options() { return options_; }
 
-    // What the window's Painter draws: the help picture while waiting, then the match as the
-    // session shows it. One address for the object's whole life.
-    const MatchState& picture() const { return picture_; }
+    // What the window's Painter draws: the help picture while waiting, then the match's own
+    // state. One address for the object's whole life.
+    const MatchState& picture() const { return match_.picture(); }
 
     // The local player's controls from every source at once: both key sets and both pads'
     // players steer the one local player (Controls' rule), and the screens' keys (Esc, Enter,
@@ -97,13 +107,8 @@ class OnlineWindow final : public ScreenDrawing {
     std::string caption() const;
     // The program's exit status.
     int exitStatus() const;
-
-    // The session's drawing requests: the picture takes the shown state first.
-    void drawHeader() override;
-    void composeFrame() override;
-    void drawRoundBanner(Banner banner) override;
-    void drawMenuOrHelp() override;
-    void drawPauseBand() override;
+    // Once the match has ended: what its end says.
+    std::string endText() const;
 
   private:
     void afterUpdate();
@@ -113,10 +118,10 @@ class OnlineWindow final : public ScreenDrawing {
     net::Endpoint endpoint_;
     net::OnlineOptions options_;
     Outputs outputs_;
-    MatchState picture_{};
+    net::OnlineMatch match_;
+    net::OnlineReplay replay_;
     Controls controls_{localSources};
     std::unique_ptr<net::OnlinePlay> play_;
-    std::unique_ptr<net::OnlineReplay> replay_;
     std::unique_ptr<QuestionProcess> box_;
     std::string caption_;
     net::Time lastUpdate_{};

@@ -19,13 +19,18 @@ void printPlayer(std::ostream& out, const char* name, const PlayerState& p,
 
 void writeDump(std::ostream& out, const Screens& screens, const RequestLog& log,
                std::size_t drawsLeft) {
-    const MatchState& st = screens.st;
+    writeDump(out, screens.st, screens.keyboard().command(1), screens.keyboard().command(2), log,
+              drawsLeft);
+}
+
+void writeDump(std::ostream& out, const MatchState& st, const PlayerCommand& held1,
+               const PlayerCommand& held2, const RequestLog& log, std::size_t drawsLeft) {
     out << "screen " << static_cast<int>(st.screen) << " menu " << st.menuItem << " wins "
         << st.wins1 << ' ' << st.wins2 << " clock " << st.clockMin << ':' << st.clockSec
         << " starting " << st.roundStarting << " anim " << st.animTick << " timers "
         << log.gameTickOn << ' ' << log.roundClockOn << " closed " << log.closed << '\n';
-    printPlayer(out, "p1", st.player1, screens.keyboard().command(1));
-    printPlayer(out, "p2", st.player2, screens.keyboard().command(2));
+    printPlayer(out, "p1", st.player1, held1);
+    printPlayer(out, "p2", st.player2, held2);
     for (int r = 0; r <= 18; ++r) {
         out << "row " << r << ':';
         for (int c = 0; c <= 18; ++c)

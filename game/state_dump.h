@@ -15,5 +15,8 @@ namespace quorvane {
 // Writes the dump, ending with "end". drawsLeft: the random draws queued and not yet taken.
 void writeDump(std::ostream& out, const Screens& screens, const RequestLog& log,
                std::size_t drawsLeft);
+// The same for a match and the records its players hold.
+void writeDump(std::ostream& out, const MatchState& st, const PlayerCommand& held1,
+               const PlayerCommand& held2, const RequestLog& log, std::size_t drawsLeft);
 
 } // namespace quorvane

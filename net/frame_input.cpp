@@ -4,16 +4,16 @@
 
 namespace quorvane::net {
 
-std::uint16_t packInput(const FrameInput& input) {
+InputBits packInput(const FrameInput& input) {
     const PlayerCommand& c = input.command;
     unsigned bits = (c.up ? 1u : 0u) | (c.down ? 2u : 0u) | (c.left ? 4u : 0u) |
                     (c.right ? 8u : 0u) | (c.bomb ? 16u : 0u) | (c.verticalFirst ? 32u : 0u);
     bits |= static_cast<unsigned>(input.screenKeys & allScreenKeys) << 6;
-    return static_cast<std::uint16_t>(bits);
+    return static_cast<InputBits>(bits);
 }
 
-std::optional<FrameInput> unpackInput(std::uint16_t bits) {
-    if (bits >> 9)
+std::optional<FrameInput> unpackInput(InputBits bits) {
+    if ((bits & ~inputBitsMask) != 0)
         return std::nullopt;
     FrameInput input;
     input.command.up = bits & 1u;

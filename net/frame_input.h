@@ -3,6 +3,7 @@
 // machines. Packed into 16 bits on the wire.
 #pragma once
 
+#include "net/protocol.h"
 #include "rules/player_command.h"
 
 #include <cstdint>
@@ -27,9 +28,13 @@ struct FrameInput {
 
 // Bits 0 to 5: up, down, left, right, bomb, verticalFirst; bits 6 to 8: Esc, Enter, F10;
 // bits 9 to 15 are zero.
-std::uint16_t packInput(const FrameInput& input);
+InputBits packInput(const FrameInput& input);
 // Nothing when a bit above 8 is set.
-std::optional<FrameInput> unpackInput(std::uint16_t bits);
+std::optional<FrameInput> unpackInput(InputBits bits);
+// The held record's bits: what a guess of the other player's next input repeats (a screen key
+// is pressed once, never held).
+constexpr InputBits heldRecordBits = 0x3F;
+static_assert(inputBitCount == 9, "the input's nine bits travel");
 
 // The ScreenKey bit of a virtual-key code; 0 for a key that is not a screen key.
 std::uint8_t screenKeyOf(std::uint16_t virtualKey);

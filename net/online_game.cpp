@@ -85,7 +85,38 @@ std::uint64_t hashState(const OnlineState& s) {
     return d.value();
 }
 
+int OnlineGame::NotedRandom::draw(int n) {
+    const int value = game_.random_.draw(n);
+    if (game_.notes_ != nullptr)
+        game_.notes_->draws.push_back(value);
+    return value;
+}
+
+void OnlineGame::note(FrameNotes::Request what, int value) {
+    if (notes_ != nullptr)
+        notes_->requests.push_back({what, static_cast<std::uint8_t>(value)});
+}
+
+void OnlineGame::beginEvent(FrameNotes::Kind kind, std::uint16_t key) {
+    if (notes_ == nullptr)
+        return;
+    FrameNotes::Event& e = notes_->events.emplace_back();
+    e.kind = kind;
+    e.key = key;
+}
+
+void OnlineGame::endEvent() {
+    if (notes_ == nullptr)
+        return;
+    FrameNotes::Event& e = notes_->events.back();
+    e.drawsEnd = notes_->draws.size();
+    e.requestsEnd = notes_->requests.size();
+    e.screenAfter = screens_.st.screen;
+    e.decidedAfter = screens_.st.wins1 == 5 || screens_.st.wins2 == 5;
+}
+
 void OnlineGame::KeptOutputs::playCue(Cue cue) {
+    game_.note(FrameNotes::Request::cue, static_cast<int>(cue));
     const int i = static_cast<int>(cue) - 1;
     if (i >= 0 && i < 3)
         ++game_.cues_[static_cast<std::size_t>(i)];
@@ -110,11 +141,26 @@ bool FrameTimers::clockSecondFalls() {
 }
 
 void OnlineGame::KeptOutputs::switchTimer(TimerId timer, bool on) {
+    game_.note(on ? FrameNotes::Request::timerOn : FrameNotes::Request::timerOff,
+               static_cast<int>(timer));
     game_.timers_.switchTimer(timer, on);
 }
 
 void OnlineGame::KeptOutputs::drawHeader() {
+    game_.note(FrameNotes::Request::header);
     ++game_.headers_;
+}
+
+void OnlineGame::KeptOutputs::drawMenuOrHelp() {
+    game_.note(FrameNotes::Request::menuOrHelp);
+}
+
+void OnlineGame::KeptOutputs::drawPauseBand() {
+    game_.note(FrameNotes::Request::pauseBand);
+}
+
+void OnlineGame::KeptOutputs::closeWindow() {
+    game_.note(FrameNotes::Request::close);
 }
 
 void OnlineGame::KeptOutputs::composeFrame() {
@@ -123,13 +169,28 @@ void OnlineGame::KeptOutputs::composeFrame() {
 }
 
 void OnlineGame::KeptOutputs::drawRoundBanner(Banner banner) {
+    game_.note(FrameNotes::Request::banner, static_cast<int>(banner));
     game_.banner_ = banner;
 }
 
-OnlineGame::OnlineGame(std::uint64_t seed)
-    : random_(seed), screens_({random_, outputs_, outputs_, outputs_, outputs_}) {
+OnlineGame::OnlineGame()
+    : random_(0), screens_({notedRandom_, outputs_, outputs_, outputs_, outputs_}) {
+    screens_.st.screen = Screen::help;
+}
+
+OnlineGame::OnlineGame(std::uint64_t seed) : OnlineGame() {
+    begin(seed);
+}
+
+void OnlineGame::begin(std::uint64_t seed) {
+    random_.restore(MatchRandom::seeded(seed));
     screens_.openMenu();
+    startNotes_.clear(-1);
+    notes_ = &startNotes_;
+    beginEvent(FrameNotes::Kind::key, vk::enter);
     screens_.keyDown(vk::enter);
+    endEvent();
+    notes_ = nullptr;
     frameClockMin_ = screens_.st.clockMin;
     frameClockSec_ = screens_.st.clockSec;
 }
@@ -141,12 +202,27 @@ void OnlineGame::step(const FrameInput& player1, const FrameInput& player2) {
         OnlineGame& game;
         bool onMenu() const { return game.screens_.st.screen == Screen::menu; }
         void screenKey(int player, std::uint16_t key) {
+            game.beginEvent(FrameNotes::Kind::key, key);
             game.screens_.keyDown(key);
             if (onMenu())
                 game.menuBy_ = player;
+            game.endEvent();
         }
-        void clockSecond() { game.screens_.match.clockSecond(); }
-        void tick(const PlayerCommand& p1, const PlayerCommand& p2) { game.tick(p1, p2); }
+        void clockSecond() {
+            game.beginEvent(FrameNotes::Kind::second);
+            game.screens_.match.clockSecond();
+            game.endEvent();
+        }
+        void tick(const PlayerCommand& p1, const PlayerCommand& p2) {
+            game.beginEvent(FrameNotes::Kind::tick);
+            if (game.notes_ != nullptr) {
+                FrameNotes::Event& e = game.notes_->events.back();
+                e.records = {p1, p2};
+                e.alive = {game.screens_.st.player1.alive, game.screens_.st.player2.alive};
+            }
+            game.tick(p1, p2);
+            game.endEvent();
+        }
     } steps{*this};
     playFrame(timers_, player1, player2, steps);
 }

@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace quorvane::net {
 
@@ -98,27 +99,98 @@ constexpr Cue cueOf(int soundEvent) {
                                                                       : Cue::death;
 }
 
+// What one frame did, event by event, as a replay writes it: the screen keys, the round
+// clock's second and the tick in playFrame's order, each with the random draws it took, the
+// requests it sent (composeFrame aside: every tick draws one), and the screens after it; a
+// tick with both players' records and whether each player was alive when it began (the
+// screens take the record of a living player only).
+struct FrameNotes {
+    enum class Kind : std::uint8_t { key, second, tick };
+    enum class Request : std::uint8_t {
+        cue,
+        timerOn,
+        timerOff,
+        header,
+        banner,
+        menuOrHelp,
+        pauseBand,
+        close
+    };
+    struct Noted {
+        Request what;
+        std::uint8_t value; // the Cue, the TimerId or the Banner
+    };
+    struct Event {
+        Kind kind = Kind::key;
+        std::uint16_t key = 0;
+        std::array<PlayerCommand, 2> records{};
+        std::array<bool, 2> alive{};
+        std::size_t drawsEnd = 0;    // draws[previous event's end, drawsEnd) are this one's
+        std::size_t requestsEnd = 0; // likewise for requests
+        Screen screenAfter = Screen::menu;
+        bool decidedAfter = false; // a player has won its fifth round
+    };
+    int frame = -1;
+    std::vector<Event> events;
+    std::vector<int> draws;
+    std::vector<Noted> requests;
+
+    void clear(int forFrame) {
+        frame = forFrame;
+        events.clear();
+        draws.clear();
+        requests.clear();
+    }
+};
+
 class OnlineGame {
   public:
-    // The menu's first entry taken: both players' wins at 0 and the first round dealt from
-    // `seed`.
+    // Before the match: the help picture, which shows the keys, while the other player is
+    // awaited. begin() starts the match.
+    OnlineGame();
+    // The match begun from `seed`.
     explicit OnlineGame(std::uint64_t seed);
+    // The menu's first entry taken: both players' wins at 0 and the first round dealt from
+    // `seed`. Once only.
+    void begin(std::uint64_t seed);
     OnlineGame(const OnlineGame&) = delete;
     OnlineGame& operator=(const OnlineGame&) = delete;
 
     void step(const FrameInput& player1, const FrameInput& player2);
+    // The next steps write what they do into `notes` (none: nothing is noted). The notes of
+    // the construction (Enter on the menu's first entry) are startNotes().
+    void noteInto(FrameNotes* notes) { notes_ = notes; }
+    const FrameNotes& startNotes() const { return startNotes_; }
 
     void save(OnlineState& into) const;
     void load(const OnlineState& from);
 
     const MatchState& match() const { return screens_.st; }
+    // Runs `draw` with the match's clock set as the last composed frame showed it (what a
+    // picture of the match shows), then gives the rules their clock back.
+    template <typename Draw> void withFrameClock(Draw&& draw) {
+        MatchState& st = screens_.st;
+        const std::int32_t min = st.clockMin;
+        const std::int32_t sec = st.clockSec;
+        st.clockMin = frameClockMin_;
+        st.clockSec = frameClockSec_;
+        draw();
+        st.clockMin = min;
+        st.clockSec = sec;
+    }
+    // The clock as the last composed frame showed it.
+    std::int32_t frameClockMin() const { return frameClockMin_; }
+    std::int32_t frameClockSec() const { return frameClockSec_; }
+    std::uint32_t headers() const { return headers_; }
+    Banner banner() const { return banner_; }
+    std::int32_t menuBy() const { return menuBy_; }
     // The sounds of the last step.
     const SoundEvents& sounds() const { return sounds_; }
 
   private:
     // The screens' outputs, kept in the game's state: cues and headers counted, the timers
-    // followed, the frame's clock and the round banner noted; the menu or help picture, the
-    // pause band and closing are dropped.
+    // followed, the frame's clock and the round banner kept; every request but composeFrame
+    // noted when notes are asked for.
     class KeptOutputs final : public SoundCues,
                               public TimerSwitches,
                               public ScreenDrawing,
@@ -130,17 +202,31 @@ class OnlineGame {
         void drawHeader() override;
         void composeFrame() override;
         void drawRoundBanner(Banner banner) override;
-        void drawMenuOrHelp() override {}
-        void drawPauseBand() override {}
-        void closeWindow() override {}
+        void drawMenuOrHelp() override;
+        void drawPauseBand() override;
+        void closeWindow() override;
+
+      private:
+        OnlineGame& game_;
+    };
+
+    // The match's random source, each draw noted.
+    class NotedRandom final : public RandomSource {
+      public:
+        explicit NotedRandom(OnlineGame& game) : game_(game) {}
+        int draw(int n) override;
 
       private:
         OnlineGame& game_;
     };
 
     void tick(const PlayerCommand& player1, const PlayerCommand& player2);
+    void note(FrameNotes::Request what, int value = 0);
+    void beginEvent(FrameNotes::Kind kind, std::uint16_t key = 0);
+    void endEvent();
 
     MatchRandom random_;
+    NotedRandom notedRandom_{*this};
     KeptOutputs outputs_{*this};
     Screens screens_;
     // The fields of OnlineState besides the match and the random state.
@@ -152,6 +238,8 @@ class OnlineGame {
     std::int32_t menuBy_ = 0;
     std::array<int, 3> cues_{}; // the cues the rules asked for in this step, by Cue - 1
     SoundEvents sounds_{};
+    FrameNotes* notes_ = nullptr;
+    FrameNotes startNotes_;
 };
 
 } // namespace quorvane::net

@@ -128,7 +128,7 @@ struct OnlinePlay::Lookup {
     std::string error;
 };
 
-struct OnlinePlay::Impl final : PacketSender, ScreenDrawing {
+struct OnlinePlay::Impl final : PacketSender {
     explicit Impl(OnlinePlay& owner) : owner(owner) {}
     ~Impl() override {
         if (host == nullptr)
@@ -156,26 +156,6 @@ struct OnlinePlay::Impl final : PacketSender, ScreenDrawing {
             enet_packet_destroy(packet);
     }
 
-    // The session's drawing requests: the state they draw is copied to the fixed place first.
-    void sync() { owner.shown_ = owner.session_->shownState(); }
-    void drawHeader() override {
-        sync();
-        owner.outputs_.drawing.drawHeader();
-    }
-    void composeFrame() override {
-        sync();
-        owner.outputs_.drawing.composeFrame();
-    }
-    void drawRoundBanner(Banner banner) override {
-        sync();
-        owner.outputs_.drawing.drawRoundBanner(banner);
-    }
-    void drawMenuOrHelp() override {}
-    void drawPauseBand() override {
-        sync();
-        owner.outputs_.drawing.drawPauseBand();
-    }
-
     OnlinePlay& owner;
     std::uint32_t farewellOnClose = farewellLeft;
     ENetHost* host = nullptr;
@@ -189,7 +169,10 @@ struct OnlinePlay::Impl final : PacketSender, ScreenDrawing {
 };
 
 OnlinePlay::OnlinePlay(Role role, const OnlineOptions& options, const OnlinePlayOutputs& outputs)
-    : role_(role), options_(options), outputs_(outputs), impl_(std::make_unique<Impl>(*this)) {
+    : role_(role), options_(options), outputs_(outputs), impl_(std::make_unique<Impl>(*this)),
+      ownMatch_(outputs.match ? nullptr
+                              : std::make_unique<OnlineMatch>(outputs.sound, outputs.drawing)),
+      match_(outputs.match ? outputs.match : ownMatch_.get()) {
     if (options_.gameVersion.empty())
         options_.gameVersion = quorvane::version;
     options_.inputDelay = std::clamp(options_.inputDelay, 0, maxInputDelay);
@@ -198,7 +181,7 @@ OnlinePlay::OnlinePlay(Role role, const OnlineOptions& options, const OnlinePlay
 OnlinePlay::~OnlinePlay() {
     // The session sends through the connection: it goes first, and the connection says
     // goodbye as the match ended.
-    if (session_ && session_->endedOnTheMenu())
+    if (session_ && session_->endedByTheGame())
         impl_->farewellOnClose = farewellMatchEnded;
     session_.reset();
     impl_.reset();
@@ -366,11 +349,11 @@ void OnlinePlay::startMatch(std::uint64_t seed, Time now) {
     SessionConfig config;
     config.localPlayer = localPlayer();
     config.inputDelay = options_.inputDelay;
-    config.seed = seed;
+    config.heldBits = heldRecordBits;
     config.silenceLimit = options_.silenceLimit;
     config.lastFrame = options_.lastFrame;
-    session_ = std::make_unique<RollbackSession>(config, outputs_.sound, *impl_, *impl_);
-    shown_ = session_->shownState();
+    match_->begin(seed, outputs_.confirmed);
+    session_ = std::make_unique<RollbackSession>(config, *match_, *impl_);
     session_->start(now);
     status_ = OnlineStatus::playing;
 }
@@ -509,7 +492,7 @@ void OnlinePlay::disconnected(void* peerHandle, std::uint32_t farewell, Time now
         // A match that ended on the other machine has ended here too once the inputs that
         // came before the farewell are confirmed.
         if (farewell == farewellMatchEnded)
-            session_->update(now, PlayerCommand{});
+            updateSession(now, PlayerCommand{});
         if (!session_->ended()) {
             // update() ends the match with it. No farewell at all: ENet gave the connection
             // up, or the other side vanished without a word; "silent": the other side heard
@@ -561,11 +544,11 @@ void OnlinePlay::update(Time now, const PlayerCommand& held) {
                 dropCandidate(c.peer, farewellHandshake);
     if (status_ == OnlineStatus::connecting && now >= deadline_)
         finish(OnlineEnd::noAnswer, "No answer from " + where_ + ".", farewellLeft);
-    if (status_ == OnlineStatus::ended && session_ && session_->endedOnTheMenu() &&
+    if (status_ == OnlineStatus::ended && session_ && session_->endedByTheGame() &&
         !farewellSent_) {
         // The other machine may still need inputs of ours to see the end: they go on until
         // it has them all, a second at most.
-        session_->update(now, held);
+        updateSession(now, held);
         if (impl_->peer == nullptr) {
             farewellSent_ = true;
         } else if (session_->settled() || now >= lingerUntil_) {
@@ -574,7 +557,7 @@ void OnlinePlay::update(Time now, const PlayerCommand& held) {
         }
     }
     if (status_ == OnlineStatus::playing) {
-        session_->update(now, held);
+        updateSession(now, held);
         if (session_->ended()) {
             static constexpr struct {
                 SessionEnd session;
@@ -591,18 +574,25 @@ void OnlinePlay::update(Time now, const PlayerCommand& held) {
                 {SessionEnd::desync, OnlineEnd::desync, farewellDesync},
                 {SessionEnd::badPeer, OnlineEnd::badPeer, farewellBadPeer},
             };
+            // The words for these are the window's.
             for (const auto& e : ends)
                 if (e.session == session_->endReason())
-                    finish(e.end, session_->endMessage(), e.farewell);
+                    finish(e.end, std::string(), e.farewell);
         }
     }
     if (impl_->host != nullptr)
         enet_host_flush(impl_->host);
 }
 
+void OnlinePlay::updateSession(Time now, const PlayerCommand& held) {
+    session_->update(now, packInput(FrameInput{held, 0}));
+    if (!session_->ended())
+        match_->present();
+}
+
 void OnlinePlay::pressScreenKey(std::uint16_t virtualKey) {
     if (session_ && status_ == OnlineStatus::playing)
-        session_->pressScreenKey(virtualKey);
+        session_->addToNextInput(packInput(FrameInput{{}, screenKeyOf(virtualKey)}));
 }
 
 Time OnlinePlay::nextDeadline() const {
@@ -653,7 +643,7 @@ OnlinePlay::WireCount OnlinePlay::wireCount() const {
 }
 
 const MatchState& OnlinePlay::shownState() const {
-    return shown_;
+    return match_->picture();
 }
 
 } // namespace quorvane::net

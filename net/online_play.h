@@ -19,11 +19,11 @@
 //           delay later. The window's own timers stay off meanwhile: the frames are the
 //           session's.
 //   Output  sounds go to outputs.sound and drawing requests to outputs.drawing, at most once per
-//           frame; every request draws shownState(), a MatchState at one address for the
-//           object's whole life (build a Painter over it, or copy it into the window's state
-//           before carrying the request out). The drawing requests are the battle's and the
-//           screens' own: drawHeader when a round is dealt, composeFrame every frame,
-//           drawPauseBand and drawRoundBanner over the frame.
+//           frame; every request draws shownState(), the match's own state at one address for
+//           the object's whole life (build a Painter over it). The drawing requests are the
+//           battle's and the screens' own: drawHeader when a round is dealt, composeFrame every
+//           frame, drawPauseBand and drawRoundBanner over the frame. The frames both machines
+//           agree on go to outputs.confirmed (a replay) as they are confirmed.
 //   What comes back (look after each update)
 //           status(): waitingForPeer (host, nobody yet), connecting (join: reaching the host
 //           and the handshake), playing (connected: the match runs; localPlayer() says which
@@ -32,8 +32,10 @@
 //           versions and protocol versions), peerSilent (no progress for 5 seconds), peerLeft
 //           (the other player left), connectionLost (the connection ended without a word),
 //           desync, badPeer, hostBusy, noAnswer, badAddress (IPv6 among them),
-//           cannotListen, matchOver, quitToMenu, or left (this side); endMessage() says it in
-//           words. The window shows the message (app/online_window.h).
+//           cannotListen, matchOver, quitToMenu, or left (this side). endMessage() says in
+//           words what went wrong with the connection, the handshake or the other machine
+//           (empty for an end the session or the match decided: the window words those, see
+//           app/online_window.h).
 //           stalled(now): the match has stood still for a second waiting for the other side.
 //   Leaving leave(now) when the local player closes the window, gives up waiting (Esc on the
 //           waiting screen) or leaves a match that stands still; destroying the object says
@@ -58,6 +60,8 @@
 #pragma once
 
 #include "net/endpoint.h"
+#include "net/frame_input.h"
+#include "net/online_match.h"
 #include "net/rollback_session.h"
 
 #include <chrono>
@@ -110,10 +114,14 @@ enum class OnlineEnd {
     left,
 };
 
-// Where the online session's sounds and drawing requests go.
+// Where the online match's sounds and drawing requests go, and its confirmed frames.
 struct OnlinePlayOutputs {
     SoundCues& sound;
     ScreenDrawing& drawing;
+    ConfirmedFrames* confirmed = nullptr;
+    // The match to play, built over the same sound and drawing (the window's, so that its
+    // painter draws one state from before the connection on); none: one of its own.
+    OnlineMatch* match = nullptr;
 };
 
 class OnlinePlay {
@@ -152,6 +160,8 @@ class OnlinePlay {
     WireCount wireCount() const;
     // The session, once the match has started (for its figures and the confirmed inputs).
     const RollbackSession* session() const { return session_.get(); }
+    // The match the session runs: help before it starts.
+    const OnlineMatch& match() const { return *match_; }
 
   private:
     enum class Role { host, join };
@@ -167,12 +177,16 @@ class OnlinePlay {
     void dropCandidate(void* peer, std::uint32_t farewell);
     void connectTo(std::uint32_t address);
     void lookedUp(Time now);
+    // The session's update, then the match's picture when a new frame was played.
+    void updateSession(Time now, const PlayerCommand& held);
     std::string versionsText(const std::string& theirVersion, unsigned theirProtocol) const;
 
     Role role_;
     OnlineOptions options_;
     OnlinePlayOutputs outputs_;
     std::unique_ptr<Impl> impl_;
+    std::unique_ptr<OnlineMatch> ownMatch_;
+    OnlineMatch* match_;
     std::unique_ptr<RollbackSession> session_;
     OnlineStatus status_ = OnlineStatus::connecting;
     OnlineEnd end_ = OnlineEnd::none;
@@ -184,8 +198,6 @@ class OnlinePlay {
     Time deadline_{};                // join: the connection's
     Time lingerUntil_{};             // after the end: service the connection until then
     bool farewellSent_ = false;
-    MatchState shown_{}; // what shownState() gives: the session's shown state as of its last
-                         // drawing request
 };
 
 } // namespace quorvane::net

@@ -1,7 +1,8 @@
 #include "net/online_replay.h"
 
-#include "game/keyboard.h"
-#include "net/online_game.h"
+#include "game/state_dump.h"
+
+#include <sstream>
 
 namespace quorvane::net {
 
@@ -14,40 +15,101 @@ std::string kindOf(int player, int localPlayer) {
     return kind;
 }
 
+// A noted request, carried out on the log as the screens sent it.
+void replay(RequestLog& log, const FrameNotes::Noted& r) {
+    using Request = FrameNotes::Request;
+    switch (r.what) {
+    case Request::cue:
+        log.playCue(static_cast<Cue>(r.value));
+        break;
+    case Request::timerOn:
+    case Request::timerOff:
+        log.switchTimer(static_cast<TimerId>(r.value), r.what == Request::timerOn);
+        break;
+    case Request::header:
+        log.drawHeader();
+        break;
+    case Request::banner:
+        log.drawRoundBanner(static_cast<Banner>(r.value));
+        break;
+    case Request::menuOrHelp:
+        log.drawMenuOrHelp();
+        break;
+    case Request::pauseBand:
+        log.drawPauseBand();
+        break;
+    case Request::close:
+        log.closeWindow();
+        break;
+    }
+}
+
 } // namespace
 
-OnlineReplay::OnlineReplay(std::uint64_t seed, int localPlayer, ReplaySink& sink,
-                           ReplayRecorder::Clock now)
-    : random_(seed), recorder_({random_, outputs_, outputs_, outputs_, outputs_}, sink, std::move(now)),
-      screens_(recorder_.ports()), player1_(kindOf(1, localPlayer)),
-      player2_(kindOf(2, localPlayer)) {
-    recorder_.attach(screens_);
-    screens_.setSource(1, &player1_);
-    screens_.setSource(2, &player2_);
-    // The match begins as OnlineGame's does: Enter on the menu's first entry.
-    screens_.openMenu();
-    recorder_.screenKeyDown(vk::enter);
+OnlineReplay::OnlineReplay(int localPlayer, ReplaySink& sink, ReplayRecorder::Clock now)
+    : localPlayer_(localPlayer), now_(std::move(now)), writer_(sink) {}
+
+void OnlineReplay::matchBegins(const FrameNotes& enter) {
+    if (!writer_.begin(now_(), kindOf(1, localPlayer_), kindOf(2, localPlayer_)))
+        return;
+    std::size_t draw = 0, request = 0;
+    for (std::size_t e = 0; e < enter.events.size(); ++e)
+        if (write(enter, e, draw, request))
+            over_ = true; // cannot happen: the match has just begun
 }
 
-void OnlineReplay::catchUp(const RollbackSession& session) {
-    while (frames_ < session.confirmedFrame())
-        play(session.confirmedInput(frames_, 1), session.confirmedInput(frames_, 2));
+bool OnlineReplay::write(const FrameNotes& notes, std::size_t event, std::size_t& draw,
+                         std::size_t& request) {
+    const FrameNotes::Event& e = notes.events[event];
+    for (; draw < e.drawsEnd; ++draw)
+        writer_.drew(notes.draws[draw]);
+    for (; request < e.requestsEnd; ++request)
+        replay(log_, notes.requests[request]);
+    switch (e.kind) {
+    case FrameNotes::Kind::key:
+        writer_.keyDown(e.key);
+        break;
+    case FrameNotes::Kind::second:
+        writer_.second();
+        break;
+    case FrameNotes::Kind::tick:
+        for (std::size_t p = 0; p < 2; ++p)
+            if (e.alive[p])
+                held_[p] = e.records[p];
+        writer_.ticked(held_[0], held_[1]);
+        break;
+    }
+    return writer_.afterEvent(e.screenAfter, e.decidedAfter, log_.closed,
+                              e.kind == FrameNotes::Kind::second);
 }
 
-void OnlineReplay::play(const FrameInput& player1, const FrameInput& player2) {
+void OnlineReplay::frameConfirmed(const FrameNotes& notes, const MatchState& after) {
+    if (!writer_.recording() || over_)
+        return;
     ++frames_;
-    struct Steps {
-        OnlineReplay& replay;
-        bool onMenu() const { return replay.screens_.st.screen == Screen::menu; }
-        void screenKey(int, std::uint16_t key) { replay.recorder_.screenKeyDown(key); }
-        void clockSecond() { replay.recorder_.timerFired(TimerId::roundClock); }
-        void tick(const PlayerCommand& p1, const PlayerCommand& p2) {
-            replay.player1_.next = p1;
-            replay.player2_.next = p2;
-            replay.recorder_.timerFired(TimerId::gameTick);
+    std::size_t draw = 0, request = 0;
+    for (std::size_t e = 0; e < notes.events.size(); ++e) {
+        if (write(notes, e, draw, request)) {
+            // The events after the one that ended the match change nothing a replay shows:
+            // the menu takes no more keys, and a decided round stops both timers.
+            over_ = true;
+            finishWith(after);
+            return;
         }
-    } steps{*this};
-    playFrame(outputs_.timers, player1, player2, steps);
+    }
+}
+
+void OnlineReplay::finish(const MatchState& confirmed) {
+    finishWith(confirmed);
+}
+
+void OnlineReplay::finishWith(const MatchState& st) {
+    if (!writer_.recording())
+        return;
+    // Every draw written has been taken: the simulator has none left.
+    std::ostringstream dump;
+    writeDump(dump, st, held_[0], held_[1], log_, 0);
+    writer_.finish(held_[0], held_[1], dump.str());
 }
 
 } // namespace quorvane::net

@@ -1,75 +1,57 @@
 // An online match written down as a replay of the usual kind, which `quorvane --replay` shows
-// and `quorvane-sim --verify` checks: from what the two machines agree on only, the match's
-// seed and the confirmed inputs, so that both machines write the same lines (their headers
-// aside) and a guess that a rollback took back never reaches the file.
+// and `quorvane-sim --verify` checks: from what the two machines agree on only, so that both
+// machines write the same lines (their headers aside) and a guess that a rollback took back
+// never reaches the file.
 //
-// The confirmed frames are played again on screens of the replay's own, behind a
-// ReplayRecorder, in the order OnlineGame::step plays a frame (playFrame): the screen keys (player
-// 1's, then player 2's, each in the order Esc, Enter, F10) as the screens' key presses, then the
-// round clock's second when its 1000 ms are full, then the tick, each player's record held by
-// the keyboard at once (the players are PlayerSources, as the computer is) and written as an
-// `input` line when it changes. The random source is the match's own MatchRandom from the seed;
-// frame 0 is preceded by Enter on the menu's first entry, as in OnlineGame's constructor.
+// It listens to the match's confirmed frames (ConfirmedFrames) and writes each frame's events
+// as they were played, with ReplayWriter: the screen keys as `down` lines, the round clock's
+// second, the tick with each player's record as an `input` line when it changes (the screens
+// take a record from a living player only, so a dead player's stays as it was), and the random
+// draws each event took. Its requests go to a RequestLog, as the recorder's do, for the dump.
+// The match begins with Enter on the menu's first entry, as OnlineGame's does; the final dump
+// is the match's own state after the last frame written.
 #pragma once
 
-#include "game/no_output.h"
-#include "game/screens.h"
-#include "net/frame_input.h"
-#include "net/online_game.h"
-#include "net/rollback_session.h"
+#include "game/request_log.h"
+#include "net/online_match.h"
 #include "replay/replay_recorder.h"
-#include "rules/match_random.h"
 
-#include <cstdint>
+#include <array>
 #include <string>
 
 namespace quorvane::net {
 
-class OnlineReplay {
+class OnlineReplay final : public ConfirmedFrames {
   public:
     // `localPlayer`: 1 on the host, 2 on the machine that joined; the header names it.
-    OnlineReplay(std::uint64_t seed, int localPlayer, ReplaySink& sink,
+    OnlineReplay(int localPlayer, ReplaySink& sink,
                  ReplayRecorder::Clock now = ReplayRecorder::wallClock);
     OnlineReplay(const OnlineReplay&) = delete;
     OnlineReplay& operator=(const OnlineReplay&) = delete;
 
-    // Plays and writes the frames `session` has confirmed since the last call.
-    void catchUp(const RollbackSession& session);
-    // Plays and writes the next frame with both players' inputs.
-    void play(const FrameInput& player1, const FrameInput& player2);
-    // The match has ended (or the program does): the replay ends with its final dump. A match
-    // decided, or left for the menu, ended its replay already.
-    void finish() { recorder_.finish(); }
+    void matchBegins(const FrameNotes& enter) override;
+    void frameConfirmed(const FrameNotes& notes, const MatchState& after) override;
+
+    // The match has ended (or the program does): the replay ends with the dump of `confirmed`,
+    // the match after the last frame written. A match decided, or left for the menu, ended its
+    // replay already.
+    void finish(const MatchState& confirmed);
 
     int frames() const { return frames_; }
-    // The replay's match after the frames played: the confirmed state's.
-    const MatchState& state() const { return screens_.st; }
+    bool recording() const { return writer_.recording(); }
 
   private:
-    class Player final : public PlayerSource {
-      public:
-        explicit Player(std::string kind) : kind_(std::move(kind)) {}
-        PlayerCommand command(const MatchState&, int) override { return next; }
-        std::string_view kind() const override { return kind_; }
-        PlayerCommand next;
+    // Writes one event; true when the match is over with it.
+    bool write(const FrameNotes& notes, std::size_t event, std::size_t& draw, std::size_t& request);
+    void finishWith(const MatchState& st);
 
-      private:
-        std::string kind_;
-    };
-    // The screens' outputs: the timers followed as OnlineGame follows them, nothing drawn or
-    // heard.
-    class TimersOnly final : public NoOutput {
-      public:
-        void switchTimer(TimerId timer, bool on) override { timers.switchTimer(timer, on); }
-        FrameTimers timers;
-    };
-
-    MatchRandom random_;
-    TimersOnly outputs_;
-    ReplayRecorder recorder_;
-    Screens screens_;
-    Player player1_, player2_;
+    int localPlayer_;
+    ReplayRecorder::Clock now_;
+    ReplayWriter writer_;
+    RequestLog log_;
+    std::array<PlayerCommand, 2> held_{}; // each player's record as the screens hold it
     int frames_ = 0;
+    bool over_ = false;
 };
 
 } // namespace quorvane::net

@@ -98,10 +98,10 @@ std::optional<Message> decodeInputs(Reader& in) {
         return std::nullopt;
     m.count = count;
     for (int i = 0; i < count; ++i) {
-        const std::optional<FrameInput> input = unpackInput(in.u16());
-        if (!input)
+        const InputBits input = in.u16();
+        if ((input & ~inputBitsMask) != 0)
             return std::nullopt;
-        m.inputs[static_cast<std::size_t>(i)] = *input;
+        m.inputs[static_cast<std::size_t>(i)] = input;
     }
     if (!in.whole())
         return std::nullopt;
@@ -209,7 +209,7 @@ std::vector<std::uint8_t> encode(const Message& message) {
         out.u32(m->checkFrame);
         out.u64(m->checkHash);
         for (int i = 0; i < m->count; ++i)
-            out.u16(packInput(m->inputs[static_cast<std::size_t>(i)]));
+            out.u16(m->inputs[static_cast<std::size_t>(i)]);
     }
     return std::move(out.bytes);
 }

@@ -16,8 +16,6 @@
 // carry this protocol version.
 #pragma once
 
-#include "net/frame_input.h"
-
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -34,6 +32,12 @@ constexpr std::size_t maxVersionText = 32; // printable ASCII, 1 to 32 bytes
 constexpr int maxInputsPerPacket = 40;
 // Frame numbers stay below 2^31 (two years of play).
 constexpr std::uint32_t maxFrameNumber = 0x7FFFFFFFu;
+
+// One player's input for one frame, as the game packs it: the protocol carries its low
+// `inputBitCount` bits and refuses an input with any bit above them.
+using InputBits = std::uint16_t;
+constexpr int inputBitCount = 9;
+constexpr InputBits inputBitsMask = (1u << inputBitCount) - 1;
 
 enum class MessageType : std::uint8_t { hello = 1, welcome = 2, refuse = 3, inputs = 4 };
 
@@ -61,7 +65,7 @@ struct Refuse {
 struct Inputs {
     std::uint32_t firstFrame = 0; // the frame of inputs[0]
     std::uint8_t count = 0;       // 0 to maxInputsPerPacket
-    std::array<FrameInput, maxInputsPerPacket> inputs{};
+    std::array<InputBits, maxInputsPerPacket> inputs{};
     std::uint32_t received = 0;   // the sender has every input of ours below this frame
     std::uint32_t frame = 0;      // the frames the sender has simulated
     std::int16_t lead = 0;        // the sender's lead over us, in 1/16 frame

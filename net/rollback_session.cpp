@@ -8,27 +8,26 @@ namespace quorvane::net {
 
 namespace {
 
-constexpr Clock::duration framePeriod = std::chrono::milliseconds(frameMilliseconds);
+constexpr Clock::duration framePeriod = std::chrono::milliseconds(35);
 // The pace's correction: 1 ms per frame of offset, 3 ms at most, none under half a frame.
 constexpr double adjustPerFrame = 1.0;
 constexpr double maxAdjust = 3.0;
 constexpr double deadBand = 0.5;
 constexpr double leadSmoothing = 1.0 / 8;
 
-std::uint32_t packPair(const FrameInput& p1, const FrameInput& p2) {
-    return packInput(p1) | (static_cast<std::uint32_t>(packInput(p2)) << 16);
+std::uint32_t packPair(InputBits p1, InputBits p2) {
+    return p1 | (static_cast<std::uint32_t>(p2) << 16);
 }
 
 } // namespace
 
-RollbackSession::RollbackSession(const SessionConfig& config, SoundCues& sound,
-                                 ScreenDrawing& drawing, PacketSender& out)
-    : config_(config), sound_(sound), drawing_(drawing), out_(out), game_(config.seed) {
+RollbackSession::RollbackSession(const SessionConfig& config, SessionGame& game, PacketSender& out)
+    : config_(config), game_(game), out_(out) {
     config_.inputDelay = std::clamp(config_.inputDelay, 0, maxInputDelay);
     config_.localPlayer = config_.localPlayer == 2 ? 2 : 1;
     // The frames below the delay have empty local input.
     localEnd_ = config_.inputDelay;
-    shown_ = game_.match();
+    saved_.fill(-1);
 }
 
 void RollbackSession::start(Time now) {
@@ -46,36 +45,32 @@ std::chrono::milliseconds RollbackSession::silenceLimit() const {
     return heardProgress_ ? config_.silenceLimit : config_.silenceLimit * 3;
 }
 
-void RollbackSession::finish(SessionEnd reason, std::string message) {
+void RollbackSession::finish(SessionEnd reason) {
     if (ended())
         return;
     end_ = reason;
-    endMessage_ = std::move(message);
 }
 
 void RollbackSession::peerLeft() {
-    finish(SessionEnd::peerLeft, "The other player has left the match.");
+    finish(SessionEnd::peerLeft);
 }
 
 void RollbackSession::connectionLost() {
-    finish(SessionEnd::connectionLost,
-           "The connection to the other player was lost; the match has stopped.");
+    finish(SessionEnd::connectionLost);
 }
 
 void RollbackSession::invalid() {
     ++stats_.invalidPackets;
     if (stats_.invalidPackets >= invalidPacketLimit)
-        finish(SessionEnd::badPeer,
-               "The other side keeps sending packets this game cannot accept; the match has "
-               "stopped.");
+        finish(SessionEnd::badPeer);
 }
 
-void RollbackSession::pressScreenKey(std::uint16_t virtualKey) {
-    pendingKeys_ |= screenKeyOf(virtualKey);
+void RollbackSession::addToNextInput(InputBits bits) {
+    pendingBits_ |= bits & inputBitsMask;
 }
 
 void RollbackSession::receive(std::span<const std::uint8_t> bytes, Time now) {
-    if (!started_ || (ended() && !endedOnTheMenu()))
+    if (!started_ || (ended() && !endedByTheGame()))
         return;
     const std::optional<Message> message = decode(bytes);
     const Inputs* in = message ? std::get_if<Inputs>(&*message) : nullptr;
@@ -106,8 +101,7 @@ void RollbackSession::receive(std::span<const std::uint8_t> bytes, Time now) {
     }
     for (std::int64_t f = std::max<std::int64_t>(first, remoteKnown_ - ring / 2);
          f < std::min<std::int64_t>(end, remoteKnown_); ++f) {
-        if (!(remote_[slot(static_cast<int>(f))] ==
-              in->inputs[static_cast<std::size_t>(f - first)])) {
+        if (remote_[slot(static_cast<int>(f))] != in->inputs[static_cast<std::size_t>(f - first)]) {
             invalid();
             return;
         }
@@ -128,9 +122,9 @@ void RollbackSession::receive(std::span<const std::uint8_t> bytes, Time now) {
     }
     for (std::int64_t f = remoteKnown_; f < end; ++f) {
         const int frame = static_cast<int>(f);
-        const FrameInput& input = in->inputs[static_cast<std::size_t>(f - first)];
+        const InputBits input = in->inputs[static_cast<std::size_t>(f - first)];
         remote_[slot(frame)] = input;
-        if (frame < current_ && !(used_[slot(frame)] == input) &&
+        if (frame < current_ && used_[slot(frame)] != input &&
             (rollbackFrom_ < 0 || frame < rollbackFrom_))
             rollbackFrom_ = frame;
     }
@@ -141,29 +135,27 @@ void RollbackSession::receive(std::span<const std::uint8_t> bytes, Time now) {
     }
 }
 
-FrameInput RollbackSession::guess() const {
+InputBits RollbackSession::guess() const {
     if (remoteKnown_ == 0)
-        return FrameInput{};
-    return FrameInput{remote_[slot(remoteKnown_ - 1)].command, 0};
+        return 0;
+    return remote_[slot(remoteKnown_ - 1)] & config_.heldBits;
 }
 
-void RollbackSession::play(int frame) {
-    Saved& save = saved_[static_cast<std::size_t>(frame) % saves];
-    save.frame = frame;
-    game_.save(save.state);
+void RollbackSession::play(int frame, bool again) {
+    saved_[static_cast<std::size_t>(frame) % savedFrames] = frame;
+    game_.saveState(frame);
 
-    const FrameInput& local = local_[slot(frame)];
-    const FrameInput remote = frame < remoteKnown_ ? remote_[slot(frame)] : guess();
+    const bool known = frame < remoteKnown_;
+    const InputBits local = local_[slot(frame)];
+    const InputBits remote = known ? remote_[slot(frame)] : guess();
     used_[slot(frame)] = remote;
-    if (config_.localPlayer == 1)
-        game_.step(local, remote);
-    else
-        game_.step(remote, local);
-
-    const SoundEvents now = ledger_.simulated(frame, game_.sounds());
-    for (int kind = 0; kind < soundEventKinds; ++kind)
-        for (int n = 0; n < now[static_cast<std::size_t>(kind)]; ++n)
-            sound_.playCue(cueOf(kind));
+    FrameInputs inputs;
+    const std::size_t own = config_.localPlayer == 1 ? 0 : 1;
+    inputs.bits[own] = local;
+    inputs.confirmed[own] = true;
+    inputs.bits[1 - own] = remote;
+    inputs.confirmed[1 - own] = known;
+    game_.advanceFrame(frame, inputs, again);
 }
 
 void RollbackSession::resolveRollback() {
@@ -173,18 +165,15 @@ void RollbackSession::resolveRollback() {
     rollbackFrom_ = -1;
     if (from >= current_)
         return;
-    const Saved& save = saved_[static_cast<std::size_t>(from) % saves];
-    if (save.frame != from) // cannot happen: a guess is never older than maxPrediction frames
-        return;
-    game_.load(save.state);
-    ledger_.rewind(from);
+    if (saved_[static_cast<std::size_t>(from) % savedFrames] != from)
+        return; // cannot happen: a guess is never older than maxPrediction frames
+    game_.loadState(from);
     for (int f = from; f < current_; ++f)
-        play(f);
+        play(f, true);
     const int length = current_ - from;
     ++stats_.rollbacks;
     ++stats_.rollbackLengths[static_cast<std::size_t>(
         std::min<int>(length, static_cast<int>(stats_.rollbackLengths.size()) - 1))];
-    rolledBack_ = true;
 }
 
 bool RollbackSession::canAdvance() const {
@@ -201,11 +190,11 @@ Clock::duration RollbackSession::period() const {
                              std::chrono::duration<double, std::milli>(ms));
 }
 
-void RollbackSession::advance(const PlayerCommand& held, Time now) {
-    local_[slot(localEnd_)] = FrameInput{held, pendingKeys_};
-    pendingKeys_ = 0;
+void RollbackSession::advance(InputBits held, Time now) {
+    local_[slot(localEnd_)] = static_cast<InputBits>((held & inputBitsMask) | pendingBits_);
+    pendingBits_ = 0;
     ++localEnd_;
-    play(current_);
+    play(current_, false);
     ++current_;
     ++stats_.frames;
 
@@ -223,18 +212,16 @@ void RollbackSession::advance(const PlayerCommand& held, Time now) {
     nextFrame_ += period();
 }
 
-void RollbackSession::update(Time now, const PlayerCommand& held) {
+void RollbackSession::update(Time now, InputBits held) {
     if (!started_)
         return;
     if (ended()) {
-        if (endedOnTheMenu() && !settled() && now - lastSend_ >= framePeriod)
+        if (endedByTheGame() && !settled() && now - lastSend_ >= framePeriod)
             send(now);
         return;
     }
     if (now - lastProgress_ >= silenceLimit() && !heldAtLastFrame()) {
-        finish(SessionEnd::peerSilent, "Nothing has come from the other player for " +
-                                           std::to_string(config_.silenceLimit.count() / 1000) +
-                                           " seconds; the match has stopped.");
+        finish(SessionEnd::peerSilent);
         return;
     }
     resolveRollback();
@@ -273,10 +260,6 @@ void RollbackSession::update(Time now, const PlayerCommand& held) {
         return;
     if (played > 0 || now - lastSend_ >= framePeriod)
         send(now);
-    // Drawn once per frame played, from the newest state; a rollback between two frames
-    // shows with the next one.
-    if (played > 0)
-        present();
 }
 
 Time RollbackSession::nextDeadline() const {
@@ -288,49 +271,26 @@ Time RollbackSession::nextDeadline() const {
     return next;
 }
 
-const OnlineState& RollbackSession::stateAt(int frame) {
-    if (frame < current_) {
-        const Saved& save = saved_[static_cast<std::size_t>(frame) % saves];
-        if (save.frame == frame)
-            return save.state;
-    }
-    game_.save(scratch_);
-    return scratch_;
-}
-
 void RollbackSession::confirm() {
     const int upTo = std::min(remoteKnown_, current_);
     if (upTo <= confirmed_)
         return;
     for (int f = confirmed_; f < upTo; ++f) {
-        const FrameInput& local = local_[slot(f)];
-        const FrameInput& remote = remote_[slot(f)];
+        const InputBits local = local_[slot(f)];
+        const InputBits remote = remote_[slot(f)];
         confirmedLog_.push_back(config_.localPlayer == 1 ? packPair(local, remote)
                                                          : packPair(remote, local));
     }
     const int first = confirmed_;
     confirmed_ = upTo;
     for (int c = (first / checkInterval + 1) * checkInterval; c <= confirmed_; c += checkInterval) {
-        const Check check{c, hashState(stateAt(c))};
+        const Check check{c, game_.checksum(c)};
         ownChecks_[static_cast<std::size_t>(c / checkInterval) % ownChecks_.size()] = check;
         lastCheck_ = check;
     }
-    ledger_.confirm(confirmed_);
-
-    const OnlineState& confirmedState = stateAt(confirmed_);
-    const MatchState& final = confirmedState.match;
-    if (final.screen == Screen::menu) {
-        if (final.wins1 >= 5 || final.wins2 >= 5) {
-            const bool first1 = final.wins1 >= 5;
-            finish(SessionEnd::matchOver,
-                   "Player " + std::string(first1 ? "1" : "2") + " has won the match, " +
-                       std::to_string(first1 ? final.wins1 : final.wins2) + " rounds to " +
-                       std::to_string(first1 ? final.wins2 : final.wins1) + ".");
-        } else {
-            finish(SessionEnd::quitToMenu,
-                   "Player " + std::to_string(confirmedState.menuBy) + " has given the match up.");
-        }
-    }
+    const SessionEnd end = game_.confirmed(confirmed_);
+    if (end == SessionEnd::matchOver || end == SessionEnd::quitToMenu)
+        finish(end);
 }
 
 void RollbackSession::compareChecks() {
@@ -342,10 +302,8 @@ void RollbackSession::compareChecks() {
             continue;
         ++stats_.checksCompared;
         if (peer.hash != own.hash) {
-            finish(SessionEnd::desync, "The two machines no longer agree on the match (the check "
-                                       "of frame " +
-                                           std::to_string(own.frame) +
-                                           " differs); the match has stopped.");
+            desyncFrame_ = own.frame;
+            finish(SessionEnd::desync);
             return;
         }
         own.frame = 0; // compared
@@ -372,55 +330,11 @@ void RollbackSession::send(Time now) {
     lastSend_ = now;
 }
 
-void RollbackSession::present() {
-    const bool rolledBack = rolledBack_;
-    rolledBack_ = false;
-    game_.save(scratch_);
-    const Screen screen = scratch_.match.screen;
-    if (screen != Screen::battle && screen != Screen::paused && screen != Screen::roundOver)
-        return; // the menu: the session ends once it is confirmed
-    const bool newScreen = !presented_ || screen != shownScreen_;
-    const bool newRound = !presented_ || scratch_.headers != shownHeaders_;
-    const bool newBanner = scratch_.banner != shownBanner_;
-    if (screen != Screen::battle && !newScreen && !newRound && !rolledBack &&
-        !(screen == Screen::roundOver && newBanner))
-        return; // the band or the banner stands over a match that has not changed
-
-    shown_ = scratch_.match;
-    shown_.clockMin = scratch_.frameClockMin;
-    shown_.clockSec = scratch_.frameClockSec;
-    if (newRound)
-        drawing_.drawHeader();
-    drawing_.composeFrame();
-    if (screen == Screen::paused)
-        drawing_.drawPauseBand();
-    else if (screen == Screen::roundOver)
-        drawing_.drawRoundBanner(scratch_.banner);
-    presented_ = true;
-    shownScreen_ = screen;
-    shownHeaders_ = scratch_.headers;
-    shownBanner_ = scratch_.banner;
-}
-
-OnlineState RollbackSession::confirmedState() const {
-    const Saved& save = saved_[static_cast<std::size_t>(confirmed_) % saves];
-    if (confirmed_ < current_ && save.frame == confirmed_)
-        return save.state;
-    OnlineState s;
-    game_.save(s);
-    return s;
-}
-
-std::uint64_t RollbackSession::confirmedHash() const {
-    return hashState(confirmedState());
-}
-
-FrameInput RollbackSession::confirmedInput(int frame, int player) const {
+InputBits RollbackSession::confirmedInput(int frame, int player) const {
     if (frame < 0 || frame >= static_cast<int>(confirmedLog_.size()))
-        return FrameInput{};
+        return 0;
     const std::uint32_t pair = confirmedLog_[static_cast<std::size_t>(frame)];
-    return unpackInput(static_cast<std::uint16_t>(player == 1 ? pair : pair >> 16))
-        .value_or(FrameInput{});
+    return static_cast<InputBits>(player == 1 ? pair : pair >> 16);
 }
 
 } // namespace quorvane::net

@@ -48,6 +48,53 @@ class ReplaySink {
     virtual void close() = 0;
 };
 
+// The lines of one replay, from the events of a match as they are handled: the one writer of
+// the format, for the recorder below and for an online match's replay, which hands it the
+// events of the frames both machines agree on.
+class ReplayWriter {
+  public:
+    explicit ReplayWriter(ReplaySink& sink) : sink_(sink) {}
+
+    // A match begins at `start` (the header names each player's kind). False when the sink
+    // has nothing to write to: the match is not recorded.
+    bool begin(std::time_t start, std::string_view kind1, std::string_view kind2);
+    bool recording() const { return recording_; }
+
+    // A random draw taken while the current event is handled.
+    void drew(int value);
+    // The events, once handled: a key of the screens' own; a tick, with each player's record
+    // as it stands after it (written as `input` lines when changed); a second of the round
+    // clock.
+    void keyDown(std::uint16_t key);
+    void ticked(const PlayerCommand& player1, const PlayerCommand& player2);
+    void second();
+    // After each event, with the screen it left and whether a player has won its fifth round:
+    // true when the match is over (the caller then finishes the replay); otherwise the lines go
+    // to the sink at a second of the clock or whenever the screen is not a battle.
+    bool afterEvent(Screen screen, bool decided, bool closed, bool secondOfTheClock);
+    // The end: the records as the dump shows them, then `dump` and `dumpText` (writeDump's
+    // lines) as comments.
+    void finish(const PlayerCommand& player1, const PlayerCommand& player2,
+                std::string_view dumpText);
+    // Recording ends here (the sink is closed).
+    void stop();
+
+  private:
+    void writeTickRun();
+    void writeDraws();
+    void writeRecords(const PlayerCommand& player1, const PlayerCommand& player2);
+    void flush();
+
+    ReplaySink& sink_;
+    bool recording_ = false;
+    std::vector<int> draws_; // drawn while the current event was handled
+    std::string buffer_;     // whole lines not yet handed to the sink
+    long long tickRun_ = 0;  // ticks not yet written, with nothing between them
+    // Each player's record as the lines written so far leave it (a replay starts with
+    // nothing held).
+    PlayerCommand written_[2] = {};
+};
+
 class ReplayRecorder final : public RandomSource {
   public:
     using Clock = std::function<std::time_t()>;
@@ -68,7 +115,7 @@ class ReplayRecorder final : public RandomSource {
     // The program ends: a match being recorded ends here, with its dump.
     void finish();
 
-    bool recording() const { return recording_; }
+    bool recording() const { return writer_.recording(); }
 
     int draw(int n) override;
 
@@ -76,28 +123,15 @@ class ReplayRecorder final : public RandomSource {
 
   private:
     void begin();
-    void writeTickRun();
-    void writeDraws();
-    void writeLine(std::string_view command, std::uint16_t key);
-    // The `input` lines of the players whose records differ from the last written.
-    std::string changedRecords();
     void afterEvent(bool secondOfTheClock);
-    void flush();
-    void stop();
+    // The log keeps cues and calls while a match is recorded.
+    void followWriter();
 
     RandomSource& random_;
     RequestLog log_;
-    ReplaySink& sink_;
+    ReplayWriter writer_;
     Clock now_;
     Screens* screens_ = nullptr;
-
-    bool recording_ = false;
-    std::vector<int> draws_; // drawn while the current event was handled
-    std::string buffer_;     // whole lines not yet handed to the sink
-    long long tickRun_ = 0;  // ticks not yet written, with nothing between them
-    // Each player's record as the lines written so far leave it (a replay starts with
-    // nothing held).
-    PlayerCommand written_[2] = {};
 };
 
 } // namespace quorvane

@@ -2,12 +2,16 @@
 // past the other side's input) through the whole session, the same on a busy arena at the
 // level of the online match, a saved state and the state's hash.
 #include "game/no_output.h"
+#include "net/frame_input.h"
 #include "net/online_game.h"
+#include "net/online_match.h"
 #include "net/protocol.h"
 #include "net/rollback_session.h"
 #include "tests/support/busy_arena.h"
 
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 namespace quorvane::net {
 namespace {
@@ -56,9 +60,11 @@ void BM_SessionRollback15Frames(benchmark::State& state) {
     NoOutput quiet;
     CountedSends sends;
     SessionConfig config;
-    config.seed = 42;
     config.inputDelay = 0;
-    RollbackSession session(config, quiet, quiet, sends);
+    config.heldBits = heldRecordBits;
+    OnlineMatch game(quiet, quiet);
+    game.begin(42);
+    RollbackSession session(config, game, sends);
     Time now{};
     session.start(now);
     int known = 0; // the other side's inputs sent so far
@@ -66,20 +72,22 @@ void BM_SessionRollback15Frames(benchmark::State& state) {
         state.PauseTiming();
         while (session.frame() < known + maxPrediction) {
             now += 35ms;
-            session.update(now, walking(session.frame()).command);
+            session.update(now, packInput(walking(session.frame())));
+            game.present();
         }
         Inputs remote;
         remote.firstFrame = static_cast<std::uint32_t>(known);
         remote.count = maxPrediction;
         for (int i = 0; i < maxPrediction; ++i)
-            remote.inputs[static_cast<std::size_t>(i)] = restless(known + i);
+            remote.inputs[static_cast<std::size_t>(i)] = packInput(restless(known + i));
         remote.received = static_cast<std::uint32_t>(session.frame());
         remote.frame = static_cast<std::uint32_t>(known + maxPrediction);
         session.receive(encode(remote), now);
         known += maxPrediction;
         now += 35ms;
         state.ResumeTiming();
-        session.update(now, walking(session.frame()).command);
+        session.update(now, packInput(walking(session.frame())));
+        game.present();
     }
     if (session.stats().rollbackLengths[maxPrediction] != static_cast<int>(state.iterations()))
         state.SkipWithError("not every rollback was 15 frames long");
@@ -116,6 +124,62 @@ void BM_ReplayBusy15Frames(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReplayBusy15Frames)->Unit(benchmark::kMicrosecond);
+
+// Walking about without bombs: the round goes on, and every frame is drawn.
+FrameInput strolling(int frame) {
+    FrameInput in = walking(frame);
+    in.command.bomb = false;
+    return in;
+}
+
+// One drawn frame of an online match as the window gets it: the other side's input for the
+// frame has come (as the guess had it, so nothing is played again), the update plays the frame
+// and sends, and the match has it drawn from its own state (the window's painter, left out
+// here, draws that state by reference).
+class CountedDrawing final : public NoOutput {
+  public:
+    void composeFrame() override { ++frames; }
+    std::int64_t frames = 0;
+};
+
+void BM_DrawnFrame(benchmark::State& state) {
+    constexpr int framesPerMatch = 2000;
+    NoOutput quiet;
+    CountedSends sends;
+    CountedDrawing drawing;
+    SessionConfig config;
+    config.heldBits = heldRecordBits;
+    std::unique_ptr<OnlineMatch> game;
+    std::unique_ptr<RollbackSession> session;
+    Time now{};
+    int f = framesPerMatch;
+    for (auto _ : state) {
+        if (f == framesPerMatch) {
+            state.PauseTiming();
+            session.reset();
+            game = std::make_unique<OnlineMatch>(quiet, drawing);
+            game->begin(42);
+            session = std::make_unique<RollbackSession>(config, *game, sends);
+            session->start(now);
+            f = 0;
+            state.ResumeTiming();
+        }
+        Inputs remote;
+        remote.firstFrame = static_cast<std::uint32_t>(f);
+        remote.count = 1;
+        remote.received = static_cast<std::uint32_t>(f);
+        remote.frame = static_cast<std::uint32_t>(f);
+        session->receive(encode(remote), now);
+        session->update(now, packInput(strolling(f)));
+        if (!session->ended())
+            game->present();
+        now += 35ms;
+        ++f;
+    }
+    state.counters["drawn"] =
+        benchmark::Counter(static_cast<double>(drawing.frames), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_DrawnFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_SaveState(benchmark::State& state) {
     OnlineGame game(42);

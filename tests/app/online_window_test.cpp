@@ -111,6 +111,9 @@ std::string withoutHeader(const std::string& replay) {
 TEST(OnlineWindow, F10OnThePauseEndsTheMatchForBothWithTheirReplays) {
     const std::uint16_t port = freePort();
     Machine host(true, port), join(false, port);
+    // The painter draws one state at one address, from the wait's help picture to the end.
+    const MatchState* picture = &host.window.picture();
+    EXPECT_EQ(picture->screen, Screen::help);
     host.window.start(Clock::now());
     EXPECT_EQ(host.window.caption(), "Waiting for the other player on 127.0.0.1, port " +
                                          std::to_string(port) + " (Esc gives up)");
@@ -124,6 +127,8 @@ TEST(OnlineWindow, F10OnThePauseEndsTheMatchForBothWithTheirReplays) {
     join.window.controlDown(OnlineWindow::keySet(1), Control::left);
     host.window.controlDown(OnlineWindow::pad(2), Control::bomb);
     ASSERT_TRUE(drive({&host, &join}, [&] { return host.output.frames > 30; }));
+    EXPECT_EQ(&host.window.picture(), picture);
+    EXPECT_EQ(picture->screen, Screen::battle);
     join.window.controlUp(OnlineWindow::keySet(1), Control::left);
     host.window.controlUp(OnlineWindow::pad(2), Control::bomb);
     join.window.screenKey(vk::escape, Clock::now());
@@ -238,6 +243,36 @@ TEST(OnlineWindow, TheWaitGivenUpOrImpossible) {
     EXPECT_EQ(first.window.exitStatus(), 0);
     EXPECT_EQ(first.err.str(), "");
     EXPECT_EQ(first.replay.text, "") << "no match, no replay";
+}
+
+TEST(OnlineWindow, EveryEndHasItsWords) {
+    MatchState won;
+    won.wins1 = 3;
+    won.wins2 = 5;
+    using net::OnlineEnd;
+    const struct {
+        OnlineEnd end;
+        std::string playMessage;
+        std::string text;
+    } cases[] = {
+        {OnlineEnd::matchOver, "", "Player 2 has won the match, 5 rounds to 3."},
+        {OnlineEnd::quitToMenu, "", "Player 1 has given the match up."},
+        {OnlineEnd::peerLeft, "", "The other player has left the match."},
+        {OnlineEnd::peerSilent, "",
+         "Nothing has come from the other player for 5 seconds; the match has stopped."},
+        {OnlineEnd::connectionLost, "",
+         "The connection to the other player was lost; the match has stopped."},
+        {OnlineEnd::desync, "",
+         "The two machines no longer agree on the match (the check of frame 56 differs); the "
+         "match has stopped."},
+        {OnlineEnd::badPeer, "",
+         "The other side keeps sending packets this game cannot accept; the match has stopped."},
+        // The connection's own words win: the other machine found the desync.
+        {OnlineEnd::desync, "The other machine found it.", "The other machine found it."},
+        {OnlineEnd::noAnswer, "No answer from x:1.", "No answer from x:1."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(onlineEndText(c.end, c.playMessage, won, 1, std::chrono::seconds(5), 56), c.text);
 }
 
 } // namespace

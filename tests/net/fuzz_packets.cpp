@@ -8,6 +8,8 @@
 // may crash it, make it play further past the other side than it may, or make it send a
 // packet of its own that the decoder would refuse.
 #include "game/no_output.h"
+#include "net/frame_input.h"
+#include "net/online_match.h"
 #include "net/protocol.h"
 #include "net/rollback_session.h"
 
@@ -79,20 +81,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SessionConfig config;
     config.localPlayer = 1 + (data[0] >> 1 & 1);
     config.inputDelay = data[0] >> 2 & 7;
-    config.seed = data[0];
-    RollbackSession session(config, quiet, quiet, out);
+    config.heldBits = heldRecordBits;
+    OnlineMatch game(quiet, quiet);
+    game.begin(data[0]);
+    RollbackSession session(config, game, out);
     Time now{};
     session.start(now);
-    session.update(now, {});
+    session.update(now, 0);
     int packets = 0;
     while (in.more() && packets++ < 2000) {
         const std::uint8_t length = in.byte();
         if (length == 0) {
             now += std::chrono::milliseconds(35);
-            PlayerCommand held;
-            held.bomb = packets & 1;
-            held.right = packets & 2;
-            session.update(now, held);
+            FrameInput held;
+            held.command.bomb = packets & 1;
+            held.command.right = packets & 2;
+            session.update(now, packInput(held));
+            game.present();
             continue;
         }
         if (!built) {
@@ -105,8 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             m.count = static_cast<std::uint8_t>(in.byte() % (maxInputsPerPacket + 1));
             for (int i = 0; i < m.count; ++i)
                 m.inputs[static_cast<std::size_t>(i)] =
-                    unpackInput(static_cast<std::uint16_t>(in.byte() | (in.byte() & 1) << 8))
-                        .value();
+                    static_cast<InputBits>(in.byte() | (in.byte() & 1) << 8);
             m.received = near(session.frame(), in.byte());
             m.frame = near(session.frame(), in.byte());
             m.lead = static_cast<std::int16_t>(static_cast<std::int8_t>(in.byte()) * 16);
@@ -118,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             checkDecoder(bytes);
             session.receive(bytes, now);
         }
-        session.update(now, {});
+        session.update(now, 0);
         require(session.frame() - session.confirmedFrame() <= maxPrediction);
     }
     return 0;

@@ -180,7 +180,7 @@ TEST(OnlinePlayTest, HostAndJoinPlayAMatchOnLoopback) {
     }));
     EXPECT_EQ(host->end(), OnlineEnd::quitToMenu) << host->endMessage();
     EXPECT_EQ(join->end(), OnlineEnd::quitToMenu) << join->endMessage();
-    EXPECT_EQ(host->endMessage(), "Player 2 has given the match up.");
+    EXPECT_EQ(host->match().confirmedState().menuBy, 2) << "player 2 gave the match up";
 }
 
 TEST(OnlinePlayTest, ASecondPlayerIsRefusedAsBusy) {
@@ -462,8 +462,8 @@ TEST(OnlinePlayTest, AConnectionLostIsNotAPlayerWhoLeft) {
     } // its connection ends without a farewell, as when ENet gives a dead link up
     ASSERT_TRUE(drive({host.get()}, [&] { return host->status() == OnlineStatus::ended; }));
     EXPECT_EQ(host->end(), OnlineEnd::connectionLost) << host->endMessage();
-    EXPECT_EQ(host->endMessage(),
-              "The connection to the other player was lost; the match has stopped.");
+    // The session's ends are worded by the window (app/online_window.h).
+    EXPECT_EQ(host->endMessage(), "");
 }
 
 // A resolver that answers only when the test lets it.

@@ -1,9 +1,13 @@
-// The online match's replay: written on both machines from the confirmed inputs, the same
-// lines on both (their headers aside), accepted by the simulator's --verify, and ending in the
-// confirmed state.
+// The online match's replay: written on both machines from the confirmed frames, the same
+// lines on both (their headers aside), accepted by the simulator's --verify, ending in the
+// confirmed state, and the same bytes as the confirmed inputs played a second time on screens
+// of their own behind a ReplayRecorder.
+#include "game/keyboard.h"
+#include "game/no_output.h"
+#include "game/state_dump.h"
 #include "net/online_replay.h"
-#include "tests/support/sim_link.h"
 #include "tests/support/replay_verdict.h"
+#include "tests/support/sim_link.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +56,72 @@ Parts split(const std::string& replay) {
     return parts;
 }
 
+// The reference: the confirmed inputs played once more from the seed, on screens of their own
+// behind a ReplayRecorder, in OnlineGame::step's order, the players being PlayerSources whose
+// records the recorder writes.
+class PlayedAgain {
+  public:
+    PlayedAgain(std::uint64_t seed, int localPlayer, ReplaySink& sink, ReplayRecorder::Clock now)
+        : random_(seed), recorder_({random_, outputs_, outputs_, outputs_, outputs_}, sink, now),
+          screens_(recorder_.ports()), player1_(kind(1, localPlayer)),
+          player2_(kind(2, localPlayer)) {
+        recorder_.attach(screens_);
+        screens_.setSource(1, &player1_);
+        screens_.setSource(2, &player2_);
+        screens_.openMenu();
+        recorder_.screenKeyDown(vk::enter);
+    }
+    void catchUp(const RollbackSession& session) {
+        for (; frames_ < session.confirmedFrame(); ++frames_)
+            play(*unpackInput(session.confirmedInput(frames_, 1)),
+                 *unpackInput(session.confirmedInput(frames_, 2)));
+    }
+    void finish() { recorder_.finish(); }
+    const MatchState& state() const { return screens_.st; }
+
+  private:
+    static std::string kind(int player, int localPlayer) {
+        return std::string(player == 1 ? "online host" : "online peer") +
+               (player == localPlayer ? " (this machine)" : "");
+    }
+    class Player final : public PlayerSource {
+      public:
+        explicit Player(std::string kind) : kind_(std::move(kind)) {}
+        PlayerCommand command(const MatchState&, int) override { return next; }
+        std::string_view kind() const override { return kind_; }
+        PlayerCommand next;
+
+      private:
+        std::string kind_;
+    };
+    class TimersOnly final : public NoOutput {
+      public:
+        void switchTimer(TimerId timer, bool on) override { timers.switchTimer(timer, on); }
+        FrameTimers timers;
+    };
+    void play(const FrameInput& p1, const FrameInput& p2) {
+        struct Steps {
+            PlayedAgain& again;
+            bool onMenu() const { return again.screens_.st.screen == Screen::menu; }
+            void screenKey(int, std::uint16_t key) { again.recorder_.screenKeyDown(key); }
+            void clockSecond() { again.recorder_.timerFired(TimerId::roundClock); }
+            void tick(const PlayerCommand& one, const PlayerCommand& two) {
+                again.player1_.next = one;
+                again.player2_.next = two;
+                again.recorder_.timerFired(TimerId::gameTick);
+            }
+        } steps{*this};
+        playFrame(outputs_.timers, p1, p2, steps);
+    }
+
+    MatchRandom random_;
+    TimersOnly outputs_;
+    ReplayRecorder recorder_;
+    Screens screens_;
+    Player player1_, player2_;
+    int frames_ = 0;
+};
+
 // A player who holds any record, those no keyboard can hold among them, and presses any
 // screen key now and then.
 std::function<FrameInput(const MatchState&)> wildPlayer(std::uint64_t seed) {
@@ -92,10 +162,17 @@ class OnlineReplayMatch : public ::testing::TestWithParam<Case> {};
 TEST_P(OnlineReplayMatch, BothMachinesWriteTheSameVerifiedReplay) {
     const Case& c = GetParam();
     SimulatedMatch::Side host, join;
-    host.config.seed = join.config.seed = c.seed;
+    host.seed = join.seed = c.seed;
     host.config.lastFrame = join.config.lastFrame = c.lastFrame;
     host.outgoing = join.outgoing = c.link;
     join.startsAt = 30ms;
+    const auto clock = [] { return std::time_t{1797539073}; };
+    StringSink sinks[2];
+    std::vector<std::unique_ptr<OnlineReplay>> written;
+    for (int side = 1; side <= 2; ++side)
+        written.push_back(std::make_unique<OnlineReplay>(side, sinks[side - 1], clock));
+    host.confirmed = written[0].get();
+    join.confirmed = written[1].get();
     for (int i = 0; i < 2; ++i) {
         SimulatedMatch::Side& side = i == 0 ? host : join;
         if (c.wild) {
@@ -109,21 +186,29 @@ TEST_P(OnlineReplayMatch, BothMachinesWriteTheSameVerifiedReplay) {
     SimulatedMatch match(host, join, c.seed + 500);
     ASSERT_TRUE(match.run(std::chrono::minutes(30)));
 
-    StringSink sinks[2];
     std::string replays[2];
     for (int side = 1; side <= 2; ++side) {
         const RollbackSession& session = match.session(side);
-        EXPECT_EQ(session.endReason(), c.end) << session.endMessage();
+        EXPECT_EQ(session.endReason(), c.end);
         StringSink& sink = sinks[side - 1];
-        OnlineReplay replay(session.seed(), side, sink, [] { return std::time_t{1797539073}; });
-        replay.catchUp(session);
-        EXPECT_EQ(replay.frames(), session.confirmedFrame());
-        // The replay's match is the confirmed one.
-        EXPECT_EQ(hashMatch(replay.state()), hashMatch(session.confirmedState().match)) << side;
-        replay.finish();
+        OnlineReplay& replay = *written[static_cast<std::size_t>(side - 1)];
+        // A match decided or given up has written its last frame; a cut one every confirmed.
+        if (c.end == SessionEnd::none) {
+            EXPECT_EQ(replay.frames(), session.confirmedFrame());
+        }
+        replay.finish(match.game(side).confirmedMatch());
         EXPECT_EQ(sink.opens, 1);
         EXPECT_EQ(sink.closes, 1);
         replays[side - 1] = sink.text;
+        // The same bytes as the confirmed inputs played a second time, which end in the
+        // confirmed state.
+        StringSink againSink;
+        PlayedAgain again(c.seed, side, againSink, clock);
+        again.catchUp(session);
+        EXPECT_EQ(hashMatch(again.state()), hashMatch(match.game(side).confirmedState().match))
+            << side;
+        again.finish();
+        EXPECT_EQ(sink.text, againSink.text) << "side " << side;
         const test::Verdict verdict = test::verifyText(sink.text);
         EXPECT_EQ(verdict.status, 0) << "side " << side << ": " << verdict.out << verdict.err;
     }
@@ -174,21 +259,32 @@ TEST(OnlineReplay, ADesyncKeepsWhatEachMachineConfirmed) {
     // Two machines dealt different arenas stop at the first check; each replay holds the
     // frames its machine confirmed, from its own seed, and verifies.
     SimulatedMatch::Side host, join;
-    host.config.seed = 1;
-    join.config.seed = 2;
+    host.seed = 1;
+    join.seed = 2;
     host.outgoing = join.outgoing = LinkProfile{30ms, 10ms};
+    StringSink sinks[2];
+    OnlineReplay replay1(1, sinks[0]), replay2(2, sinks[1]);
+    host.confirmed = &replay1;
+    join.confirmed = &replay2;
     SimulatedMatch match(host, join, 3);
     ASSERT_TRUE(match.run(10s));
     for (int side = 1; side <= 2; ++side) {
         const RollbackSession& session = match.session(side);
         ASSERT_EQ(session.endReason(), SessionEnd::desync);
         ASSERT_GT(session.confirmedFrame(), 0);
-        StringSink sink;
-        OnlineReplay replay(session.seed(), side, sink);
-        replay.catchUp(session);
-        replay.finish();
-        EXPECT_EQ(hashMatch(replay.state()), hashMatch(session.confirmedState().match)) << side;
-        const test::Verdict verdict = test::verifyText(sink.text);
+        OnlineReplay& replay = side == 1 ? replay1 : replay2;
+        EXPECT_EQ(replay.frames(), session.confirmedFrame());
+        replay.finish(match.game(side).confirmedMatch());
+        const std::string& text = sinks[side - 1].text;
+        // The dump is the confirmed state's: the arena of this machine's own seed.
+        std::ostringstream dump;
+        RequestLog log;
+        writeDump(dump, match.game(side).confirmedMatch(), {}, {}, log, 0);
+        const std::string all = dump.str();
+        const std::size_t at = all.find("row 1:");
+        const std::string row1 = all.substr(at, all.find('\n', at) - at + 1);
+        EXPECT_NE(text.find("# " + row1), std::string::npos) << side;
+        const test::Verdict verdict = test::verifyText(text);
         EXPECT_EQ(verdict.status, 0) << "side " << side << ": " << verdict.out << verdict.err;
     }
 }

@@ -1,5 +1,6 @@
 // The per-frame input record and the packets: every field travels and comes back, and the
 // decoder refuses every byte string that is not exactly one valid message.
+#include "net/frame_input.h"
 #include "net/protocol.h"
 
 #include <gtest/gtest.h>
@@ -66,9 +67,9 @@ Inputs sampleInputs() {
     Inputs m;
     m.firstFrame = 1234;
     m.count = 3;
-    m.inputs[0].command.up = true;
-    m.inputs[1].screenKeys = screenEnter;
-    m.inputs[2].command.bomb = m.inputs[2].command.verticalFirst = true;
+    m.inputs[0] = 0x01; // up
+    m.inputs[1] = 0x80; // Enter
+    m.inputs[2] = 0x30; // the bomb, vertical first
     m.received = 1230;
     m.frame = 1233;
     m.lead = -21;
@@ -81,7 +82,7 @@ TEST(ProtocolTest, EveryMessageComesBackAsItWasSent) {
     Inputs full;
     full.count = maxInputsPerPacket;
     for (int i = 0; i < maxInputsPerPacket; ++i)
-        full.inputs[static_cast<std::size_t>(i)] = *unpackInput(static_cast<std::uint16_t>(i * 13));
+        full.inputs[static_cast<std::size_t>(i)] = static_cast<InputBits>(i * 13);
     full.firstFrame = maxFrameNumber - maxInputsPerPacket;
     full.received = full.frame = full.checkFrame = maxFrameNumber;
     full.lead = -32768;
@@ -114,7 +115,7 @@ TEST(ProtocolTest, TheLayoutIsLittleEndianAndFixed) {
     Inputs m;
     m.firstFrame = 0x01020304;
     m.count = 1;
-    m.inputs[0] = *unpackInput(0x1FF);
+    m.inputs[0] = 0x1FF;
     m.received = 0x05060708;
     m.frame = 0x090A0B0C;
     m.lead = -2;

@@ -3,8 +3,8 @@
 // end in the same state, equal to a local run of the confirmed inputs.
 #include "net/protocol.h"
 #include "net/rollback_session.h"
-#include "tests/support/sim_link.h"
 #include "tests/net/reference_run.h"
+#include "tests/support/sim_link.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ struct Plan {
 
 std::unique_ptr<SimulatedMatch> makeMatch(const Plan& p) {
     SimulatedMatch::Side host, join;
-    host.config.seed = join.config.seed = p.seed;
+    host.seed = join.seed = p.seed;
     host.config.inputDelay = p.delay1;
     join.config.inputDelay = p.delay2;
     host.config.lastFrame = join.config.lastFrame = p.lastFrame;
@@ -73,6 +73,10 @@ std::array<int, 3> countCues(const std::vector<int>& cues) {
 // Both sessions hold the same confirmed inputs and state, and a local run of those inputs
 // ends in that state. Every burst is heard exactly once on each side, and no pickup or death
 // is lost.
+FrameInput confirmedInput(const RollbackSession& s, int frame, int player) {
+    return unpackInput(s.confirmedInput(frame, player)).value_or(FrameInput{});
+}
+
 void expectAgreement(SimulatedMatch& m, std::uint64_t seed, const std::string& what) {
     RollbackSession& a = m.session(1);
     RollbackSession& b = m.session(2);
@@ -84,14 +88,14 @@ void expectAgreement(SimulatedMatch& m, std::uint64_t seed, const std::string& w
             ASSERT_EQ(a.confirmedInput(f, player), b.confirmedInput(f, player))
                 << what << ": frame " << f << ", player " << player;
     if (a.confirmedFrame() == b.confirmedFrame()) {
-        EXPECT_EQ(a.confirmedHash(), b.confirmedHash()) << what;
+        EXPECT_EQ(m.game(1).confirmedHash(), m.game(2).confirmedHash()) << what;
     }
     for (int side = 1; side <= 2; ++side) {
         RollbackSession& s = m.session(side);
         const test::ReferenceResult local =
             test::referenceRun(seed, s.confirmedFrame(),
-                               [&](int f, int player) { return s.confirmedInput(f, player); });
-        EXPECT_EQ(hashMatch(s.confirmedState().match), hashMatch(local.state))
+                               [&](int f, int player) { return confirmedInput(s, f, player); });
+        EXPECT_EQ(hashMatch(m.game(side).confirmedState().match), hashMatch(local.state))
             << what << ": side " << side;
         const std::array<int, 3> expected = countCues(local.cues);
         const std::array<int, 3> heard = countCues(m.output(side).cues);
@@ -133,7 +137,7 @@ TEST(SessionTest, BothSidesEndInTheSameStateAsTheLocalRun) {
             if (s.ended()) {
                 EXPECT_TRUE(s.endReason() == SessionEnd::matchOver ||
                             s.endReason() == SessionEnd::quitToMenu)
-                    << c.what << ": " << s.endMessage();
+                    << c.what << ": ";
             } else {
                 EXPECT_EQ(s.frame(), c.plan.lastFrame) << c.what;
             }
@@ -187,7 +191,7 @@ TEST(SessionTest, SoundsAreNeitherRepeatedNorLostByRollbacks) {
     // twice for one event: the extra ones are few beside the rollbacks.
     const test::ReferenceResult local =
         test::referenceRun(p.seed, m->session(1).confirmedFrame(), [&](int f, int player) {
-            return m->session(1).confirmedInput(f, player);
+            return confirmedInput(m->session(1), f, player);
         });
     const std::array<int, 3> expected = countCues(local.cues);
     for (int side = 1; side <= 2; ++side) {
@@ -208,7 +212,7 @@ TEST(SessionTest, TheFrameIsDrawnOncePerFramePlayed) {
         EXPECT_LE(out.frames, stats.frames) << side;
         EXPECT_GT(out.frames, stats.frames / 2) << side;
         // One header per round dealt, the first one included.
-        const MatchState& st = m->session(side).currentState();
+        const MatchState& st = m->game(side).currentState();
         EXPECT_GE(out.headers, 1 + st.wins1 + st.wins2) << side;
         EXPECT_LE(out.headers, out.banners + 1) << side;
     }
@@ -273,8 +277,7 @@ TEST(SessionTest, ASilentPeerEndsTheMatchAfterFiveSeconds) {
     EXPECT_FALSE(m->session(1).ended());
     ASSERT_FALSE(m->run(15100ms));
     EXPECT_EQ(m->session(1).endReason(), SessionEnd::peerSilent);
-    EXPECT_NE(m->session(1).endMessage().find("5 seconds"), std::string::npos)
-        << m->session(1).endMessage();
+    EXPECT_EQ(m->session(1).silenceLimitSet(), 5s);
     // The silent side hears nothing more once the host has stopped, and stops in turn.
     ASSERT_TRUE(m->run(30s));
     EXPECT_EQ(m->session(2).endReason(), SessionEnd::peerSilent);
@@ -292,9 +295,9 @@ TEST(SessionTest, AWelcomeSlowToArriveDoesNotEndTheHostsWait) {
     p.joinStarts = 8s;
     std::unique_ptr<SimulatedMatch> m = makeMatch(p);
     ASSERT_TRUE(m->run(60s));
-    EXPECT_FALSE(m->session(1).ended()) << m->session(1).endMessage();
+    EXPECT_FALSE(m->session(1).ended());
     EXPECT_EQ(m->session(1).confirmedFrame(), 600);
-    EXPECT_EQ(m->session(1).confirmedHash(), m->session(2).confirmedHash());
+    EXPECT_EQ(m->game(1).confirmedHash(), m->game(2).confirmedHash());
 
     // A joiner that never comes is given up after those three limits.
     p.joinStarts = 40s;
@@ -327,7 +330,7 @@ TEST(SessionTest, PacketsThatBringNothingNewDoNotKeepAStuckMatchAlive) {
         stalledSeen = stalledSeen || host.stalled(Time{} + m->elapsed());
     }
     EXPECT_TRUE(stalledSeen) << "the window is told that the match stands still";
-    EXPECT_EQ(host.endReason(), SessionEnd::peerSilent) << host.endMessage();
+    EXPECT_EQ(host.endReason(), SessionEnd::peerSilent);
     EXPECT_EQ(host.stats().invalidPackets, 0);
     // The last progress came just before 3 s; the end comes 5 seconds after it.
     EXPECT_GE(m->elapsed(), 7900ms);
@@ -340,7 +343,7 @@ TEST(SessionTest, TheHandshakeSucceedsOnLinksThatReorderAndLose) {
     int failed = 0, slow = 0;
     for (std::uint64_t seed = 1; seed <= 40; ++seed) {
         SimulatedMatch::Side host, join;
-        host.config.seed = join.config.seed = seed;
+        host.seed = join.seed = seed;
         host.config.lastFrame = join.config.lastFrame = 150;
         const double loss = static_cast<double>(seed % 5) * 0.05;
         host.outgoing = join.outgoing = link(10ms, 60ms, loss, 0, 0.1);
@@ -353,7 +356,7 @@ TEST(SessionTest, TheHandshakeSucceedsOnLinksThatReorderAndLose) {
         }
         EXPECT_EQ(m.session(1).confirmedFrame(), 150) << seed;
         EXPECT_EQ(m.session(2).confirmedFrame(), 150) << seed;
-        EXPECT_EQ(m.session(1).confirmedHash(), m.session(2).confirmedHash()) << seed;
+        EXPECT_EQ(m.game(1).confirmedHash(), m.game(2).confirmedHash()) << seed;
         slow += m.welcomedAt() > 2s;
     }
     EXPECT_EQ(failed, 0) << "of 40 handshakes";
@@ -366,9 +369,16 @@ TEST(SessionTest, AGuessCarriesTheOtherPlayersControlsButNotTheirScreenKeys) {
     } wire;
     RecordingOutput out;
     SessionConfig config;
-    config.seed = 9;
     config.inputDelay = 0;
-    RollbackSession session(config, out, out, wire);
+    config.heldBits = heldRecordBits;
+    constexpr std::uint64_t seed = 9;
+    OnlineMatch game(out, out);
+    game.begin(seed);
+    RollbackSession session(config, game, wire);
+    const auto update = [&](Time at) {
+        session.update(at, 0);
+        game.present();
+    };
     Time now{};
     session.start(now);
 
@@ -378,20 +388,20 @@ TEST(SessionTest, AGuessCarriesTheOtherPlayersControlsButNotTheirScreenKeys) {
     walk.left = walk.up = true; // out of the joiner's corner
     Inputs in;
     in.count = k + 1;
-    in.inputs[k] = FrameInput{walk, screenEscape};
+    in.inputs[k] = packInput(FrameInput{walk, screenEscape});
     in.frame = k + 1;
     session.receive(encode(in), now);
     for (int f = 0; f <= k; ++f, now += 35ms)
-        session.update(now, {});
-    ASSERT_EQ(session.currentState().screen, Screen::paused);
+        update(now);
+    ASSERT_EQ(game.currentState().screen, Screen::paused);
     // The host resumes at once; the joiner's next frames are not known yet: guessed.
-    session.pressScreenKey(13);
+    session.addToNextInput(packInput(FrameInput{{}, screenEnter}));
     for (int f = k + 1; f < k + 8; ++f, now += 35ms)
-        session.update(now, {});
+        update(now);
     ASSERT_EQ(session.frame(), k + 8);
 
     // What the guessed frames must be: the joiner still walking, and no Esc of theirs again.
-    OnlineGame expected(config.seed), idle(config.seed);
+    OnlineGame expected(seed), idle(seed);
     for (int f = 0; f < k + 8; ++f) {
         const FrameInput host{PlayerCommand{}, std::uint8_t(f == k + 1 ? screenEnter : 0)};
         const FrameInput joiner{f < k ? PlayerCommand{} : walk,
@@ -401,9 +411,9 @@ TEST(SessionTest, AGuessCarriesTheOtherPlayersControlsButNotTheirScreenKeys) {
     }
     ASSERT_NE(hashMatch(expected.match()), hashMatch(idle.match()))
         << "the walk must show in the guessed frames";
-    EXPECT_EQ(session.currentState().screen, Screen::battle) << "the pause must not come back";
+    EXPECT_EQ(game.currentState().screen, Screen::battle) << "the pause must not come back";
     EXPECT_EQ(out.pauseBands, 1);
-    EXPECT_EQ(hashMatch(session.currentState()), hashMatch(expected.match()));
+    EXPECT_EQ(hashMatch(game.currentState()), hashMatch(expected.match()));
 }
 
 TEST(SessionTest, PacketsThatFailTheChecksAreDroppedAndCounted) {
@@ -438,7 +448,7 @@ TEST(SessionTest, PacketsThatFailTheChecksAreDroppedAndCounted) {
         {"a welcome", encode(Welcome{"v.1.1", 5})},
         {"a refusal", encode(Refuse{protocolVersion, RefuseReason::busy, "v.1.1"})},
         {"inputs after a gap", inputs([&](Inputs& in) { in.firstFrame = f + 30; })},
-        {"a known input changed", inputs([](Inputs& in) { in.inputs[1].command.bomb ^= true; })},
+        {"a known input changed", inputs([](Inputs& in) { in.inputs[1] ^= 16; })},
         {"inputs received that were never sent", inputs([&](Inputs& in) { in.received = f + 50; })},
         {"a frame far ahead", inputs([&](Inputs& in) { in.frame = f + 1000; })},
         {"a check between seconds", inputs([](Inputs& in) {
@@ -466,7 +476,7 @@ TEST(SessionTest, PacketsThatFailTheChecksAreDroppedAndCounted) {
                   in.firstFrame = static_cast<std::uint32_t>(f + 30);
               }));
     EXPECT_EQ(host.stats().invalidPackets, counted);
-    host.update(Time{} + m->elapsed(), PlayerCommand{});
+    host.update(Time{} + m->elapsed(), 0);
     EXPECT_EQ(host.confirmedFrame(), confirmedBefore);
 
     ASSERT_TRUE(m->run(std::chrono::minutes(2)));
@@ -495,15 +505,14 @@ TEST(SessionTest, APeerThatKeepsSendingGarbageEndsTheMatch) {
 TEST(SessionTest, DifferentStatesStopBothMatches) {
     // Two machines dealt different arenas: the first check, a second into the match, differs.
     SimulatedMatch::Side host, join;
-    host.config.seed = 1;
-    join.config.seed = 2;
+    host.seed = 1;
+    join.seed = 2;
     host.outgoing = join.outgoing = link(30ms, 10ms);
     SimulatedMatch m(host, join, 3);
     ASSERT_TRUE(m.run(10s));
     for (int side = 1; side <= 2; ++side) {
         EXPECT_EQ(m.session(side).endReason(), SessionEnd::desync) << side;
-        EXPECT_NE(m.session(side).endMessage().find("frame 28"), std::string::npos)
-            << m.session(side).endMessage();
+        EXPECT_EQ(m.session(side).desyncFrame(), 28) << side;
     }
 }
 
@@ -523,7 +532,7 @@ pressAt(std::vector<std::pair<int, std::uint8_t>> keys) {
 
 TEST(SessionTest, EitherPlayersScreenKeysActOnBothMachines) {
     SimulatedMatch::Side host, join;
-    host.config.seed = join.config.seed = 91;
+    host.seed = join.seed = 91;
     host.outgoing = join.outgoing = link(50ms, 20ms, 0.02);
     // The joiner pauses, the host resumes; the host pauses, the joiner gives up.
     join.player = pressAt({{100, screenEscape}, {400, screenF10}});
@@ -533,7 +542,7 @@ TEST(SessionTest, EitherPlayersScreenKeysActOnBothMachines) {
     for (int side = 1; side <= 2; ++side) {
         const RollbackSession& s = m.session(side);
         EXPECT_EQ(s.endReason(), SessionEnd::quitToMenu) << side;
-        EXPECT_EQ(s.endMessage(), "Player 2 has given the match up.") << side;
+        EXPECT_EQ(m.game(side).confirmedState().menuBy, 2) << side;
         EXPECT_EQ(m.output(side).pauseBands, 2) << side;
     }
     expectAgreement(m, 91, "screen keys");
@@ -542,9 +551,9 @@ TEST(SessionTest, EitherPlayersScreenKeysActOnBothMachines) {
     const RollbackSession& s = m.session(1);
     int escape = -1, enter = -1;
     for (int f = 0; f < s.confirmedFrame(); ++f) {
-        if (s.confirmedInput(f, 2).screenKeys & screenEscape)
+        if (confirmedInput(s, f, 2).screenKeys & screenEscape)
             escape = f;
-        if (s.confirmedInput(f, 1).screenKeys & screenEnter)
+        if (confirmedInput(s, f, 1).screenKeys & screenEnter)
             enter = f;
     }
     ASSERT_GE(escape, 0);
@@ -560,10 +569,10 @@ TEST(SessionTest, AWonMatchEndsBothSides) {
     p.habits.pauseChance = 0;
     std::unique_ptr<SimulatedMatch> m = makeMatch(p);
     ASSERT_TRUE(m->run(std::chrono::hours(1)));
-    const MatchState& st = m->session(1).currentState();
+    const MatchState& st = m->game(1).currentState();
     for (int side = 1; side <= 2; ++side) {
         EXPECT_EQ(m->session(side).endReason(), SessionEnd::matchOver) << side;
-        EXPECT_EQ(m->session(side).endMessage(), m->session(1).endMessage());
+        EXPECT_EQ(m->game(side).confirmedState().match.wins1, st.wins1) << side;
     }
     EXPECT_TRUE(st.wins1 == 5 || st.wins2 == 5);
     // Under each banner the clock the round's last frame showed, never the one that has run
@@ -575,7 +584,6 @@ TEST(SessionTest, AWonMatchEndsBothSides) {
             EXPECT_TRUE(sec >= 0 && sec <= 59) << side;
         }
     }
-    EXPECT_NE(m->session(1).endMessage().find("has won the match"), std::string::npos);
     expectAgreement(*m, p.seed, "a whole match");
 }
 
@@ -591,10 +599,11 @@ struct DirectPair {
     };
     explicit DirectPair(std::uint64_t seed) {
         SessionConfig c1, c2;
-        c1.seed = c2.seed = seed;
         c2.localPlayer = 2;
-        a = std::make_unique<RollbackSession>(c1, out1, out1, wireA);
-        b = std::make_unique<RollbackSession>(c2, out2, out2, wireB);
+        game1.begin(seed);
+        game2.begin(seed);
+        a = std::make_unique<RollbackSession>(c1, game1, wireA);
+        b = std::make_unique<RollbackSession>(c2, game2, wireB);
         wireA.to = b.get();
         wireB.to = a.get();
         wireA.now = wireB.now = &now;
@@ -603,6 +612,7 @@ struct DirectPair {
     }
     Time now{};
     RecordingOutput out1, out2;
+    OnlineMatch game1{out1, out1}, game2{out2, out2};
     Wire wireA, wireB;
     std::unique_ptr<RollbackSession> a, b;
 };
@@ -639,6 +649,87 @@ TEST(SessionTest, LeavingEndsTheSession) {
     const int frame = m->session(1).frame();
     ASSERT_FALSE(m->run(3s));
     EXPECT_EQ(m->session(1).frame(), frame) << "an ended session plays nothing more";
+}
+
+// A game the session knows nothing of: a counter that adds both players' inputs every frame,
+// and writes down every request it gets.
+class CountingGame final : public SessionGame {
+  public:
+    void saveState(int frame) override {
+        saved[static_cast<std::size_t>(frame) % savedFrames] = total;
+        log.push_back("save " + std::to_string(frame));
+    }
+    void loadState(int frame) override {
+        total = saved[static_cast<std::size_t>(frame) % savedFrames];
+        log.push_back("load " + std::to_string(frame));
+    }
+    void advanceFrame(int frame, const FrameInputs& in, bool again) override {
+        total = total * 31 + in.bits[0] * 7 + in.bits[1];
+        log.push_back("advance " + std::to_string(frame) + " " + std::to_string(in.bits[0]) +
+                      (in.confirmed[0] ? "" : "?") + " " + std::to_string(in.bits[1]) +
+                      (in.confirmed[1] ? "" : "?") + (again ? " again" : ""));
+    }
+    std::uint64_t checksum(int) override { return 0; }
+    SessionEnd confirmed(int frame) override {
+        log.push_back("confirmed " + std::to_string(frame));
+        return frame >= endAt ? SessionEnd::matchOver : SessionEnd::none;
+    }
+    std::uint64_t total = 0;
+    std::array<std::uint64_t, savedFrames> saved{};
+    std::vector<std::string> log;
+    int endAt = 1000;
+};
+
+TEST(SessionTest, DrivesAGameItKnowsNothingOfBySaveLoadAndAdvance) {
+    struct NoWire final : PacketSender {
+        void sendPacket(std::span<const std::uint8_t>) override {}
+    } wire;
+    CountingGame game;
+    SessionConfig config;
+    config.inputDelay = 0;
+    config.heldBits = 0x0F; // a guess repeats the low four bits
+    RollbackSession session(config, game, wire);
+    Time now{};
+    session.start(now);
+    // Frames 0 to 2 on guesses: nothing of the other side is known yet.
+    for (int f = 0; f < 3; ++f, now += 35ms)
+        session.update(now, static_cast<InputBits>(f + 1));
+    // The other side's inputs for frames 0 and 1 come: 0 as guessed, 1 not (0x13: the guess
+    // from it keeps only 0x03).
+    Inputs in;
+    in.count = 2;
+    in.inputs = {0, 0x13};
+    in.frame = 2;
+    session.receive(encode(in), now);
+    session.update(now, 4);
+    const std::vector<std::string> expected = {
+        "save 0", "advance 0 1 0?", "save 1", "advance 1 2 0?", "save 2", "advance 2 3 0?",
+        // The rollback: back to the state before frame 1, frames 1 and 2 played again (2 on
+        // the new guess), then the frame that has fallen due.
+        "load 1", "save 1", "advance 1 2 19 again", "save 2", "advance 2 3 3? again", "save 3",
+        "advance 3 4 3?", "confirmed 2"};
+    EXPECT_EQ(game.log, expected);
+
+    // The state is the game's own: what it was asked for, and nothing else.
+    std::uint64_t total = 0;
+    for (const auto& [a, b] : {std::pair{1, 0}, {2, 19}, {3, 3}, {4, 3}})
+        total = total * 31 + static_cast<std::uint64_t>(a * 7 + b);
+    EXPECT_EQ(game.total, total);
+    EXPECT_EQ(session.confirmedInput(1, 2), 0x13);
+
+    // The game ends the match on a confirmed frame; the session stops playing.
+    game.endAt = 3;
+    in.firstFrame = 2;
+    in.count = 2;
+    in.inputs = {3, 3};
+    in.frame = 4;
+    session.receive(encode(in), now);
+    session.update(now, 0);
+    EXPECT_EQ(session.endReason(), SessionEnd::matchOver);
+    EXPECT_TRUE(session.endedByTheGame());
+    const std::size_t requests = game.log.size();
+    session.update(now + 1s, 0);
+    EXPECT_EQ(game.log.size(), requests) << "an ended match is not played";
 }
 
 } // namespace

@@ -149,8 +149,12 @@ SimulatedMatch::SimulatedMatch(const Side& host, const Side& join, std::uint64_t
         r.side = i + 1;
         SessionConfig config = plan.config;
         config.localPlayer = i + 1;
-        r.session = std::make_unique<RollbackSession>(config, r.output, r.output, r);
-        r.output.shown = &r.session->shownState();
+        config.heldBits = heldRecordBits;
+        r.seed = plan.seed;
+        r.game = std::make_unique<OnlineMatch>(r.output, r.output);
+        r.game->begin(plan.seed, plan.confirmed);
+        r.session = std::make_unique<RollbackSession>(config, *r.game, r);
+        r.output.shown = &r.game->picture();
         r.link = std::make_unique<SimLink>(plan.outgoing, linkSeed * 2 + static_cast<unsigned>(i));
         r.startsAt = Time{} + plan.startsAt;
         r.awaitsWelcome = i == 1 && plan.awaitsWelcome;
@@ -159,7 +163,7 @@ SimulatedMatch::SimulatedMatch(const Side& host, const Side& join, std::uint64_t
             r.player = plan.player;
         } else {
             auto scripted =
-                std::make_shared<ScriptedPlayer>(config.seed * 4 + 1 + static_cast<unsigned>(i));
+                std::make_shared<ScriptedPlayer>(plan.seed * 4 + 1 + static_cast<unsigned>(i));
             r.player = [scripted](const MatchState& seen) { return scripted->next(seen); };
         }
     }
@@ -178,14 +182,14 @@ void SimulatedMatch::update(Runner& r) {
     RollbackSession& s = *r.session;
     // The player decides once per frame, before the frame is played.
     if (s.frame() >= r.scriptedFrames) {
-        const FrameInput in = r.player(s.currentState());
+        const FrameInput in = r.player(r.game->currentState());
         r.held = in.command;
-        for (std::uint16_t key : {std::uint16_t{27}, std::uint16_t{13}, std::uint16_t{121}})
-            if (in.screenKeys & screenKeyOf(key))
-                s.pressScreenKey(key);
+        s.addToNextInput(packInput(FrameInput{{}, in.screenKeys}));
         r.scriptedFrames = s.frame() + 1;
     }
-    s.update(now_, r.held);
+    s.update(now_, packInput(FrameInput{r.held, 0}));
+    if (!s.ended())
+        r.game->present();
 }
 
 bool SimulatedMatch::finished() const {
@@ -236,7 +240,7 @@ bool SimulatedMatch::run(std::chrono::microseconds limit) {
                     // The host has heard the hello: its welcome goes out reliably, and its
                     // frames (with their inputs) begin at once.
                     const LinkProfile& p = r.link->profile();
-                    r.link->sendReliable(encode(Welcome{"v.sim", r.session->seed()}), now_,
+                    r.link->sendReliable(encode(Welcome{"v.sim", r.seed}), now_,
                                          2 * (p.delay + p.jitter) + std::chrono::milliseconds(50));
                 }
             }

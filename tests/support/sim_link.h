@@ -8,6 +8,8 @@
 // own pacing.
 #pragma once
 
+#include "net/frame_input.h"
+#include "net/online_match.h"
 #include "net/rollback_session.h"
 #include "rules/match_random.h"
 
@@ -86,7 +88,7 @@ class ScriptedPlayer {
     int waitFor_ = -1; // frames until the next screen key; -1: none planned
 };
 
-// Counts what a session plays and draws.
+// Counts what a match plays and draws.
 class RecordingOutput final : public SoundCues, public ScreenDrawing {
   public:
     void playCue(Cue cue) override { cues.push_back(cue); }
@@ -113,7 +115,9 @@ class SimulatedMatch {
   public:
     struct Side {
         SessionConfig config;
-        LinkProfile outgoing; // the link from this side to the other
+        std::uint64_t seed = 0;               // the match's
+        ConfirmedFrames* confirmed = nullptr; // hears the confirmed frames (a replay)
+        LinkProfile outgoing;                 // the link from this side to the other
         std::chrono::microseconds startsAt{0};
         // The local player's next input; by default a ScriptedPlayer seeded from the match.
         std::function<FrameInput(const MatchState& seen)> player;
@@ -129,6 +133,7 @@ class SimulatedMatch {
     bool run(std::chrono::microseconds limit);
 
     RollbackSession& session(int side) { return *sides_[side - 1].session; }
+    OnlineMatch& game(int side) { return *sides_[side - 1].game; }
     RecordingOutput& output(int side) { return sides_[side - 1].output; }
     const SimLink& link(int fromSide) const { return *sides_[fromSide - 1].link; }
     std::chrono::microseconds elapsed() const;
@@ -149,7 +154,9 @@ class SimulatedMatch {
         SimulatedMatch* match = nullptr;
         int side = 0;
         RecordingOutput output;
+        std::unique_ptr<OnlineMatch> game;
         std::unique_ptr<RollbackSession> session;
+        std::uint64_t seed = 0;
         std::unique_ptr<SimLink> link; // outgoing
         std::function<FrameInput(const MatchState&)> player;
         Time startsAt{};

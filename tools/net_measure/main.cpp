@@ -69,7 +69,7 @@ bool run(const LinkProfile& link, int matches, int frames, Figures& out, bool qu
     double seconds = 0;
     for (int i = 0; i < matches; ++i) {
         SimulatedMatch::Side host, join;
-        host.config.seed = join.config.seed = 5000 + static_cast<unsigned>(i);
+        host.seed = join.seed = 5000 + static_cast<unsigned>(i);
         host.config.lastFrame = join.config.lastFrame = frames;
         host.outgoing = join.outgoing = link;
         join.startsAt = 60ms;
@@ -91,7 +91,7 @@ bool run(const LinkProfile& link, int matches, int frames, Figures& out, bool qu
             if (m.session(side + 1).endReason() == SessionEnd::desync)
                 ++out.desyncs;
         }
-        if (m.session(1).confirmedHash() != m.session(2).confirmedHash() &&
+        if (m.game(1).confirmedHash() != m.game(2).confirmedHash() &&
             m.session(1).confirmedFrame() == m.session(2).confirmedFrame())
             ++out.desyncs;
     }
@@ -194,7 +194,7 @@ bool randomMatches(int matches, int frames) {
     const auto started = std::chrono::steady_clock::now();
     for (int i = 0; i < matches; ++i) {
         SimulatedMatch::Side host, join;
-        host.config.seed = join.config.seed = 1 + static_cast<unsigned>(i);
+        host.seed = join.seed = 1 + static_cast<unsigned>(i);
         host.config.lastFrame = join.config.lastFrame = frames;
         host.config.inputDelay = pick.draw(maxInputDelay + 1);
         join.config.inputDelay = pick.draw(maxInputDelay + 1);
@@ -229,16 +229,17 @@ bool randomMatches(int matches, int frames) {
         if (a.ended() || b.ended())
             ++ended;
         const int common = std::min(a.confirmedFrame(), b.confirmedFrame());
-        bool same =
-            a.confirmedFrame() != b.confirmedFrame() || a.confirmedHash() == b.confirmedHash();
+        bool same = a.confirmedFrame() != b.confirmedFrame() ||
+                    m.game(1).confirmedHash() == m.game(2).confirmedHash();
         for (int f = 0; f < common && same; ++f)
             same = a.confirmedInput(f, 1) == b.confirmedInput(f, 1) &&
                    a.confirmedInput(f, 2) == b.confirmedInput(f, 2);
         // The local run of the confirmed inputs, through a fresh OnlineGame.
-        OnlineGame local(host.config.seed);
+        OnlineGame local(host.seed);
         for (int f = 0; f < a.confirmedFrame(); ++f)
-            local.step(a.confirmedInput(f, 1), a.confirmedInput(f, 2));
-        same = same && hashMatch(local.match()) == hashMatch(a.confirmedState().match);
+            local.step(unpackInput(a.confirmedInput(f, 1)).value_or(FrameInput{}),
+                       unpackInput(a.confirmedInput(f, 2)).value_or(FrameInput{}));
+        same = same && hashMatch(local.match()) == hashMatch(m.game(1).confirmedState().match);
         if (!same)
             ++disagreements;
         rollbacks += a.stats().rollbacks + b.stats().rollbacks;
@@ -274,7 +275,7 @@ bool overEnet(int seconds) {
             OnlinePlay& side = s == 0 ? *host : *join;
             PlayerCommand held;
             if (side.session())
-                held = (s == 0 ? p1 : p2).next(side.session()->currentState()).command;
+                held = (s == 0 ? p1 : p2).next(side.match().currentState()).command;
             side.update(now, held);
         }
         if (host->status() == OnlineStatus::playing && join->status() == OnlineStatus::playing &&
@@ -335,8 +336,8 @@ int playOneSide(bool host, int port, int frames) {
     while (Clock::now() < giveUp) {
         const Time now = Clock::now();
         PlayerCommand held;
-        if (const RollbackSession* s = play->session())
-            held = player.next(s->currentState()).command;
+        if (play->session())
+            held = player.next(play->match().currentState()).command;
         play->update(now, held);
         if (settledAt != Time{}) {
             // Done: a second more lets the last acknowledgements through, whatever the other
@@ -344,7 +345,9 @@ int playOneSide(bool host, int port, int frames) {
             if (now - settledAt >= 1s)
                 return 0;
         } else if (play->status() == OnlineStatus::ended) {
-            std::printf("%s: ended: %s\n", side, play->endMessage().c_str());
+            std::printf("%s: ended: %s\n", side,
+                        play->endMessage().empty() ? "the session ended"
+                                                   : play->endMessage().c_str());
             return 1;
         } else if (const RollbackSession* s = play->session()) {
             if (!told) {
@@ -358,7 +361,7 @@ int playOneSide(bool host, int port, int frames) {
                 settledAt = now;
                 std::printf("%s: confirmed %d frames, hash %016llx, %d rollbacks, %d waits\n", side,
                             s->confirmedFrame(),
-                            static_cast<unsigned long long>(s->confirmedHash()),
+                            static_cast<unsigned long long>(play->match().confirmedHash()),
                             s->stats().rollbacks, s->stats().waits);
                 std::fflush(stdout);
             }
