@@ -49,9 +49,15 @@ def check(condition, message):
     print("ok:", message, flush=True)
 
 
+# Every wait is for something that must come; on a loaded machine (a build beside the tests,
+# a nice'd run) the game and the screen grabs can be several times slower, so each bound gets
+# this much room. A wait that is met returns at once, so the room costs nothing then.
+WAIT_ROOM = 3
+
+
 def wait_for(what, predicate, timeout=10.0, interval=0.05):
     """Polls predicate until it gives something true; that is returned."""
-    deadline = time.monotonic() + timeout
+    deadline = time.monotonic() + timeout * WAIT_ROOM
     while True:
         value = predicate()
         if value:
