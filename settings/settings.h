@@ -4,7 +4,8 @@
 //
 // The file is TOML:
 //
-//   [window]  scale = 1..8, fullscreen = true/false
+//   [window]  scale = 1..8, fullscreen = true/false, fit = "sharp" or "whole" (how the
+//             picture fills a fullscreen or maximised window)
 //   [sound]   volume = 0..100, mute = true/false
 //   [update]  check = true/false
 //   [keys.player1], [keys.player2]   up, down, left, right, bomb = "key name" or a list of them
@@ -37,6 +38,11 @@ constexpr int maxInputDelay = 8;
 constexpr std::array<std::string_view, 5> controlNames{"up", "down", "left", "right", "bomb"};
 constexpr int controlCount = static_cast<int>(controlNames.size());
 
+// How the picture fills a screen larger than its whole-number enlargement: "sharp" (the
+// next whole number, shrunk smoothly to fill) or "whole" (the largest whole number, in a
+// black frame).
+enum class WindowFit { sharp, whole };
+
 enum class ComputerLevel { easy, normal, hard };
 // "easy", "normal" or "hard", as the settings and the command line write a level.
 std::string_view computerLevelName(ComputerLevel level);
@@ -46,6 +52,7 @@ struct Settings {
     // The window's scale; nothing: the largest that fits the display.
     std::optional<int> scale;
     bool fullscreen = false;
+    WindowFit fit = WindowFit::sharp;
     int volume = maxVolume; // percent of the cues' own loudness
     bool mute = false;
     bool updateCheck = true;
