@@ -172,6 +172,17 @@ Reader windowFit() {
     };
 }
 
+Reader language() {
+    return [](const Entry& e, Settings& s, Problems& problems) {
+        const auto code = e.node.value_exact<std::string>();
+        if (const auto language = code ? languageOfCode(*code) : std::nullopt) {
+            s.language = *language;
+            return;
+        }
+        keepDefault(e, problems, "\"ru\" or \"en\"");
+    };
+}
+
 // A table of the file and what it may hold: plain entries, and tables within it.
 struct Schema {
     std::vector<std::pair<std::string_view, Reader>> entries;
@@ -189,6 +200,7 @@ const Schema& fileSchema() {
     static const Schema schema{
         {},
         {
+            {"game", {{{"language", language()}}, {}}},
             {"window",
              {{{"scale", wholeNumber(minScale, maxScale, [](Settings& s, int v) { s.scale = v; })},
                {"fullscreen", yesOrNo([](Settings& s, bool v) { s.fullscreen = v; })},

@@ -4,6 +4,7 @@
 //
 // The file is TOML:
 //
+//   [game]    language = "ru" or "en" (left out: the locale's)
 //   [window]  scale = 1..8, fullscreen = true/false, fit = "sharp" or "whole" (how the
 //             picture fills a fullscreen or maximised window)
 //   [sound]   volume = 0..100, mute = true/false
@@ -19,6 +20,8 @@
 // game does not know is reported and ignored; the rest of the file still counts. A file that
 // is not TOML at all counts as empty (every default) and is reported by its line.
 #pragma once
+
+#include "text/language.h"
 
 #include <array>
 #include <cstdint>
@@ -49,6 +52,8 @@ std::string_view computerLevelName(ComputerLevel level);
 std::optional<ComputerLevel> computerLevelNamed(std::string_view name);
 
 struct Settings {
+    // The language of every word on screen; nothing: the locale's (languageOfLocale).
+    std::optional<Language> language;
     // The window's scale; nothing: the largest that fits the display.
     std::optional<int> scale;
     bool fullscreen = false;

@@ -84,6 +84,7 @@ TEST(SettingsFile, AnEmptyFileGivesTheDefaults) {
     EXPECT_FALSE(s.scale.has_value());
     EXPECT_FALSE(s.fullscreen);
     EXPECT_EQ(s.fit, WindowFit::sharp);
+    EXPECT_EQ(s.language, std::nullopt);
     EXPECT_EQ(s.volume, 100);
     EXPECT_FALSE(s.mute);
     EXPECT_TRUE(s.updateCheck);
@@ -113,6 +114,12 @@ TEST(SettingsFile, ValuesAreCheckedEachOnItsOwn) {
         {"[window]\nscale = 2.0", defaults, "window.scale must be a whole number"},
         {"[window]\nscale = \"2\"", defaults, "not \"2\""},
         {"[window]\nfullscreen = 1", defaults, "window.fullscreen must be true or false, not 1"},
+        {"[game]\nlanguage = \"en\"",
+         [](const Settings& s) { return s.language == Language::english; }, nullptr},
+        {"[game]\nlanguage = \"ru\"",
+         [](const Settings& s) { return s.language == Language::russian; }, nullptr},
+        {"[game]\nlanguage = \"english\"", defaults,
+         "game.language must be \"ru\" or \"en\", not \"english\""},
         {"[window]\nfit = \"whole\"", [](const Settings& s) { return s.fit == WindowFit::whole; },
          nullptr},
         {"[window]\nfit = \"sharp\"", [](const Settings& s) { return s.fit == WindowFit::sharp; },
