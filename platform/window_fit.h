@@ -28,4 +28,24 @@ struct Placement {
 };
 Placement placePicture(int outputWidth, int outputHeight, int imageWidth, int imageHeight);
 
+// How the picture fills an output larger than its whole-number enlargement (fullscreen, a
+// maximised window): `whole` keeps the largest whole-number scale in a black frame; `sharp`
+// enlarges by the next whole number with every pixel a square block, then shrinks that
+// smoothly to the largest size that fits, so the picture fills the output's height (or
+// width) and stays crisp.
+enum class FitMode { sharp, whole };
+
+// Where the picture goes, and how: `enlarged` is the whole-number scale the picture is first
+// drawn at, block by block; `placed` is the output's rectangle that enlargement is shrunk
+// into (smoothly when its size differs, `smooth`). With `whole`, or when the whole-number
+// enlargement fills the output already, `placed` is placePicture's and nothing is smoothed.
+struct SharpPlacement {
+    Placement placed;
+    int enlarged;
+    bool smooth;
+    bool operator==(const SharpPlacement&) const = default;
+};
+SharpPlacement fitPicture(int outputWidth, int outputHeight, int imageWidth, int imageHeight,
+                          FitMode mode);
+
 } // namespace quorvane::app

@@ -161,6 +161,28 @@ Reader computerLevel() {
     };
 }
 
+Reader windowFit() {
+    return [](const Entry& e, Settings& s, Problems& problems) {
+        const auto name = e.node.value_exact<std::string>();
+        if (name == "sharp" || name == "whole") {
+            s.fit = *name == "sharp" ? WindowFit::sharp : WindowFit::whole;
+            return;
+        }
+        keepDefault(e, problems, "\"sharp\" or \"whole\"");
+    };
+}
+
+Reader language() {
+    return [](const Entry& e, Settings& s, Problems& problems) {
+        const auto code = e.node.value_exact<std::string>();
+        if (const auto language = code ? languageOfCode(*code) : std::nullopt) {
+            s.language = *language;
+            return;
+        }
+        keepDefault(e, problems, "\"ru\" or \"en\"");
+    };
+}
+
 // A table of the file and what it may hold: plain entries, and tables within it.
 struct Schema {
     std::vector<std::pair<std::string_view, Reader>> entries;
@@ -178,9 +200,11 @@ const Schema& fileSchema() {
     static const Schema schema{
         {},
         {
+            {"game", {{{"language", language()}}, {}}},
             {"window",
              {{{"scale", wholeNumber(minScale, maxScale, [](Settings& s, int v) { s.scale = v; })},
-               {"fullscreen", yesOrNo([](Settings& s, bool v) { s.fullscreen = v; })}},
+               {"fullscreen", yesOrNo([](Settings& s, bool v) { s.fullscreen = v; })},
+               {"fit", windowFit()}},
               {}}},
             {"sound",
              {{{"volume", wholeNumber(0, maxVolume, [](Settings& s, int v) { s.volume = v; })},

@@ -4,7 +4,9 @@
 //
 // The file is TOML:
 //
-//   [window]  scale = 1..8, fullscreen = true/false
+//   [game]    language = "ru" or "en" (left out: the locale's)
+//   [window]  scale = 1..8, fullscreen = true/false, fit = "sharp" or "whole" (how the
+//             picture fills a fullscreen or maximised window)
 //   [sound]   volume = 0..100, mute = true/false
 //   [update]  check = true/false
 //   [keys.player1], [keys.player2]   up, down, left, right, bomb = "key name" or a list of them
@@ -18,6 +20,8 @@
 // game does not know is reported and ignored; the rest of the file still counts. A file that
 // is not TOML at all counts as empty (every default) and is reported by its line.
 #pragma once
+
+#include "text/language.h"
 
 #include <array>
 #include <cstdint>
@@ -37,15 +41,23 @@ constexpr int maxInputDelay = 8;
 constexpr std::array<std::string_view, 5> controlNames{"up", "down", "left", "right", "bomb"};
 constexpr int controlCount = static_cast<int>(controlNames.size());
 
+// How the picture fills a screen larger than its whole-number enlargement: "sharp" (the
+// next whole number, shrunk smoothly to fill) or "whole" (the largest whole number, in a
+// black frame).
+enum class WindowFit { sharp, whole };
+
 enum class ComputerLevel { easy, normal, hard };
 // "easy", "normal" or "hard", as the settings and the command line write a level.
 std::string_view computerLevelName(ComputerLevel level);
 std::optional<ComputerLevel> computerLevelNamed(std::string_view name);
 
 struct Settings {
+    // The language of every word on screen; nothing: the locale's (languageOfLocale).
+    std::optional<Language> language;
     // The window's scale; nothing: the largest that fits the display.
     std::optional<int> scale;
     bool fullscreen = false;
+    WindowFit fit = WindowFit::sharp;
     int volume = maxVolume; // percent of the cues' own loudness
     bool mute = false;
     bool updateCheck = true;

@@ -62,5 +62,35 @@ TEST(WindowFit, ThePictureIsCentredAtAWholeScale) {
         EXPECT_EQ(placePicture(c.width, c.height, W, H), c.placed) << c.width << "x" << c.height;
 }
 
+// The sharp fit fills the output's height (or width) with the picture's shape, from an
+// enlargement one whole number above the largest that fits; the whole fit is placePicture's.
+TEST(WindowFit, TheSharpFitFillsTheOutputFromTheNextWholeScale) {
+    struct Case {
+        int width, height;
+        FitMode mode;
+        SharpPlacement fit;
+    };
+    const Case cases[] = {
+        // 1920x1080: whole scale 2 (608x728) in a black frame; sharp: drawn at 3, shrunk to
+        // 901x1080 (304 * 1080 / 364 = 901.98, the width rounded down).
+        {1920,
+         1080,
+         FitMode::whole,
+         {{(1920 - 2 * W) / 2, (1080 - 2 * H) / 2, 2 * W, 2 * H, 2}, 2, false}},
+        {1920, 1080, FitMode::sharp, {{(1920 - 901) / 2, 0, 901, 1080, 2}, 3, true}},
+        // A wide-enough tall output: the width limits.
+        {1000, 2000, FitMode::sharp, {{0, (2000 - 1197) / 2, 1000, 1197, 3}, 4, true}},
+        // Exactly twice the picture: nothing to smooth.
+        {2 * W, 2 * H, FitMode::sharp, {{0, 0, 2 * W, 2 * H, 2}, 2, false}},
+        // A window of the picture's own shape at a whole scale: the same.
+        {3 * W, 3 * H, FitMode::sharp, {{0, 0, 3 * W, 3 * H, 3}, 3, false}},
+        // Smaller than the picture itself: shrunk to fit whole, not cut.
+        {W / 2, H, FitMode::sharp, {{0, (H - H / 2) / 2, W / 2, H / 2, 1}, 1, true}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fitPicture(c.width, c.height, W, H, c.mode), c.fit)
+            << c.width << "x" << c.height << (c.mode == FitMode::sharp ? " sharp" : " whole");
+}
+
 } // namespace
 } // namespace quorvane::app

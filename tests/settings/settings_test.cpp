@@ -83,6 +83,8 @@ TEST(SettingsFile, AnEmptyFileGivesTheDefaults) {
     EXPECT_EQ(s, Settings{});
     EXPECT_FALSE(s.scale.has_value());
     EXPECT_FALSE(s.fullscreen);
+    EXPECT_EQ(s.fit, WindowFit::sharp);
+    EXPECT_EQ(s.language, std::nullopt);
     EXPECT_EQ(s.volume, 100);
     EXPECT_FALSE(s.mute);
     EXPECT_TRUE(s.updateCheck);
@@ -112,6 +114,18 @@ TEST(SettingsFile, ValuesAreCheckedEachOnItsOwn) {
         {"[window]\nscale = 2.0", defaults, "window.scale must be a whole number"},
         {"[window]\nscale = \"2\"", defaults, "not \"2\""},
         {"[window]\nfullscreen = 1", defaults, "window.fullscreen must be true or false, not 1"},
+        {"[game]\nlanguage = \"en\"",
+         [](const Settings& s) { return s.language == Language::english; }, nullptr},
+        {"[game]\nlanguage = \"ru\"",
+         [](const Settings& s) { return s.language == Language::russian; }, nullptr},
+        {"[game]\nlanguage = \"english\"", defaults,
+         "game.language must be \"ru\" or \"en\", not \"english\""},
+        {"[window]\nfit = \"whole\"", [](const Settings& s) { return s.fit == WindowFit::whole; },
+         nullptr},
+        {"[window]\nfit = \"sharp\"", [](const Settings& s) { return s.fit == WindowFit::sharp; },
+         nullptr},
+        {"[window]\nfit = \"stretch\"", defaults,
+         "window.fit must be \"sharp\" or \"whole\", not \"stretch\""},
         {"[sound]\nvolume = 0", [](const Settings& s) { return s.volume == 0; }, nullptr},
         {"[sound]\nvolume = 101", defaults, "sound.volume must be a whole number from 0 to 100"},
         {"[sound]\nvolume = -5", defaults, "not -5"},
