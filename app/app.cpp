@@ -59,9 +59,13 @@ int App::run() {
     // few milliseconds of the start, and neither needs the other (decoding never touches the
     // video).
     std::exception_ptr pictureFailure;
-    const WindowStart start{applicationName, caption(),
-                            options_.scale ? options_.scale : settings_.scale, maxScale,
-                            settings_.fullscreen};
+    const WindowStart start{applicationName,
+                            caption(),
+                            options_.scale ? options_.scale : settings_.scale,
+                            maxScale,
+                            settings_.fullscreen,
+                            settings_.fit == settings::WindowFit::whole ? FitMode::whole
+                                                                        : FitMode::sharp};
     const bool opened = window_.open(start, [this, &pictureFailure] {
         try {
             painter_.loadPictures();

@@ -144,6 +144,7 @@ bool Window::openWindow(const WindowStart& start) {
     const int width = image_.width();
     const int height = image_.height();
     maxScale_ = start.maxScale;
+    fit_ = start.fit;
     const int scale = startScale(start);
     // Any size the player gives it, maximised or fullscreen on the desktop's resolution.
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
@@ -288,16 +289,43 @@ void Window::repaint() {
         return;
     SDL_UpdateTexture(texture_, nullptr, image_.row(0),
                       static_cast<int>(image_.width() * sizeof(Pixel)));
-    // The largest whole-number scale that fits the window's pixels (HiDPI included), centred,
-    // black around it.
+    // In a window of the player's size, the largest whole-number scale that fits its pixels
+    // (HiDPI included), centred, black around it; fullscreen or maximised, the fit asked for.
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
-    const Placement placed = placePicture(width, height, image_.width(), image_.height());
-    const SDL_Rect target{placed.x, placed.y, placed.width, placed.height};
+    const bool filled =
+        (SDL_GetWindowFlags(window_) &
+         (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED)) != 0;
+    const SharpPlacement fit =
+        fitPicture(width, height, image_.width(), image_.height(), filled ? fit_ : FitMode::whole);
+    const SDL_Rect target{fit.placed.x, fit.placed.y, fit.placed.width, fit.placed.height};
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    if (!fit.smooth || !drawEnlarged(fit.enlarged))
+        SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    else
+        SDL_RenderCopy(renderer_, enlarged_, nullptr, &target);
     SDL_RenderPresent(renderer_);
+}
+
+bool Window::drawEnlarged(int scale) {
+    if (enlarged_ && enlargedScale_ != scale) {
+        SDL_DestroyTexture(enlarged_);
+        enlarged_ = nullptr;
+    }
+    if (!enlarged_) {
+        enlarged_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                      image_.width() * scale, image_.height() * scale);
+        if (!enlarged_)
+            return false; // no target textures here: the whole-number picture, unsmoothed
+        SDL_SetTextureScaleMode(enlarged_, SDL_ScaleModeLinear);
+        enlargedScale_ = scale;
+    }
+    if (SDL_SetRenderTarget(renderer_, enlarged_) != 0)
+        return false;
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    return true;
 }
 
 bool Window::openPads(PadListener& listener, std::array<std::string, 2> fixed,
@@ -356,11 +384,15 @@ void Window::handle(const SDL_Event& event) {
 void Window::destroy() {
     if (!window_)
         return;
+    if (enlarged_)
+        SDL_DestroyTexture(enlarged_);
     if (texture_)
         SDL_DestroyTexture(texture_);
     if (renderer_)
         SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
+    enlarged_ = nullptr;
+    enlargedScale_ = 0;
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;

@@ -8,6 +8,7 @@
 #include "platform/keymap.h"
 #include "platform/main_thread.h"
 #include "platform/pad_listener.h"
+#include "platform/window_fit.h"
 #include "presentation/picture.h"
 
 #include <array>
@@ -55,6 +56,9 @@ struct WindowStart {
     std::optional<int> scale; // asked for, lowered to fit; nothing: the largest that fits
     int maxScale;
     bool fullscreen = false;
+    // How the picture fills a fullscreen or maximised window (window_fit.h); a window of the
+    // player's own size keeps the whole-number scale that fits it.
+    FitMode fit = FitMode::sharp;
 };
 
 class Window {
@@ -105,6 +109,8 @@ class Window {
     void setIcon();
     void handle(const SDL_Event& event);
     void rememberScale();
+    // Draws the picture into enlarged_ at `scale`, block by block; false when it cannot.
+    bool drawEnlarged(int scale);
 
     const Picture& image_;
     MainThreadQueue& work_;
@@ -117,6 +123,11 @@ class Window {
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    // The sharp fit's enlargement, drawn block by block before it is shrunk smoothly; made
+    // again when the enlargement changes.
+    SDL_Texture* enlarged_ = nullptr;
+    int enlargedScale_ = 0;
+    FitMode fit_ = FitMode::sharp;
     int scale_ = 1; // the window's scale when it is neither fullscreen nor maximised
     int maxScale_ = 1;
     bool shown_ = false;

@@ -106,6 +106,41 @@ def check_placed(game, size, scale, what):
     return picture
 
 
+def sharp_size(width, height):
+    """The sharp fit's picture size in an output: the largest of the picture's shape."""
+    if WIDTH * height <= HEIGHT * width:
+        return WIDTH * height // HEIGHT, height
+    return width, HEIGHT * width // WIDTH
+
+
+def check_sharp(game, size, whole, what):
+    """The window has the size; the picture fills its height (or width), centred, black
+    around, and shows what `whole` (the same screen at a whole-number scale) shows: the
+    middle of every picture pixel has its colour."""
+    wait_for("the window to be %d x %d" % size, lambda: game.geometry() == size, timeout=10)
+    width, height = sharp_size(*size)
+
+    def filled():
+        shot = game.grab()
+        row, column = shot.height // 2, shot.width // 2
+        xs = [x for x in range(shot.width) if shot.at(x, row) != BLACK]
+        ys = [y for y in range(shot.height) if shot.at(column, y) != BLACK]
+        if xs and ys and xs[-1] - xs[0] + 1 == width and ys[-1] - ys[0] + 1 == height:
+            return shot, xs[0], ys[0]
+        return None
+    shot, left, top = wait_for("the picture at %d x %d" % (width, height), filled, timeout=10)
+    check(left == (size[0] - width) // 2 and top == (size[1] - height) // 2,
+          "%s: the picture fills %d x %d, centred (at %d, %d)" % (what, width, height, left, top))
+    if left > 0:
+        check(shot.at(left - 1, height // 2) == BLACK, "%s: black around the picture" % what)
+    samples = [(x, y) for y in range(100, 330, 3) for x in range(10, 294, 3)]
+    same = sum(1 for x, y in samples
+               if shot.at(left + (2 * x + 1) * width // (2 * WIDTH),
+                          top + (2 * y + 1) * height // (2 * HEIGHT)) == whole.at(x, y))
+    check(same >= 0.95 * len(samples), "%s: the picture's pixels keep their colours (%d of %d)"
+          % (what, same, len(samples)))
+
+
 def start_window_manager(display):
     """openbox, for fullscreen: without a window manager nothing answers the request."""
     proc = subprocess.Popen(["openbox", "--sm-disable"], env={**os.environ, "DISPLAY": display},
@@ -180,10 +215,10 @@ def test_screen(exe, workdir):
         try:
             with Game(exe, xvfb.display, workdir, fit=True) as game:
                 game.open()
-                check_placed(game, (608, 728), 2, "with a window manager")
+                menu = check_placed(game, (608, 728), 2, "with a window manager")
                 for keys, name in ((("F11",), "F11"), (("alt+Return",), "Alt+Enter")):
                     game.key(*keys)
-                    check_placed(game, (1920, 1080), 2, name + " fills the screen")
+                    check_sharp(game, (1920, 1080), menu, name + " fills the screen, sharp")
                     game.key(*keys)
                     check_placed(game, (608, 728), 2, name + " again gives the window back")
                 check("fullscreen = false" in read(settings_file(workdir)),
@@ -191,14 +226,26 @@ def test_screen(exe, workdir):
                 check(not in_battle(Picture(game.grab(), 0, 0, 2)),
                       "neither key is a game key: still on the menu")
                 game.key("F11")
-                check_placed(game, (1920, 1080), 2, "fullscreen once more")
+                check_sharp(game, (1920, 1080), menu, "fullscreen once more")
                 quit_from_menu(game)
             check("fullscreen = true" in read(settings_file(workdir)), "fullscreen is saved")
             with Game(exe, xvfb.display, workdir, fit=True) as game:
                 game.open()
-                check_placed(game, (1920, 1080), 2, "the next start, fullscreen as left")
+                check_sharp(game, (1920, 1080), menu, "the next start, fullscreen as left")
                 game.key("F11")
                 check_placed(game, (608, 728), 2, "and back to the window")
+                quit_from_menu(game)
+            # The whole-number fit, asked for: the old black frame around scale 2.
+            path = settings_file(workdir)
+            write_settings(workdir, read(path) + '\n[window]\nfit = "whole"\n'
+                           if "[window]" not in read(path) else
+                           read(path).replace("[window]", '[window]\nfit = "whole"', 1))
+            with Game(exe, xvfb.display, workdir, fit=True) as game:
+                game.open()
+                check_placed(game, (608, 728), 2, 'a window with fit = "whole"')
+                game.key("F11")
+                check_placed(game, (1920, 1080), 2, 'fullscreen with fit = "whole"')
+                game.key("F11")
                 quit_from_menu(game)
         finally:
             stop(wm)
