@@ -88,6 +88,13 @@ int Font::ascent() const {
     return TTF_FontAscent(font_);
 }
 
+int advanceOf(const Font& font, std::uint32_t codepoint) {
+    int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+    if (TTF_GlyphMetrics32(font.get(), codepoint, &minx, &maxx, &miny, &maxy, &advance) != 0)
+        throw std::runtime_error("the font lacks the glyph U+" + std::to_string(codepoint));
+    return advance;
+}
+
 Coverage renderLine(const Font& font, const std::string& utf8, int tracking) {
     // Each glyph is rendered on its own and placed so that its ink starts at the pen position
     // plus the glyph's left bearing; kerning and the tracking move the pen.

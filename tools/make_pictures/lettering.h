@@ -51,6 +51,8 @@ struct InkBox {
 // the font, with the baseline at the font's ascent.
 Coverage renderLine(const Font& font, const std::string& utf8, int tracking = 0);
 InkBox inkBox(const Coverage& c);
+// How far the pen moves after the character.
+int advanceOf(const Font& font, std::uint32_t codepoint);
 Coverage cropped(const Coverage& c, const InkBox& box);
 // Resamples to w x h by averaging (used to fit the title's letters to their rows exactly).
 Coverage resampled(const Coverage& c, int w, int h);

@@ -6,12 +6,14 @@
 //   cmake -S . -B build/art && cmake --build build/art --target make_pictures &&
 //   build/art/tools/make_pictures/make_pictures assets/pictures assets/clock_font.h assets/icons
 //
-// then look at the pictures and commit assets/pictures/*.bmp, assets/clock_font.h and
-// assets/icons/*.bmp (the desktop's icons, which the program does not embed).
+// then look at the pictures and commit assets/pictures/*.bmp, assets/clock_font.h,
+// assets/text_font.h (written beside it) and assets/icons/*.bmp (the desktop's icons, which
+// the program does not embed).
 // The lettering needs DejaVu from fonts-dejavu-core in /usr/share/fonts/truetype/dejavu.
 #include "tools/make_pictures/bmp.h"
 #include "tools/make_pictures/screens.h"
 #include "tools/make_pictures/sprites.h"
+#include "tools/make_pictures/text_font.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -82,6 +84,15 @@ int main(int argc, char** argv) {
         out << clockFontHeader(clock);
         if (!out) {
             throw std::runtime_error("cannot write " + header);
+        }
+        const TextFont text = textFont();
+        write8(dir, "textfont", text.strip);
+        const std::string textHeader =
+            std::filesystem::path(header).replace_filename("text_font.h").string();
+        std::ofstream textOut(textHeader, std::ios::trunc);
+        textOut << textFontHeader(text);
+        if (!textOut) {
+            throw std::runtime_error("cannot write " + textHeader);
         }
         TTF_Quit();
     } catch (const std::exception& e) {
