@@ -31,6 +31,11 @@ App::App(const Options& options, const settings::Settings& settings,
       window_(painter_.image, mainThread_, *this, err, [this](const char* what) { mark(what); }) {
     log_.write("start");
     painter_.present = [this] { window_.present(); };
+    // The pictures' words: the settings' language, else the locale's.
+    painter_.setLanguage(settings_.language
+                             ? *settings_.language
+                             : languageOfLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
+                                                std::getenv("LANG")));
     for (const std::string& line : input_.bind(settings_.keys))
         err_ << "quorvane: settings: " << line << std::endl;
     // Two players or the computer: the command line's choice, else the one last made.

@@ -36,11 +36,16 @@ PictureFinder Painter::defaultFinder() {
 }
 
 void Painter::loadPictures() {
+    const auto load = [this](int i) {
+        pics.*pictureCatalogue[i].slot =
+            loadPicture(find_, decode_, pictureNameIn(language_, pictureCatalogue[i].name, find_));
+    };
     for (int i = 0; i < 7; ++i)
-        pics.*pictureCatalogue[i].slot = loadPicture(find_, decode_, pictureCatalogue[i].name);
+        load(i);
     pics.overlay = Picture{};
     for (int i = 7; i < 23; ++i)
-        pics.*pictureCatalogue[i].slot = loadPicture(find_, decode_, pictureCatalogue[i].name);
+        load(i);
+    menuIn_ = helpIn_ = language_;
     pics.backBuffer = Picture(400, 400, white);
     clockFont = loadClockFont(find_, decode_);
     // The two overlay pictures are decoded only when shown; make sure now that they are there.
@@ -50,20 +55,28 @@ void Painter::loadPictures() {
 }
 
 void Painter::loadOverlay(std::string_view name) {
-    pics.overlay = loadPicture(find_, decode_, name);
+    pics.overlay = loadPicture(find_, decode_, pictureNameIn(language_, name, find_));
+}
+
+void Painter::loadWithWords(Picture& slot, std::optional<Language>& shownIn,
+                            std::string_view name) {
+    if (shownIn == language_)
+        return;
+    slot = loadPicture(find_, decode_, pictureNameIn(language_, name, find_));
+    shownIn = language_;
 }
 
 void Painter::showOpponent(std::optional<int> computerLevel) {
     if (computerLevel && (*computerLevel < 0 || *computerLevel >= opponentLevels))
         computerLevel.reset();
-    if (computerLevel && opponentLabels_.width() == 0)
-        opponentLabels_ = loadPicture(find_, decode_, "sopernik");
+    if (computerLevel)
+        loadWithWords(opponentLabels_, opponentLabelsIn_, "sopernik");
     opponent_ = computerLevel;
 }
 
 void Painter::showWaiting(bool waiting) {
-    if (waiting && waitingBand_.width() == 0)
-        waitingBand_ = loadPicture(find_, decode_, "ozhidanie");
+    if (waiting)
+        loadWithWords(waitingBand_, waitingBandIn_, "ozhidanie");
     waiting_ = waiting;
 }
 
@@ -284,6 +297,9 @@ void Painter::drawHeader() {
 void Painter::drawMenuOrHelp() {
     Picture& back = pics.backBuffer;
     if (st_.screen == Screen::menu) {
+        loadWithWords(pics.menu, menuIn_, "MENU");
+        if (opponent_)
+            loadWithWords(opponentLabels_, opponentLabelsIn_, "sopernik");
         copyRectangle(back, 0, 0, imageWidth, imageHeight, pics.menu, 0, 0, CopyMode::replace);
         const long long y = 90LL + 30LL * st_.menuItem;
         if (y >= INT_MIN && y <= INT_MAX)
@@ -293,6 +309,9 @@ void Painter::drawMenuOrHelp() {
             copyRectangle(back, 0, opponentLabelTop, imageWidth, opponentLabelHeight,
                           opponentLabels_, 0, opponentLabelHeight * *opponent_, CopyMode::replace);
     } else {
+        loadWithWords(pics.help, helpIn_, "help");
+        if (waiting_)
+            loadWithWords(waitingBand_, waitingBandIn_, "ozhidanie");
         copyRectangle(back, 0, 0, imageWidth, imageHeight, pics.help, 0, 0, CopyMode::replace);
         if (waiting_)
             copyRectangle(back, 0, waitingBandTop, imageWidth, waitingBandHeight, waitingBand_, 0,

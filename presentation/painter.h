@@ -32,12 +32,20 @@ class Painter {
     // the game's own pictures by default.
     Painter(const MatchState& state, BitmapDecoder decode, PictureFinder find = defaultFinder());
 
-    // Window creation: the 23 pictures of the catalogue in order, the empty overlay, the
-    // 400 x 400 back buffer and the clock's font. Throws PictureError when a picture is
-    // missing or broken.
+    // Window creation: the 23 pictures of the catalogue in order (those with words in the
+    // painter's language), the empty overlay, the 400 x 400 back buffer and the clock's font.
+    // Throws PictureError when a picture is missing or broken.
     void loadPictures();
-    // Loads `pausa` or `winRaund` into the overlay slot, replacing what it held.
+    // Loads `pausa` or `winRaund` (in the painter's language) into the overlay slot, replacing
+    // what it held.
     void loadOverlay(std::string_view name);
+
+    // The language of the pictures with words (pictures.h): the English picture where there
+    // is one, the Russian one otherwise. Russian until told otherwise. Taken into account at
+    // the next drawing: a picture drawn in another language is loaded again then (a switch
+    // shows at once when the caller redraws).
+    void setLanguage(Language language) { language_ = language; }
+    Language language() const { return language_; }
 
     // While player 2 is the computer's, the menu says so under its entries, with the level
     // (0 easy, 1 normal, 2 hard); nothing (the default): the menu as it always was. Taken
@@ -73,6 +81,9 @@ class Painter {
     void drawArenaCells();
     void drawClock();
     void show();
+    // Loads the picture with words `name` into `slot` unless it holds it in the painter's
+    // language already (`shownIn`: the language it was loaded in, nothing while empty).
+    void loadWithWords(Picture& slot, std::optional<Language>& shownIn, std::string_view name);
 
     const MatchState& st_;
     BitmapDecoder decode_;
@@ -80,10 +91,16 @@ class Painter {
     // How far right the clock's box reaches since the header was last cleared: a narrower
     // text widens its trailing blank up to there, so no old digit is left standing.
     int clockReach_ = 0;
+    Language language_ = Language::russian;
+    // The languages of pics.menu and pics.help: pictures put there by hand count as Russian.
+    std::optional<Language> menuIn_ = Language::russian;
+    std::optional<Language> helpIn_ = Language::russian;
     std::optional<int> opponent_;
     Picture opponentLabels_;
+    std::optional<Language> opponentLabelsIn_;
     bool waiting_ = false;
     Picture waitingBand_;
+    std::optional<Language> waitingBandIn_;
 };
 
 } // namespace quorvane

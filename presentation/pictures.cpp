@@ -30,6 +30,15 @@ const CatalogueEntry pictureCatalogue[23] = {
     {"b2boomMask", &Pictures::player2DeathMask},
 };
 
+std::string pictureNameIn(Language language, std::string_view name, const PictureFinder& find) {
+    if (language == Language::english && find) {
+        std::string english = std::string(name) + std::string(englishSuffix);
+        if (!find(english).empty())
+            return english;
+    }
+    return std::string(name);
+}
+
 Picture loadPicture(const PictureFinder& find, const BitmapDecoder& decode, std::string_view name) {
     const std::span<const unsigned char> bytes =
         find ? find(name) : std::span<const unsigned char>{};

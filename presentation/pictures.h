@@ -3,10 +3,12 @@
 #pragma once
 
 #include "presentation/picture.h"
+#include "text/language.h"
 
 #include <functional>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace quorvane {
@@ -27,6 +29,16 @@ using BitmapDecoder = std::function<Picture(std::span<const unsigned char> bytes
 
 // Finds and decodes one named picture. Throws PictureError naming the picture.
 Picture loadPicture(const PictureFinder& find, const BitmapDecoder& decode, std::string_view name);
+
+// The pictures that carry words. Each is drawn in Russian under its own name and in English
+// under the same name followed by englishSuffix ("MENU_en"), at the same size.
+inline constexpr const char* picturesWithWords[] = {"MENU", "help", "pausa", "sopernik",
+                                                    "ozhidanie"};
+inline constexpr std::string_view englishSuffix = "_en";
+
+// The name of the picture to show for `name` in `language`: the English one where `find` has
+// it, the Russian one (`name` itself) otherwise.
+std::string pictureNameIn(Language language, std::string_view name, const PictureFinder& find);
 
 // The pictures, named as the drawing steps use them. Catalogue pictures never change once
 // loaded; `overlay` is reloaded with `pausa` or `winRaund` whenever one of them is shown,

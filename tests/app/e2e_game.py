@@ -10,6 +10,9 @@
                           --scale 2
   e2e_game.py late  EXE   ticks that run late (--scale 8, software renderer) still let Esc
                           and SIGTERM through at once
+  e2e_game.py language EXE  the menu and help in the locale's language (English for
+                          en_US.UTF-8, Russian for C) or the settings' one, pixel for pixel
+                          as the pictures in assets/pictures
 
 Every wait polls with a deadline; nothing waits for ever. Exits 77 (skipped) when there is
 no Xvfb, 0 when every check passed, 1 otherwise.
@@ -322,6 +325,108 @@ def audio_peak(path, start=0):
 
 
 # ---------------------------------------------------------------------------------------
+
+PICTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets",
+                        "pictures")
+
+
+def read_bmp(name):
+    """A picture of assets/pictures as (width, height, rows of (r, g, b) from the top): the
+    uncompressed 8-bit (palette) and 24-bit bitmaps the generator writes."""
+    with open(os.path.join(PICTURES, name + ".bmp"), "rb") as f:
+        data = f.read()
+    if data[:2] != b"BM":
+        raise Failure(name + ": not a bitmap")
+    offset = int.from_bytes(data[10:14], "little")
+    header = int.from_bytes(data[14:18], "little")
+    width = int.from_bytes(data[18:22], "little", signed=True)
+    height = int.from_bytes(data[22:26], "little", signed=True)
+    bits = int.from_bytes(data[28:30], "little")
+    compression = int.from_bytes(data[30:34], "little")
+    if compression != 0 or bits not in (8, 24) or width <= 0 or height == 0:
+        raise Failure("%s: %d bits, compression %d: not read here" % (name, bits, compression))
+    palette = []
+    if bits == 8:
+        colours = int.from_bytes(data[46:50], "little") or 256
+        at = 14 + header
+        palette = [(data[at + 4 * i + 2], data[at + 4 * i + 1], data[at + 4 * i])
+                   for i in range(colours)]
+    stride = (width * bits // 8 + 3) // 4 * 4
+    rows = []
+    for stored in range(abs(height)):
+        start = offset + stored * stride
+        if bits == 8:
+            row = [palette[i] for i in data[start:start + width]]
+        else:
+            row = [(data[start + 3 * x + 2], data[start + 3 * x + 1], data[start + 3 * x])
+                   for x in range(width)]
+        rows.append(row)
+    if height > 0:
+        rows.reverse()  # stored bottom-up
+    return width, abs(height), rows
+
+
+def differs_from_picture(shot, picture, leave_out=None):
+    """How many pixels of the shot differ from the picture, laid at the window's corner,
+    leaving out the rectangle leave_out = (x0, y0, x1, y1), corners included."""
+    width, height, rows = picture
+    changed = 0
+    for y in range(height):
+        for x in range(width):
+            if leave_out and leave_out[0] <= x <= leave_out[2] and leave_out[1] <= y <= leave_out[3]:
+                continue
+            if shot.at(x, y) != rows[y][x]:
+                changed += 1
+    return changed
+
+
+def test_language(exe, workdir):
+    xvfb = Xvfb()
+    # The menu's frame round entry 1 covers this rectangle; everything else is the picture.
+    frame_1 = (97, 120, 204, 148)
+    pictures = {name: read_bmp(name) for name in ("MENU", "MENU_en", "help", "help_en")}
+    try:
+        cases = (
+            # No settings file: the locale decides; C is the game's own language.
+            ("LANG=en_US.UTF-8", {"LANG": "en_US.UTF-8"}, None, "_en"),
+            ("LANG=C", {"LANG": "C"}, None, ""),
+            # The settings' language comes before the locale's.
+            ("LANG=en_US.UTF-8, language = \"ru\"", {"LANG": "en_US.UTF-8"},
+             '[game]\nlanguage = "ru"\n', ""),
+            ("LANG=C, language = \"en\"", {"LANG": "C"}, '[game]\nlanguage = "en"\n', "_en"),
+        )
+        for number, (what, locale, settings, suffix) in enumerate(cases):
+            home = os.path.join(workdir, "run%d" % number)
+            os.makedirs(os.path.join(home, "config", "quorvane"))
+            if settings is not None:
+                with open(os.path.join(home, "config", "quorvane", "settings.toml"), "w") as f:
+                    f.write(settings)
+            game = Game(exe, xvfb.display, home,
+                        env={"LC_ALL": "", "LC_MESSAGES": "", **locale})
+            with game:
+                game.open()
+                wait_entry(game, 1, "%s: the menu with entry 1 framed" % what)
+                menu = pictures["MENU" + suffix]
+                other = pictures["MENU" + ("" if suffix else "_en")]
+                shot = wait_for("the whole menu", lambda: (lambda s: s if differs_from_picture(
+                    s, menu, frame_1) == 0 else None)(game.grab()))
+                check(differs_from_picture(shot, other, frame_1) > 100,
+                      "%s: the menu is MENU%s.bmp pixel for pixel, not the other one"
+                      % (what, suffix))
+                game.key("Down")
+                wait_entry(game, 2, "%s: Down frames entry 2" % what)
+                game.key("Return")
+                help_picture = pictures["help" + suffix]
+                wait_for("the help picture", lambda: differs_from_picture(
+                    game.grab(), help_picture) == 0)
+                check(True, "%s: the help is help%s.bmp pixel for pixel" % (what, suffix))
+                game.key("Escape")
+                wait_entry(game, 2, "%s: Esc returns to the menu" % what)
+                game.key("Down", "Return")
+                check(game.wait_exit() == 0, "%s: entry 3 ends the program" % what)
+    finally:
+        xvfb.close()
+
 
 def test_cli(exe, workdir):
     def run(args, env_drop=(), timeout=20):
@@ -767,7 +872,7 @@ def run_mode(doc, modes, tools, prefix, headless=(), programs=1):
 
 def main():
     modes = {"cli": test_cli, "play": test_play, "quiet": test_quiet, "stop": test_stop,
-             "late": test_late}
+             "late": test_late, "language": test_language}
     return run_mode(__doc__, modes, ("xdotool", "import"), "quorvane-e2e-", headless=("cli",))
 
 

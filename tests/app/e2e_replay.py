@@ -203,8 +203,11 @@ def test_record(exe, sim, workdir):
 
 def watch_replay(exe, sim, xvfb, workdir, path, text):
     audio = os.path.join(workdir, "replay-audio.raw")
+    # The simulator draws the game's own (Russian) pictures, so the game watches in Russian
+    # too, whatever the locale of the run: its last picture is compared with the simulator's.
     watch = Game(exe, xvfb.display, workdir, args=["--replay", path],
-                 env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": audio})
+                 env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": audio,
+                      "LC_ALL": "", "LC_MESSAGES": "", "LANG": "C"})
     stem = os.path.basename(path)[:-len(".qvr")]
     with watch:
         watch.window = watch.find_window(r"replay")

@@ -442,6 +442,90 @@ TEST(ClockText, BlankMinutesColonTwoDigitSecondsBlank) {
     }
 }
 
+// A language chosen takes effect at the next drawing of each picture with words, and only
+// those: the banners have no words and stay as they are.
+TEST_F(Drawing, InEnglishEveryPictureWithWordsIsTheEnglishOneUntilRussianComesBack) {
+    const auto menuShowing = [this](const char* menu, const char* labels, int level) {
+        Picture expected = pic(menu);
+        overlaySprite(expected, pic("menuramka"), pic("menuramkamaska"), 0, 0, 108, 29, 97, 150);
+        copyRectangle(expected, 0, 212, 304, 34, pic(labels), 0, 34 * level, CopyMode::replace);
+        return expected;
+    };
+    const auto helpShowing = [this](const char* help, const char* band) {
+        Picture expected = crop(pic(help), 0, 0, 304, 364);
+        copyRectangle(expected, 0, 306, 304, 58, pic(band), 0, 0, CopyMode::replace);
+        return expected;
+    };
+    st.screen = Screen::menu;
+    st.menuItem = 2;
+    painter.showOpponent(1); // loaded in Russian, before the switch
+    painter.showWaiting(true);
+    painter.drawMenuOrHelp();
+    EXPECT_EQ(painter.image, menuShowing("MENU", "sopernik", 1));
+
+    struct Step {
+        Language language;
+        const char* menu;
+        const char* labels;
+        const char* help;
+        const char* band;
+        const char* pause;
+    };
+    const Step steps[] = {
+        {Language::english, "MENU_en", "sopernik_en", "help_en", "ozhidanie_en", "pausa_en"},
+        {Language::russian, "MENU", "sopernik", "help", "ozhidanie", "pausa"},
+        {Language::english, "MENU_en", "sopernik_en", "help_en", "ozhidanie_en", "pausa_en"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.menu);
+        painter.setLanguage(step.language);
+        st.screen = Screen::menu;
+        painter.drawMenuOrHelp();
+        EXPECT_EQ(painter.image, menuShowing(step.menu, step.labels, 1));
+        st.screen = Screen::help;
+        painter.drawMenuOrHelp();
+        EXPECT_EQ(painter.image, helpShowing(step.help, step.band));
+
+        st.screen = Screen::battle;
+        painter.composeFrame();
+        const Picture frame = painter.image;
+        painter.drawPauseBand();
+        Picture paused = frame;
+        copyRectangle(paused, 0, 165, 304, 30, pic(step.pause), 0, 0, CopyMode::replace);
+        EXPECT_EQ(painter.image, paused);
+        painter.drawRoundBanner(Banner::player1Won);
+        copyRectangle(paused, 0, 160, 304, 49, pic("winRaund"), 0, 0, CopyMode::replace);
+        EXPECT_EQ(painter.image, paused);
+    }
+}
+
+TEST(DrawingInEnglish, PicturesLoadInTheLanguageChosenAndFallBackToRussian) {
+    test::FixtureArt art;
+    // Without an English pause band the Russian one is shown.
+    art.files.erase(test::FixtureArt::lowerCase("pausa_en"));
+    MatchState st{};
+    st.arenaLast = 18;
+    Painter painter(st, decodeBitmap, art.finder());
+    painter.setLanguage(Language::english);
+    painter.loadPictures();
+    EXPECT_EQ(painter.pics.menu, art["MENU_en"]);
+    EXPECT_EQ(painter.pics.help, art["help_en"]);
+    EXPECT_EQ(art.lookups["menu"], 0) << "the Russian menu is never decoded";
+
+    // Drawn at once in the language it was loaded in: nothing is loaded again.
+    const int menuLookups = art.lookups["menu_en"];
+    st.screen = Screen::menu;
+    st.menuItem = 1;
+    painter.drawMenuOrHelp();
+    EXPECT_EQ(art.lookups["menu_en"], menuLookups);
+
+    painter.drawPauseBand();
+    EXPECT_EQ(painter.pics.overlay, art["pausa"]);
+    EXPECT_EQ(pictureNameIn(Language::english, "pausa", art.finder()), "pausa");
+    EXPECT_EQ(pictureNameIn(Language::english, "help", art.finder()), "help_en");
+    EXPECT_EQ(pictureNameIn(Language::russian, "help", art.finder()), "help");
+}
+
 TEST_F(Drawing, EveryStepPresentsOnce) {
     st.screen = Screen::menu;
     st.menuItem = 1;

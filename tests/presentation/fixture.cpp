@@ -146,6 +146,12 @@ FixtureArt::FixtureArt() {
         pictures[p.mask] = noiseMask(p.w, p.h, seed++);
         pictures[p.colour] = spriteColour(pictures[p.mask], seed++);
     }
+    // The English pictures with words, the size of the Russian ones, noise of their own.
+    for (const char* name : picturesWithWords) {
+        const Picture& russian = pictures.at(name);
+        pictures[std::string(name) + std::string(englishSuffix)] =
+            noise(russian.width(), russian.height(), seed++);
+    }
 
     // The clock strip: a box-coloured cell per glyph with a pattern of white ink of its own;
     // the blank has none. Widths differ, as in a real proportional font.

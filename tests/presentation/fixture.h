@@ -1,7 +1,8 @@
 // A stand-in picture set for the drawing tests: every picture of the catalogue at its real
-// size, filled with seeded noise so that a tile taken from the wrong place never matches by
-// chance, sprite pairs that keep the mask rule, and a small clock font. The pictures go through
-// real bitmap bytes, so the tests exercise the decoder as the game does.
+// size (those with words also in English, "MENU_en"), filled with seeded noise so that a tile taken
+// from the wrong place never matches by chance, sprite pairs that keep the mask rule, and a small
+// clock font. The pictures go through real bitmap bytes, so the tests exercise the decoder as the
+// game does.
 #pragma once
 
 #include "presentation/clock_text.h"

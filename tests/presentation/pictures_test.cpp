@@ -1,5 +1,6 @@
 // Decoding the embedded bitmaps and loading the picture set.
 #include "assets/assets.h"
+#include "assets/embedded.h"
 #include "platform/bitmap.h"
 #include "presentation/painter.h"
 #include "presentation/pictures.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace quorvane {
@@ -103,6 +105,32 @@ TEST(LoadOverlay, ReloadsThePictureEveryTimeItIsShown) {
     painter.drawRoundBanner(Banner::player2Won);
     EXPECT_EQ(art.lookups["pausa"] - pausaBefore, 2);
     EXPECT_EQ(art.lookups["winraund"] - bannerBefore, 2);
+}
+
+// Every picture with words has its English one beside it, of the same size and really
+// different; and no other picture has one (a stray English picture would never be shown).
+TEST(GamePictures, EveryPictureWithWordsHasAnEnglishOneOfTheSameSize) {
+    if (assets::find("MENU").empty())
+        GTEST_SKIP() << "the game's pictures are not built in yet";
+    for (const char* name : picturesWithWords) {
+        SCOPED_TRACE(name);
+        const std::string english = std::string(name) + std::string(englishSuffix);
+        ASSERT_FALSE(assets::find(english).empty());
+        const Picture russianPicture = decodeBitmap(assets::find(name));
+        const Picture englishPicture = decodeBitmap(assets::find(english));
+        EXPECT_EQ(englishPicture.width(), russianPicture.width());
+        EXPECT_EQ(englishPicture.height(), russianPicture.height());
+        EXPECT_NE(englishPicture, russianPicture);
+    }
+    for (std::size_t i = 0; i < assets::detail::entryCount; ++i) {
+        const std::string_view name = assets::detail::entries[i].name;
+        if (!name.ends_with(englishSuffix))
+            continue;
+        const std::string_view russian = name.substr(0, name.size() - englishSuffix.size());
+        EXPECT_TRUE(
+            std::ranges::any_of(picturesWithWords, [&](const char* n) { return russian == n; }))
+            << name << " is not a picture with words";
+    }
 }
 
 // The game's own pictures, once they are built into the program.

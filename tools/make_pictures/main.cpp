@@ -54,11 +54,17 @@ int main(int argc, char** argv) {
         }
         std::filesystem::create_directories(dir);
 
-        write8(dir, "MENU", menuScreen());
+        // The pictures with words: the Russian ones under their own names, the English ones
+        // under the same names followed by "_en" (MENU_en.bmp).
+        for (const Language language : {Language::russian, Language::english}) {
+            const std::string suffix = language == Language::russian ? "" : "_en";
+            write8(dir, "MENU" + suffix, menuScreen(language));
+            write8(dir, "help" + suffix, helpScreen(language));
+            write8(dir, "sopernik" + suffix, opponentLabels(language));
+            write8(dir, "ozhidanie" + suffix, waitingBand(language));
+            write8(dir, "pausa" + suffix, pauseBand(language));
+        }
         writePair(dir, "menuramka", "menuramkamaska", menuFrame());
-        write8(dir, "help", helpScreen());
-        write8(dir, "sopernik", opponentLabels());
-        write8(dir, "ozhidanie", waitingBand());
         write8(dir, "shapka", headerBand());
         writePair(dir, "kubok", "kubokMaska", cup());
         writePair(dir, "bomber1", "bomber1mask", playerSheet(1));
@@ -72,7 +78,6 @@ int main(int argc, char** argv) {
         write8(dir, "bonusF", bonusSheet(1));
         writePair(dir, "b1boom", "b1boomMask", deathSheet(1));
         writePair(dir, "b2boom", "b2boomMask", deathSheet(2));
-        write8(dir, "pausa", pauseBand());
         write24(dir, "winRaund", roundBanners());
         writeFile(dir + "/icon.bmp", encodeBmp32(icon()));
         std::filesystem::create_directories(icons);

@@ -24,6 +24,19 @@ void require(bool ok, const std::string& what) {
     }
 }
 
+// The words of a picture in the language it is drawn in.
+const char* say(Language language, const char* russian, const char* english) {
+    return language == Language::russian ? russian : english;
+}
+
+// Lettering that must keep between two columns, as the keys and the other lettering of its
+// picture leave room for it.
+void requireBetween(const InkBox& box, int left, int right, const std::string& what) {
+    require(box.left >= left && box.right <= right,
+            what + " spans x " + std::to_string(box.left) + ".." + std::to_string(box.right) +
+                ", outside " + std::to_string(left) + ".." + std::to_string(right));
+}
+
 // The game's title: white letters with a fiery outline and a shadow, filling rows 26 to 91.
 void drawTitle(Image& screen) {
     const int top = 26, bottom = 91, outline = 2, shadowDown = 3, shadowRight = 2;
@@ -148,19 +161,21 @@ Image headerBand() {
     return Image(304, 31, headerNavy);
 }
 
-Image menuScreen() {
+Image menuScreen(Language language) {
     Image screen(304, 364, headerNavy);
     drawTitle(screen);
 
-    // The three entries: grey capitals 15 rows high, centred between x 105 and 196.
+    // The three entries: grey capitals 15 rows high, centred between x 105 and 196 (the
+    // Russian ones' descenders reach lower, still inside the frame round the entry).
     const Font entries("DejaVuSans.ttf", 20);
     struct Entry {
         const char* text;
         int top;
         int lastRow;
     };
-    const Entry list[3] = {{"СТАРТ", 128, 142}, {"ПОМОЩЬ", 157, 174}, {"ВЫХОД", 187, 204}};
-    for (const Entry& e : list) {
+    const Entry russian[3] = {{"СТАРТ", 128, 142}, {"ПОМОЩЬ", 157, 174}, {"ВЫХОД", 187, 204}};
+    const Entry english[3] = {{"START", 128, 142}, {"HELP", 157, 171}, {"EXIT", 187, 201}};
+    for (const Entry& e : language == Language::russian ? russian : english) {
         const InkBox box = drawText(screen, entries, e.text, 151, 0, e.top, menuGrey, -2, true);
         require(box.left >= 105 && box.right <= 196, std::string(e.text) + " spans x " +
                                                          std::to_string(box.left) + ".." +
@@ -182,18 +197,21 @@ Image menuScreen() {
     return screen;
 }
 
-Image opponentLabels() {
+Image opponentLabels(Language language) {
     Image strip(304, 3 * opponentLabelHeight, headerNavy);
     const Font line("DejaVuSans.ttf", 12);
     const Font level("DejaVuSans-Bold.ttf", 12);
-    const char* levels[3] = {"уровень: лёгкий", "уровень: средний", "уровень: сильный"};
+    const char* const russian[3] = {"уровень: лёгкий", "уровень: средний", "уровень: сильный"};
+    const char* const english[3] = {"level: easy", "level: normal", "level: hard"};
+    const char* const* levels = language == Language::russian ? russian : english;
+    const char* player2 = say(language, "◄  Игрок 2 — компьютер  ►", "◄  Player 2 — computer  ►");
     for (int i = 0; i < 3; ++i) {
         const int top = i * opponentLabelHeight;
-        const InkBox who =
-            drawText(strip, line, "◄  Игрок 2 — компьютер  ►", 152, 0, top + 3, white);
+        const InkBox who = drawText(strip, line, player2, 152, 0, top + 3, white);
         const InkBox how = drawText(strip, level, levels[i], 152, 0, top + 19, levelGold);
         require(who.top >= top && how.bottom < top + opponentLabelHeight,
                 std::string(levels[i]) + " leaves its band");
+        requireBetween(who, 4, 299, player2);
     }
     // Between the last entry (row 204) and the arena strip (row 256) of the menu.
     require(opponentLabelTop > 204 && opponentLabelTop + opponentLabelHeight <= 256,
@@ -201,21 +219,25 @@ Image opponentLabels() {
     return strip;
 }
 
-Image waitingBand() {
+Image waitingBand(Language language) {
     Image band(304, waitingBandHeight, headerNavy);
     const Font title("DejaVuSans-Bold.ttf", 14);
     const Font text("DejaVuSans.ttf", 12);
-    const InkBox waiting = drawText(band, title, "Ожидание соперника…", 152, 0, 8, levelGold);
-    const InkBox cancel = drawText(band, text, "Esc — отмена", 152, 0, 34, white);
+    const InkBox waiting =
+        drawText(band, title, say(language, "Ожидание соперника…", "Waiting for the other player…"),
+                 152, 0, 8, levelGold);
+    const InkBox cancel =
+        drawText(band, text, say(language, "Esc — отмена", "Esc — cancel"), 152, 0, 34, white);
     require(waiting.top >= 0 && cancel.bottom < waitingBandHeight,
             "the waiting band's lettering leaves the band");
+    requireBetween(waiting, 4, 299, "the waiting band's title");
     // Below the bomb keys' row of the help picture (rows 256 to 275 and their caption).
     require(waitingBandTop > 290 && waitingBandTop + waitingBandHeight <= 364,
             "the waiting band leaves the foot of the help picture");
     return band;
 }
 
-Image helpScreen() {
+Image helpScreen(Language language) {
     Image screen(304, 364, headerNavy);
     drawTitle(screen);
     const Font caption("DejaVuSans-Bold.ttf", 14);
@@ -225,9 +247,15 @@ Image helpScreen() {
     // The two players either side of the caption, each named below.
     drawSprite(screen, scaled(playerFigure(1), 2), 22, 100);
     drawSprite(screen, mirrored(scaled(playerFigure(2), 2)), 304 - 22 - 34, 100);
-    drawText(screen, caption, "Управление", 152, 0, 114, white);
-    drawText(screen, text, "Игрок 1", 39, 0, 150, captionGrey);
-    drawText(screen, text, "Игрок 2", 304 - 39, 0, 150, captionGrey);
+    requireBetween(
+        drawText(screen, caption, say(language, "Управление", "Controls"), 152, 0, 114, white),
+        22 + 34 + 4, 304 - 22 - 34 - 5, "the help's caption");
+    requireBetween(
+        drawText(screen, text, say(language, "Игрок 1", "Player 1"), 39, 0, 150, captionGrey), 2,
+        151, "player 1's name");
+    requireBetween(
+        drawText(screen, text, say(language, "Игрок 2", "Player 2"), 304 - 39, 0, 150, captionGrey),
+        152, 301, "player 2's name");
 
     // Running: T above F G H for player 1, the arrows for player 2, the caption between them.
     const int k = 19, gap = 2;
@@ -241,17 +269,30 @@ Image helpScreen() {
     drawKey(screen, keys, p2, runTop + k + gap, k, k, "←");
     drawKey(screen, keys, p2 + k + gap, runTop + k + gap, k, k, "↓");
     drawKey(screen, keys, p2 + 2 * (k + gap), runTop + k + gap, k, k, "→");
-    drawText(screen, text, "Бежать на", 152, 0, runTop + 8, white);
-    drawText(screen, text, "все 4 стороны", 152, 0, runTop + 24, white);
+    // Between the two players' keys.
+    const int wordsLeft = p1 + 3 * k + 2 * gap + 4, wordsRight = p2 - 5;
+    requireBetween(
+        drawText(screen, text, say(language, "Бежать на", "Run in"), 152, 0, runTop + 8, white),
+        wordsLeft, wordsRight, "running's first line");
+    requireBetween(drawText(screen, text, say(language, "все 4 стороны", "all four directions"),
+                            152, 0, runTop + 24, white),
+                   wordsLeft, wordsRight, "running's second line");
 
     // Placing a bomb: Q and the plus of the number pad.
     const int bombTop = 256;
     drawKey(screen, keys, p1 + k + gap, bombTop, k, k, "Q");
     drawKey(screen, keys, p2 + k + gap, bombTop, k, k, "+");
-    drawText(screen, text, "Ставить бомбу", 152, 0, bombTop + 5, white);
+    requireBetween(drawText(screen, text, say(language, "Ставить бомбу", "Drop a bomb"), 152, 0,
+                            bombTop + 5, white),
+                   wordsLeft, wordsRight, "the bomb's line");
 
-    drawText(screen, text, "Нажмите Escape для возврата", 152, 0, 318, white);
-    drawText(screen, text, "в главное меню", 152, 0, 334, white);
+    requireBetween(drawText(screen, text,
+                            say(language, "Нажмите Escape для возврата", "Press Escape to return"),
+                            152, 0, 318, white),
+                   4, 299, "the way back's first line");
+    requireBetween(drawText(screen, text, say(language, "в главное меню", "to the main menu"), 152,
+                            0, 334, white),
+                   4, 299, "the way back's second line");
     return screen;
 }
 
@@ -280,7 +321,7 @@ Sprite menuFrame() {
     return frame;
 }
 
-Image pauseBand() {
+Image pauseBand(Language language) {
     Image band(304, 31, headerNavy);
     // Thin rules along the edges set the band off from the arena under it.
     for (int x = 0; x < 304; ++x) {
@@ -290,11 +331,19 @@ Image pauseBand() {
     const Font big("DejaVuSans-Bold.ttf", 22);
     const Font small("DejaVuSans.ttf", 11);
     const Font smallBold("DejaVuSans-Bold.ttf", 11);
-    drawText(band, big, "ПАУЗА", 152, 0, 7, white);
+    const InkBox title = drawText(band, big, say(language, "ПАУЗА", "PAUSE"), 152, 0, 7, white);
     drawText(band, smallBold, "F10", 44, 0, 4, white);
-    drawText(band, small, "Выход в меню", 44, 0, 17, captionGrey);
+    const InkBox quit = drawText(band, small, say(language, "Выход в меню", "Quit to menu"), 44, 0,
+                                 17, captionGrey);
     drawText(band, smallBold, "Enter", 260, 0, 4, white);
-    drawText(band, small, "Продолжить", 260, 0, 17, captionGrey);
+    const InkBox resume =
+        drawText(band, small, say(language, "Продолжить", "Continue"), 260, 0, 17, captionGrey);
+    // Each side's words keep clear of the title and of the band's ends; the rule under the
+    // band is row 29.
+    requireBetween(quit, 2, title.left - 4, "the way out of the pause");
+    requireBetween(resume, title.right + 4, 301, "the way back to the battle");
+    require(quit.bottom < 29 && resume.bottom < 29 && title.bottom < 29,
+            "the pause band's lettering reaches its rule");
     return band;
 }
 

@@ -1,6 +1,7 @@
 // The full-screen pictures, the bands, the menu frame and the clock's glyph strip.
 #pragma once
 
+#include "text/language.h"
 #include "tools/make_pictures/canvas.h"
 
 #include <string>
@@ -8,22 +9,26 @@
 
 namespace makepictures {
 
-Image menuScreen();
-Image helpScreen();
+using quorvane::Language;
+
+// The pictures with words are drawn once per language, with the same layout: the game's own
+// Russian ones and the English ones, which the game chooses by the language it speaks.
+Image menuScreen(Language language);
+Image helpScreen(Language language);
 // What the menu shows under its entries while player 2 is the computer's: one band per level
 // (easy, normal, hard), each opponentLabelHeight rows, drawn at menu row opponentLabelTop.
 constexpr int opponentLabelHeight = 34;
 constexpr int opponentLabelTop = 212;
-Image opponentLabels();
+Image opponentLabels(Language language);
 // What the help picture shows at its foot while an online game waits for the other player, in
 // place of its way back to the menu: waitingBandHeight rows from row waitingBandTop.
 constexpr int waitingBandHeight = 58;
 constexpr int waitingBandTop = 306;
-Image waitingBand();
+Image waitingBand(Language language);
 Image headerBand();
 Image arenaBackground();
 Sprite menuFrame();
-Image pauseBand();
+Image pauseBand(Language language);
 Image roundBanners();
 
 // The clock's glyph strip: one glyph after another, each as wide as its advance.
