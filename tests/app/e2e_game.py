@@ -37,6 +37,11 @@ ARENA_TOP = 30
 
 # Sanitizer builds: the desktop libraries keep some memory to the end; that is theirs.
 ASAN = "detect_leaks=0:" + os.environ.get("ASAN_OPTIONS", "")
+# The game speaks the locale's language: each run names its own, whatever the machine's.
+# Russian by default (the game's own, as with no locale at all); runs that read the English
+# words of the caption or a box pass ENGLISH.
+RUSSIAN = {"LANG": "C"}
+ENGLISH = {"LANG": "en_US.UTF-8"}
 
 
 class Failure(Exception):
@@ -120,6 +125,9 @@ class Game:
                          "TMPDIR": workdir, "XDG_DATA_HOME": os.path.join(workdir, "data"),
                          "XDG_CONFIG_HOME": os.path.join(workdir, "config")})
         full_env.pop("WAYLAND_DISPLAY", None)
+        for name in ("LC_ALL", "LC_MESSAGES"):
+            full_env.pop(name, None)
+        full_env.update(RUSSIAN)
         full_env.update(env or {})
         self.stderr_file = open(self.stderr_path, "w")
         self.proc = subprocess.Popen([exe, *args], env=full_env, stdin=subprocess.DEVNULL,

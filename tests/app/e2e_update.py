@@ -30,7 +30,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_game import (ASAN, Failure, Game, Xvfb, box_processes,  # noqa: E402
+from e2e_game import (ASAN, ENGLISH, Failure, Game, Xvfb, box_processes,  # noqa: E402
                       check, clock_box, framed_entry, in_battle, run_mode, wait_entry,
                       wait_for)
 
@@ -157,7 +157,7 @@ class FakeBrowser:
 
 
 def start_game(exe, xvfb, workdir, host, browser, env=None):
-    env = {"QUORVANE_UPDATE_HOST": host, "SDL_AUDIODRIVER": "dummy", **(env or {})}
+    env = {"QUORVANE_UPDATE_HOST": host, "SDL_AUDIODRIVER": "dummy", **ENGLISH, **(env or {})}
     env.update(browser.env())
     return Game(exe, xvfb.display, workdir, env=env)
 
