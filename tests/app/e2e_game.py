@@ -169,7 +169,7 @@ class Game:
         """A top-level window whose _NET_WM_NAME (UTF-8) is the caption: a box whose name
         xwininfo cannot print as it is."""
         def search():
-            if self.proc.poll() is not None:
+            if self.proc is not None and self.proc.poll() is not None:
                 raise Failure("quorvane ended early with %s: %s" % (self.proc.returncode, self.stderr()))
             result = subprocess.run(["xwininfo", "-root", "-children"],
                                     env={**os.environ, "DISPLAY": self.display},
