@@ -1,5 +1,7 @@
 #include "app/app.h"
 
+#include "app/chosen_language.h"
+
 #include "platform/bitmap.h"
 #include "platform/sound.h"
 #include "presentation/pictures.h"
@@ -15,8 +17,6 @@ namespace quorvane::app {
 
 namespace {
 
-constexpr const char* soundBoxCaption = "Quorvane " QUORVANE_VERSION ": sound";
-
 TimerSchedule::time_point steadyNow() {
     return TimerSchedule::clock::now();
 }
@@ -25,17 +25,15 @@ TimerSchedule::time_point steadyNow() {
 
 App::App(const Options& options, const settings::Settings& settings,
          settings::SettingsFile* settingsFile, std::ostream& err, const ModeMaker& makeMode)
-    : options_(options), settings_(settings), err_(err), writer_(settingsFile, err),
-      log_(std::getenv("QUORVANE_TICK_LOG")), timers_(windowTimers(steadyNow)),
-      mode_(makeMode(*this)), painter_(mode_->picture(), decodeBitmap),
+    : options_(options), settings_(settings), language_(chosenLanguage(settings)), err_(err),
+      writer_(settingsFile, err), log_(std::getenv("QUORVANE_TICK_LOG")),
+      timers_(windowTimers(steadyNow)), mode_(makeMode(*this)),
+      painter_(mode_->picture(), decodeBitmap),
       window_(painter_.image, mainThread_, *this, err, [this](const char* what) { mark(what); }) {
     log_.write("start");
     painter_.present = [this] { window_.present(); };
-    // The pictures' words: the settings' language, else the locale's.
-    painter_.setLanguage(settings_.language
-                             ? *settings_.language
-                             : languageOfLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
-                                                std::getenv("LANG")));
+    // The pictures' words in the same language as the caption's and the boxes'.
+    painter_.setLanguage(language_);
     for (const std::string& line : input_.bind(settings_.keys))
         err_ << "quorvane: settings: " << line << std::endl;
     // Two players or the computer: the command line's choice, else the one last made.
@@ -174,7 +172,7 @@ void App::playCue(Cue cue) {
 void App::prepareSounds() {
     // After the first menu picture: the sounds, then the pads; neither holds up the picture.
     sound::setVolume(settings_.volume, settings_.mute);
-    sound::prepareSounds([this](const std::string& message) { soundFailed(message); });
+    sound::prepareSounds([this](const sound::Failure& failure) { soundFailed(failure); });
     window_.openPads(*mode_, settings_.pads, [this](const std::string& line) {
         err_ << "quorvane: " << line << std::endl;
     });
@@ -218,12 +216,12 @@ void App::scaleChosen(int scale) {
     writer_.saveScale(scale);
 }
 
-void App::soundFailed(const std::string& message) {
-    // Told once; the game plays on in silence.
+void App::soundFailed(const sound::Failure& failure) {
+    // Told once; the game plays on in silence. Standard error has it in English.
     if (soundReported_)
         return;
     soundReported_ = true;
-    std::string line = message;
+    std::string line = sound::failureText(failure, wordsFor(Language::english));
     for (char& c : line)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = ' ';
@@ -235,7 +233,9 @@ void App::soundFailed(const std::string& message) {
         return;
     soundBox_ = std::make_unique<QuestionProcess>(
         ownExecutable, std::vector<std::string>{"quorvane", std::string(tellArgument)});
-    soundBox_->ask(soundBoxCaption, wrapForDisplay(message), {});
+    soundBox_->ask(words()(Word::soundBoxCaption, {windowCaption}),
+                   wrapForDisplay(sound::failureText(failure, words())), {},
+                   {std::string(words()[Word::ok])});
 }
 
 std::string App::caption() const {

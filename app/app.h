@@ -13,6 +13,7 @@
 #include "app/timers.h"
 #include "platform/main_thread.h"
 #include "platform/question_process.h"
+#include "platform/sound.h"
 #include "platform/window.h"
 #include "presentation/painter.h"
 #include "settings/settings_file.h"
@@ -60,6 +61,7 @@ class App final : public ModeHost,
     void mark(const char* what) override { log_.write(what); }
     settings::Settings& settings() override { return settings_; }
     SettingsWriter& settingsWriter() override { return writer_; }
+    const Words& words() const override { return wordsFor(language_); }
     std::ostream& err() override { return err_; }
 
   private:
@@ -85,11 +87,12 @@ class App final : public ModeHost,
     void fire(TimerId timer);
     void toggleFullscreen();
     void toggleMute();
-    void soundFailed(const std::string& message);
+    void soundFailed(const sound::Failure& failure);
     std::string caption() const;
 
     Options options_;
     settings::Settings settings_;
+    Language language_; // of the pictures, the caption and the boxes
     std::ostream& err_;
     SettingsWriter writer_;
     TickLog log_;

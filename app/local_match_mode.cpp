@@ -23,7 +23,8 @@ LocalMatchMode::LocalMatchMode(ModeHost& host)
               UpdatePrompt::Hooks{
                   [&host](std::function<void()> work) { host.post(std::move(work)); },
                   [this] { return screens_.st.screen != Screen::battle && host_.running(); },
-                  [&host](const char* what) { host.mark(what); }, ownExecutable}) {
+                  [&host](const char* what) { host.mark(what); }, ownExecutable,
+                  [&host]() -> const Words& { return host.words(); }}) {
     recorder_.attach(screens_);
     // The menu screen with entry 1 selected.
     screens_.openMenu();

@@ -12,6 +12,7 @@
 #include "platform/pad_listener.h"
 #include "presentation/painter.h"
 #include "settings/settings.h"
+#include "text/words.h"
 
 #include <functional>
 #include <iosfwd>
@@ -48,6 +49,8 @@ class ModeHost {
     virtual void mark(const char* what) = 0;
     virtual settings::Settings& settings() = 0;
     virtual SettingsWriter& settingsWriter() = 0;
+    // The words of the caption and the boxes, in the language chosen at start.
+    virtual const Words& words() const = 0;
     virtual std::ostream& err() = 0;
 };
 

@@ -23,7 +23,7 @@ OnlineMode::OnlineMode(ModeHost& host, bool hosting, const net::Endpoint& endpoi
                                     host.painter().showWaiting(false);
                                     host.painter().drawMenuOrHelp();
                                 },
-                                ownExecutable}),
+                                ownExecutable, host.words().language()}),
       deadline_{[this] { return online_.nextDeadline(); }, [this] { update(); }} {}
 
 void OnlineMode::begin() {

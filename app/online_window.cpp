@@ -14,7 +14,7 @@ constexpr auto farewellTime = std::chrono::seconds(1);
 
 } // namespace
 
-std::string onlineEndText(net::OnlineEnd end, const std::string& playMessage,
+std::string onlineEndText(const Words& words, net::OnlineEnd end, const std::string& playMessage,
                           const MatchState& match, int menuBy,
                           std::chrono::milliseconds silenceLimit, int desyncFrame) {
     if (!playMessage.empty())
@@ -23,25 +23,22 @@ std::string onlineEndText(net::OnlineEnd end, const std::string& playMessage,
     switch (end) {
     case OnlineEnd::matchOver: {
         const bool first1 = match.wins1 >= 5;
-        return "Player " + std::string(first1 ? "1" : "2") + " has won the match, " +
-               std::to_string(first1 ? match.wins1 : match.wins2) + " rounds to " +
-               std::to_string(first1 ? match.wins2 : match.wins1) + ".";
+        return words(Word::onlineWon,
+                     {first1 ? "1" : "2", std::to_string(first1 ? match.wins1 : match.wins2),
+                      std::to_string(first1 ? match.wins2 : match.wins1)});
     }
     case OnlineEnd::quitToMenu:
-        return "Player " + std::to_string(menuBy) + " has given the match up.";
+        return words(Word::onlineGivenUp, {std::to_string(menuBy)});
     case OnlineEnd::peerLeft:
-        return "The other player has left the match.";
+        return words(Word::onlinePeerLeft);
     case OnlineEnd::peerSilent:
-        return "Nothing has come from the other player for " +
-               std::to_string(silenceLimit.count() / 1000) + " seconds; the match has stopped.";
+        return words(Word::onlinePeerSilent, {std::to_string(silenceLimit.count() / 1000)});
     case OnlineEnd::connectionLost:
-        return "The connection to the other player was lost; the match has stopped.";
+        return words(Word::onlineConnectionLost);
     case OnlineEnd::desync:
-        return "The two machines no longer agree on the match (the check of frame " +
-               std::to_string(desyncFrame) + " differs); the match has stopped.";
+        return words(Word::onlineDesync, {std::to_string(desyncFrame)});
     case OnlineEnd::badPeer:
-        return "The other side keeps sending packets this game cannot accept; the match has "
-               "stopped.";
+        return words(Word::onlineBadPeer);
     default:
         return playMessage;
     }
@@ -54,13 +51,14 @@ OnlineWindow::OnlineWindow(bool host, const net::Endpoint& endpoint, int inputDe
     options_.inputDelay = inputDelay;
 }
 
-std::string OnlineWindow::endText() const {
+std::string OnlineWindow::endText(const Words& words) const {
     if (!play_)
         return {};
     const net::RollbackSession* session = play_->session();
     const net::OnlineState confirmed = match_.confirmedState();
-    return onlineEndText(play_->end(), play_->endMessage(), confirmed.match, confirmed.menuBy,
-                         options_.silenceLimit, session ? session->desyncFrame() : 0);
+    return onlineEndText(words, play_->end(), play_->endMessage(words), confirmed.match,
+                         confirmed.menuBy, options_.silenceLimit,
+                         session ? session->desyncFrame() : 0);
 }
 
 OnlineWindow::~OnlineWindow() {
@@ -141,8 +139,8 @@ void OnlineWindow::ended() {
     }
     if (!play_->session() && outputs_.waitOver)
         outputs_.waitOver();
-    const std::string text = endText();
-    outputs_.err << "quorvane: " << text << std::endl;
+    // Standard error in English, the box in the player's language.
+    outputs_.err << "quorvane: " << endText(wordsFor(Language::english)) << std::endl;
     if (outputs_.boxProgram.empty()) {
         outputs_.close();
         return;
@@ -150,8 +148,10 @@ void OnlineWindow::ended() {
     // The box is news: when it is closed, or cannot be shown, the program ends.
     box_ = std::make_unique<QuestionProcess>(
         outputs_.boxProgram, std::vector<std::string>{"quorvane", std::string(tellArgument)});
-    box_->ask(std::string(windowCaption) + ": online", wrapForDisplay(text),
-              [this](QuestionAnswer) { outputs_.post([this] { outputs_.close(); }); });
+    const Words& words = wordsFor(outputs_.language);
+    box_->ask(words(Word::onlineBoxCaption, {windowCaption}), wrapForDisplay(endText(words)),
+              [this](QuestionAnswer) { outputs_.post([this] { outputs_.close(); }); },
+              {std::string(words[Word::ok])});
 }
 
 void OnlineWindow::close(net::Time now) {
@@ -175,16 +175,18 @@ void OnlineWindow::close(net::Time now) {
 }
 
 std::string OnlineWindow::caption() const {
-    std::string text = !play_ ? (host_ ? "Waiting for the other player" : "Connecting")
-                       : play_->status() == net::OnlineStatus::ended ? endText()
-                                                                     : play_->statusText();
+    const Words& words = wordsFor(outputs_.language);
+    std::string text =
+        !play_ ? std::string(words[host_ ? Word::onlineWaiting : Word::onlineConnecting])
+        : play_->status() == net::OnlineStatus::ended ? endText(words)
+                                                      : play_->statusText(words);
     if (!text.empty() && text.back() == '.')
         text.pop_back();
     if (play_ && (play_->status() == net::OnlineStatus::waitingForPeer ||
                   play_->status() == net::OnlineStatus::connecting))
-        text += " (Esc gives up)";
+        text += words[Word::onlineGiveUp];
     else if (play_ && play_->stalled(lastUpdate_))
-        text = "Waiting for the other player (Esc leaves)";
+        text = words[Word::onlineStalled];
     return text;
 }
 

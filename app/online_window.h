@@ -33,6 +33,7 @@
 #include "net/online_play.h"
 #include "net/online_replay.h"
 #include "platform/question_process.h"
+#include "text/words.h"
 
 #include <array>
 #include <functional>
@@ -45,9 +46,10 @@ namespace quorvane::app {
 
 // What the end of an online match says, in the window's caption, on standard error and in the
 // box: OnlinePlay's own message when it has one (the connection, the handshake, the other
-// machine's word), else the words for the end the session or the match came to. `match`: the
-// match as confirmed; `silenceLimit`: the session's; `desyncFrame`: the check that differed.
-std::string onlineEndText(net::OnlineEnd end, const std::string& playMessage,
+// machine's word; in the same words), else `words` for the end the session or the match came
+// to. `match`: the match as confirmed; `silenceLimit`: the session's; `desyncFrame`: the check
+// that differed.
+std::string onlineEndText(const Words& words, net::OnlineEnd end, const std::string& playMessage,
                           const MatchState& match, int menuBy,
                           std::chrono::milliseconds silenceLimit, int desyncFrame);
 
@@ -68,6 +70,8 @@ class OnlineWindow final {
         std::function<void()> waitOver;
         // The game's executable, started again to show the end's box; empty: no box.
         std::string boxProgram;
+        // The caption's and the box's (standard error keeps English).
+        Language language = Language::english;
     };
 
     // `host`: wait for a player on `endpoint`; else join the game there.
@@ -107,8 +111,8 @@ class OnlineWindow final {
     std::string caption() const;
     // The program's exit status.
     int exitStatus() const;
-    // Once the match has ended: what its end says.
-    std::string endText() const;
+    // Once the match has ended: what its end says, in those words.
+    std::string endText(const Words& words) const;
 
   private:
     void afterUpdate();

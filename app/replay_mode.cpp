@@ -41,13 +41,14 @@ void ReplayMode::timerFired(TimerId timer) {
 }
 
 std::optional<std::string> ReplayMode::caption() const {
-    std::string text = "replay " + name_;
+    const Words& words = host_.words();
+    std::string text = words(Word::replayCaption, {name_});
     if (playback_->ended())
-        text += " (end)";
+        text += words[Word::replayEnded];
     else if (paused_)
-        text += " (paused)";
+        text += words[Word::replayPaused];
     else if (fast_)
-        text += " (4\u00D7)";
+        text += words[Word::replayFast];
     return text;
 }
 

@@ -48,9 +48,11 @@ void UpdatePrompt::askWhenFree() {
     hooks_.mark("question");
     question_ = std::make_unique<QuestionProcess>(
         hooks_.boxProgram, std::vector<std::string>{"quorvane", std::string(askYesNoArgument)});
+    const Words& words = hooks_.words();
     question_->ask(
-        confirmCaption, questionForDisplay(check_.message()),
-        [this](QuestionAnswer answer) { hooks_.post([this, answer] { answered(answer); }); });
+        words[Word::updateCaption], questionForDisplay(check_.message(), words),
+        [this](QuestionAnswer answer) { hooks_.post([this, answer] { answered(answer); }); },
+        {std::string(words[Word::yes]), std::string(words[Word::no])});
 #endif
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/question_process.h"
+#include "text/words.h"
 #if QUORVANE_UPDATE_CHECK
 #include "update/update_check.h"
 #endif
@@ -27,6 +28,10 @@ class UpdatePrompt {
         std::function<void(const char*)> mark;
         // The game's executable, started again to show the box.
         const char* boxProgram;
+        // The box's words, in the language of the moment it is asked.
+        std::function<const Words&()> words = []() -> const Words& {
+            return wordsFor(Language::english);
+        };
     };
 
     // `enabled`: the settings' choice; off, start() does nothing.

@@ -66,9 +66,6 @@ bool looksLikeIPv6(std::string_view host) {
     return host.find(':') != std::string_view::npos;
 }
 
-const char* const ipv6Refused =
-    "IPv6 addresses are not supported: the network library (ENet 1.3.17) speaks IPv4 only.";
-
 std::optional<std::uint32_t> dottedAddress(const std::string& name) {
     in_addr address{};
     if (inet_pton(AF_INET, name.c_str(), &address) == 1)
@@ -76,16 +73,27 @@ std::optional<std::uint32_t> dottedAddress(const std::string& name) {
     return std::nullopt;
 }
 
-// The system's look-up of a name (IPv4 only). It may take seconds.
-std::optional<std::uint32_t> systemResolver(const std::string& name, std::string& error) {
+using Wording = std::function<std::string(const Words&)>;
+
+Wording say(Word word) {
+    return [word](const Words& words) { return words(word); };
+}
+
+Wording noAddressFor(const std::string& name) {
+    return [name = printable(name)](const Words& words) {
+        return words(Word::onlineNoAddressFor, {name});
+    };
+}
+
+// The system's look-up of a name (IPv4 only). It may take seconds. Its failure leaves
+// `error` empty: the caller words it.
+std::optional<std::uint32_t> systemResolver(const std::string& name, std::string&) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_DGRAM;
     addrinfo* found = nullptr;
-    if (getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
-        error = "No IPv4 address is known for \"" + printable(name) + "\".";
+    if (getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
         return std::nullopt;
-    }
     const std::uint32_t host =
         reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
     freeaddrinfo(found);
@@ -93,16 +101,19 @@ std::optional<std::uint32_t> systemResolver(const std::string& name, std::string
 }
 
 // An IPv4 address for a dotted address or a name, looked up now (for the host's own address).
-bool resolve(const std::string& name, enet_uint32& host, std::string& error) {
+bool resolve(const std::string& name, enet_uint32& host, Wording& error) {
     if (looksLikeIPv6(name)) {
-        error = ipv6Refused;
+        error = say(Word::onlineIpv6);
         return false;
     }
     std::optional<std::uint32_t> address = dottedAddress(name);
+    std::string unused;
     if (!address)
-        address = systemResolver(name, error);
+        address = systemResolver(name, unused);
     if (address)
         host = *address;
+    else
+        error = noAddressFor(name);
     return address.has_value();
 }
 
@@ -125,7 +136,7 @@ struct OnlinePlay::Lookup {
     std::mutex mutex;
     bool done = false;
     std::optional<std::uint32_t> address;
-    std::string error;
+    std::function<std::string(const Words&)> error;
 };
 
 struct OnlinePlay::Impl final : PacketSender {
@@ -192,15 +203,16 @@ std::unique_ptr<OnlinePlay> OnlinePlay::host(const Endpoint& listenOn, const Onl
     std::unique_ptr<OnlinePlay> play(new OnlinePlay(Role::host, options, outputs));
     play->status_ = OnlineStatus::waitingForPeer;
     play->impl_->lastNow = now;
-    play->where_ = (listenOn.host.empty() ? std::string("every interface") : listenOn.host) +
-                   ", port " + std::to_string(listenOn.port);
+    play->where_ = [host = listenOn.host, port = std::to_string(listenOn.port)](const Words& w) {
+        return host.empty() ? w(Word::listenEveryInterface, {port})
+                            : w(Word::listenAt, {host, port});
+    };
     ENetAddress address{};
     address.host = ENET_HOST_ANY;
     address.port = listenOn.port;
-    std::string error;
+    Wording error;
     if (!enetReady()) {
-        play->finish(OnlineEnd::cannotListen, "The network library could not be started.",
-                     farewellNone);
+        play->finish(OnlineEnd::cannotListen, say(Word::onlineNetworkNotStarted), farewellNone);
         return play;
     }
     if (!listenOn.host.empty() && !resolve(listenOn.host, address.host, error)) {
@@ -210,8 +222,7 @@ std::unique_ptr<OnlinePlay> OnlinePlay::host(const Endpoint& listenOn, const Onl
     // The player's candidates, and room to tell a newcomer that the match is taken.
     play->impl_->host = enet_host_create(&address, maxCandidates + 1, channels, 0, 0);
     if (play->impl_->host == nullptr) {
-        play->finish(OnlineEnd::cannotListen,
-                     "Cannot listen on " + play->where_ + ": is another program using it?",
+        play->finish(OnlineEnd::cannotListen, play->sayWhere(Word::onlineCannotListen),
                      farewellNone);
         return play;
     }
@@ -227,18 +238,18 @@ std::unique_ptr<OnlinePlay> OnlinePlay::join(const Endpoint& hostAddress,
     std::unique_ptr<OnlinePlay> play(new OnlinePlay(Role::join, options, outputs));
     play->status_ = OnlineStatus::connecting;
     play->impl_->lastNow = now;
-    play->where_ = hostAddress.host + ":" + std::to_string(hostAddress.port);
+    play->where_ = [where = hostAddress.host + ":" +
+                            std::to_string(hostAddress.port)](const Words&) { return where; };
     play->port_ = hostAddress.port;
     play->deadline_ = now + options.connectLimit; // the look-up's time counts
     if (!enetReady()) {
-        play->finish(OnlineEnd::noAnswer, "The network library could not be started.",
-                     farewellNone);
+        play->finish(OnlineEnd::noAnswer, say(Word::onlineNetworkNotStarted), farewellNone);
         return play;
     }
     const std::string& name = hostAddress.host;
     if (name.empty() || looksLikeIPv6(name)) {
         play->finish(OnlineEnd::badAddress,
-                     name.empty() ? "The address of the machine to join is missing." : ipv6Refused,
+                     say(name.empty() ? Word::onlineAddressMissing : Word::onlineIpv6),
                      farewellNone);
         return play;
     }
@@ -255,8 +266,10 @@ std::unique_ptr<OnlinePlay> OnlinePlay::join(const Endpoint& hostAddress,
         std::optional<std::uint32_t> address = resolver(name, error);
         const std::lock_guard<std::mutex> lock(lookup->mutex);
         lookup->address = address;
-        lookup->error =
-            error.empty() ? "No IPv4 address is known for \"" + printable(name) + "\"." : error;
+        if (error.empty())
+            lookup->error = noAddressFor(name);
+        else
+            lookup->error = [error](const Words&) { return error; }; // the resolver's own
         lookup->done = true;
     }).detach();
     play->lookup_ = std::move(lookup);
@@ -269,15 +282,14 @@ void OnlinePlay::connectTo(std::uint32_t hostAddress) {
     address.port = port_;
     impl_->host = enet_host_create(nullptr, 1, channels, 0, 0);
     if (impl_->host == nullptr) {
-        finish(OnlineEnd::noAnswer, "No network connection could be opened.", farewellNone);
+        finish(OnlineEnd::noAnswer, say(Word::onlineNoConnection), farewellNone);
         return;
     }
     impl_->host->maximumPacketSize = packetLimit;
     impl_->host->maximumWaitingData = waitingDataLimit;
     impl_->peer = enet_host_connect(impl_->host, &address, channels, 0);
     if (impl_->peer == nullptr) {
-        finish(OnlineEnd::noAnswer, "No connection to " + where_ + " could be opened.",
-               farewellNone);
+        finish(OnlineEnd::noAnswer, sayWhere(Word::onlineNoConnectionTo), farewellNone);
         return;
     }
     configurePeer(impl_->peer, options_.silenceLimit);
@@ -285,15 +297,18 @@ void OnlinePlay::connectTo(std::uint32_t hostAddress) {
 
 void OnlinePlay::lookedUp(Time now) {
     std::optional<std::uint32_t> address;
-    std::string error;
+    Wording error;
     {
         const std::lock_guard<std::mutex> lock(lookup_->mutex);
         if (!lookup_->done) {
             if (now >= deadline_) {
                 lookup_.reset(); // its thread ends on its own
-                finish(OnlineEnd::noAnswer,
-                       "The address of " + printable(where_) + " could not be looked up in time.",
-                       farewellNone);
+                finish(
+                    OnlineEnd::noAnswer,
+                    [where = where_](const Words& w) {
+                        return w(Word::onlineLookupTooLong, {printable(where(w))});
+                    },
+                    farewellNone);
             }
             return;
         }
@@ -308,15 +323,20 @@ void OnlinePlay::lookedUp(Time now) {
     connectTo(*address);
 }
 
-std::string OnlinePlay::versionsText(const std::string& theirVersion,
-                                     unsigned theirProtocol) const {
-    return "This game is " + options_.gameVersion + " (protocol " +
-           std::to_string(options_.protocol) + "); the other player's is " +
-           printable(theirVersion) + " (protocol " + std::to_string(theirProtocol) +
-           "). Both need the same version.";
+OnlinePlay::Wording OnlinePlay::versionsText(const std::string& theirVersion,
+                                             unsigned theirProtocol) const {
+    return [ours = options_.gameVersion, ourProtocol = std::to_string(options_.protocol),
+            theirs = printable(theirVersion),
+            protocol = std::to_string(theirProtocol)](const Words& w) {
+        return w(Word::onlineVersions, {ours, ourProtocol, theirs, protocol});
+    };
 }
 
-void OnlinePlay::finish(OnlineEnd end, std::string message, std::uint32_t farewell) {
+OnlinePlay::Wording OnlinePlay::sayWhere(Word word) const {
+    return [word, where = where_](const Words& w) { return w(word, {where(w)}); };
+}
+
+void OnlinePlay::finish(OnlineEnd end, Wording message, std::uint32_t farewell) {
     if (status_ == OnlineStatus::ended)
         return;
     status_ = OnlineStatus::ended;
@@ -401,7 +421,7 @@ void OnlinePlay::received(void* peerHandle, std::span<const std::uint8_t> bytes,
                 Refuse{options_.protocol, RefuseReason::versionMismatch, options_.gameVersion},
                 peer);
             dropCandidate(peer, farewellVersion);
-            turnedAway_ = versionsText(answer.theirVersion, answer.theirProtocol);
+            turnedAway_ = true;
             return;
         }
         if (answer.step != Step::start) {
@@ -443,14 +463,12 @@ void OnlinePlay::received(void* peerHandle, std::span<const std::uint8_t> bytes,
                farewellVersion);
         return;
     case Step::hostBusy:
-        finish(OnlineEnd::hostBusy, "The game at " + where_ + " already has its second player.",
-               farewellNone);
+        finish(OnlineEnd::hostBusy, sayWhere(Word::onlineHostBusy), farewellNone);
         return;
     case Step::bad:
         break;
     }
-    finish(OnlineEnd::badHandshake,
-           "The machine at " + where_ + " does not answer as this game does.", farewellHandshake);
+    finish(OnlineEnd::badHandshake, sayWhere(Word::onlineNotThisGame), farewellHandshake);
 }
 
 void OnlinePlay::disconnected(void* peerHandle, std::uint32_t farewell, Time now) {
@@ -471,22 +489,20 @@ void OnlinePlay::disconnected(void* peerHandle, std::uint32_t farewell, Time now
         return;
     case OnlineStatus::connecting:
         if (farewell == farewellBusy)
-            finish(OnlineEnd::hostBusy, "The game at " + where_ + " already has its second player.",
-                   farewellNone);
+            finish(OnlineEnd::hostBusy, sayWhere(Word::onlineHostBusy), farewellNone);
         else if (farewell == farewellVersion)
-            finish(OnlineEnd::versionMismatch,
-                   "The game at " + where_ + " is another version than this one (" +
-                       options_.gameVersion + ").",
-                   farewellNone);
+            finish(
+                OnlineEnd::versionMismatch,
+                [where = where_, ours = options_.gameVersion](const Words& w) {
+                    return w(Word::onlineOtherVersion, {where(w), ours});
+                },
+                farewellNone);
         else
-            finish(OnlineEnd::noAnswer, "No answer from " + where_ + ".", farewellNone);
+            finish(OnlineEnd::noAnswer, sayWhere(Word::onlineNoAnswer), farewellNone);
         return;
     case OnlineStatus::playing:
         if (farewell == farewellDesync) {
-            finish(OnlineEnd::desync,
-                   "The other machine found that the two games no longer agree; the match has "
-                   "stopped.",
-                   farewellNone);
+            finish(OnlineEnd::desync, say(Word::onlinePeerSawDesync), farewellNone);
             return;
         }
         // A match that ended on the other machine has ended here too once the inputs that
@@ -543,7 +559,7 @@ void OnlinePlay::update(Time now, const PlayerCommand& held) {
             if (now >= c.deadline)
                 dropCandidate(c.peer, farewellHandshake);
     if (status_ == OnlineStatus::connecting && now >= deadline_)
-        finish(OnlineEnd::noAnswer, "No answer from " + where_ + ".", farewellLeft);
+        finish(OnlineEnd::noAnswer, sayWhere(Word::onlineNoAnswer), farewellLeft);
     if (status_ == OnlineStatus::ended && session_ && session_->endedByTheGame() &&
         !farewellSent_) {
         // The other machine may still need inputs of ours to see the end: they go on until
@@ -577,7 +593,7 @@ void OnlinePlay::update(Time now, const PlayerCommand& held) {
             // The words for these are the window's.
             for (const auto& e : ends)
                 if (e.session == session_->endReason())
-                    finish(e.end, std::string(), e.farewell);
+                    finish(e.end, nullptr, e.farewell);
         }
     }
     if (impl_->host != nullptr)
@@ -611,22 +627,20 @@ Time OnlinePlay::nextDeadline() const {
 void OnlinePlay::leave(Time now) {
     impl_->lastNow = now;
     lookup_.reset(); // a look-up still running is not waited for
-    finish(OnlineEnd::left, "You have left the match.", farewellLeft);
+    finish(OnlineEnd::left, say(Word::onlineYouLeft), farewellLeft);
 }
 
-std::string OnlinePlay::statusText() const {
+std::string OnlinePlay::statusText(const Words& words) const {
     switch (status_) {
     case OnlineStatus::waitingForPeer:
-        if (!turnedAway_.empty())
-            return "Waiting for the other player on " + where_ +
-                   "; a game of another version was turned away.";
-        return "Waiting for the other player on " + where_ + ".";
+        return words(turnedAway_ ? Word::onlineWaitingTurnedAway : Word::onlineWaitingOn,
+                     {where_(words)});
     case OnlineStatus::connecting:
-        return "Connecting to " + where_ + ".";
+        return words(Word::onlineConnectingTo, {where_(words)});
     case OnlineStatus::playing:
-        return std::string("Playing online as player ") + (localPlayer() == 1 ? "1" : "2") + ".";
+        return words(Word::onlinePlayingAs, {localPlayer() == 1 ? "1" : "2"});
     case OnlineStatus::ended:
-        return endMessage_;
+        return endMessage(words);
     }
     return {};
 }

@@ -63,6 +63,7 @@
 #include "net/frame_input.h"
 #include "net/online_match.h"
 #include "net/rollback_session.h"
+#include "text/words.h"
 
 #include <chrono>
 #include <cstdint>
@@ -75,7 +76,8 @@
 namespace quorvane::net {
 
 // Looks a host name up: its IPv4 address (network byte order), or nothing with the reason in
-// `error`. It may block: join() runs it on a thread of its own.
+// `error` (left empty: no address is known, in the game's own words). It may block: join()
+// runs it on a thread of its own.
 using Resolver =
     std::function<std::optional<std::uint32_t>(const std::string& name, std::string& error)>;
 
@@ -145,8 +147,11 @@ class OnlinePlay {
 
     OnlineStatus status() const { return status_; }
     OnlineEnd end() const { return end_; }
-    const std::string& endMessage() const { return endMessage_; }
-    std::string statusText() const;
+    // In the language of `words`; English by default (standard error's).
+    std::string endMessage(const Words& words = wordsFor(Language::english)) const {
+        return endMessage_ ? endMessage_(words) : std::string();
+    }
+    std::string statusText(const Words& words = wordsFor(Language::english)) const;
     // 1 on the host, 2 on the joiner.
     int localPlayer() const { return role_ == Role::host ? 1 : 2; }
     // The port listened on (host) or connected to (join).
@@ -173,13 +178,17 @@ class OnlinePlay {
     void disconnected(void* peer, std::uint32_t farewell, Time now);
     void connected(void* peer, Time now);
     void startMatch(std::uint64_t seed, Time now);
-    void finish(OnlineEnd end, std::string message, std::uint32_t farewell);
+    // A message worded in whichever language is asked for later.
+    using Wording = std::function<std::string(const Words&)>;
+    void finish(OnlineEnd end, Wording message, std::uint32_t farewell);
     void dropCandidate(void* peer, std::uint32_t farewell);
     void connectTo(std::uint32_t address);
     void lookedUp(Time now);
     // The session's update, then the match's picture when a new frame was played.
     void updateSession(Time now, const PlayerCommand& held);
-    std::string versionsText(const std::string& theirVersion, unsigned theirProtocol) const;
+    Wording versionsText(const std::string& theirVersion, unsigned theirProtocol) const;
+    // A word whose one parameter is where_.
+    Wording sayWhere(Word word) const;
 
     Role role_;
     OnlineOptions options_;
@@ -190,11 +199,11 @@ class OnlinePlay {
     std::unique_ptr<RollbackSession> session_;
     OnlineStatus status_ = OnlineStatus::connecting;
     OnlineEnd end_ = OnlineEnd::none;
-    std::string endMessage_;
-    std::string where_; // the address as the user gave it, for messages
+    Wording endMessage_;
+    Wording where_; // the address as the user gave it, for messages
     std::uint16_t port_ = 0;
     std::shared_ptr<Lookup> lookup_; // join: the host's name being looked up
-    std::string turnedAway_;         // host: the last game of another version, for the status
+    bool turnedAway_ = false;        // host: a game of another version came, for the status
     Time deadline_{};                // join: the connection's
     Time lingerUntil_{};             // after the end: service the connection until then
     bool farewellSent_ = false;

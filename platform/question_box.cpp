@@ -11,6 +11,7 @@
 #include <string>
 #include <sys/prctl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace quorvane::app {
 
@@ -66,9 +67,12 @@ int runQuestionBox(int fd) {
     const std::optional<Question> question = readAndDecode(fd);
     if (!question)
         return exitUnavailable;
+    const std::vector<std::string>& words = question->buttons;
     const SDL_MessageBoxButtonData buttons[] = {
-        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, buttonYes, "Yes"},
-        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, buttonNo, "No"},
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, buttonYes,
+         words.size() > 0 ? words[0].c_str() : "Yes"},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, buttonNo,
+         words.size() > 1 ? words[1].c_str() : "No"},
     };
     const SDL_MessageBoxData box = {
         SDL_MESSAGEBOX_INFORMATION | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT,
@@ -89,9 +93,21 @@ int runMessageBox(int fd) {
     const std::optional<Question> message = readAndDecode(fd);
     if (!message)
         return exitUnavailable;
-    // A warning: the game goes on behind it.
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, message->caption.c_str(),
-                                 message->text.c_str(), nullptr) != 0)
+    // A warning: the game goes on behind it. Its one button takes Enter and Esc.
+    const SDL_MessageBoxButtonData button = {
+        SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0,
+        message->buttons.empty() ? "OK" : message->buttons[0].c_str()};
+    const SDL_MessageBoxData box = {
+        SDL_MESSAGEBOX_WARNING,
+        nullptr,
+        message->caption.c_str(),
+        message->text.c_str(),
+        1,
+        &button,
+        nullptr,
+    };
+    int chosen = -1;
+    if (SDL_ShowMessageBox(&box, &chosen) != 0)
         return exitUnavailable;
     return exitYes;
 }

@@ -99,46 +99,64 @@ QuestionAnswer answerOfWaitStatus(int status) {
     }
 }
 
-std::optional<std::string> encodeQuestion(std::string_view caption, std::string_view text) {
+std::optional<std::string> encodeQuestion(std::string_view caption, std::string_view text,
+                                          const std::vector<std::string>& buttons) {
     if (caption.find('\0') != std::string_view::npos || text.find('\0') != std::string_view::npos)
         return std::nullopt;
-    if (caption.size() + 1 + text.size() > maxQuestionBytes)
+    if (buttons.size() > maxButtons)
         return std::nullopt;
     std::string bytes;
-    bytes.reserve(caption.size() + 1 + text.size());
     bytes.append(caption);
     bytes.push_back('\0');
     bytes.append(text);
+    for (const std::string& button : buttons) {
+        if (button.empty() || button.find('\0') != std::string::npos)
+            return std::nullopt;
+        bytes.push_back('\0');
+        bytes.append(button);
+    }
+    if (bytes.size() > maxQuestionBytes)
+        return std::nullopt;
     return bytes;
 }
 
 std::optional<Question> decodeQuestion(std::string_view bytes) {
     if (bytes.size() > maxQuestionBytes)
         return std::nullopt;
-    const std::size_t nul = bytes.find('\0');
-    if (nul == std::string_view::npos || bytes.find('\0', nul + 1) != std::string_view::npos)
+    std::vector<std::string> fields;
+    for (;;) {
+        const std::size_t nul = bytes.find('\0');
+        fields.emplace_back(bytes.substr(0, nul));
+        if (nul == std::string_view::npos)
+            break;
+        bytes.remove_prefix(nul + 1);
+    }
+    if (fields.size() < 2 || fields.size() > 2 + maxButtons)
         return std::nullopt;
-    return Question{std::string(bytes.substr(0, nul)), std::string(bytes.substr(nul + 1))};
+    Question question{std::move(fields[0]), std::move(fields[1]), {}};
+    for (std::size_t i = 2; i < fields.size(); ++i) {
+        if (fields[i].empty())
+            return std::nullopt;
+        question.buttons.push_back(std::move(fields[i]));
+    }
+    return question;
 }
 
-std::string questionForDisplay(std::string_view message) {
+std::string questionForDisplay(std::string_view message, const Words& words) {
     const std::string closing = ".\r" + std::string(update::messageTail);
-    std::string_view head;
-    std::string_view tail;
+    const bool checks = message.size() >= update::messageHead.size() + closing.size() &&
+                        message.starts_with(update::messageHead) && message.ends_with(closing);
     std::string_view version = message;
-    if (message.size() >= update::messageHead.size() + closing.size() &&
-        message.starts_with(update::messageHead) && message.ends_with(closing)) {
-        head = update::messageHead;
-        tail = closing;
-        version = message.substr(head.size(), message.size() - head.size() - tail.size());
-    }
-    std::string shown(head);
+    if (checks)
+        version = message.substr(update::messageHead.size(),
+                                 message.size() - update::messageHead.size() - closing.size());
+    std::string shown;
     for (const char c : version.substr(0, maxShownVersion))
         shown.push_back(isControl(static_cast<unsigned char>(c)) ? ' ' : c);
     if (version.size() > maxShownVersion)
         shown.push_back(ellipsis1251);
-    shown.append(tail);
-    return wrapForDisplay(update::cp1251ToUtf8(shown));
+    const std::string versionText = update::cp1251ToUtf8(shown);
+    return wrapForDisplay(checks ? words(Word::updateQuestion, {versionText}) : versionText);
 }
 
 std::string wrapForDisplay(std::string_view text, std::size_t width, std::size_t maxLines) {
@@ -292,11 +310,12 @@ QuestionProcess::~QuestionProcess() {
     stop();
 }
 
-void QuestionProcess::ask(std::string_view caption, std::string_view text, Done done) {
+void QuestionProcess::ask(std::string_view caption, std::string_view text, Done done,
+                          const std::vector<std::string>& buttons) {
     if (asked_)
         return;
     asked_ = true;
-    std::optional<std::string> payload = encodeQuestion(caption, text);
+    std::optional<std::string> payload = encodeQuestion(caption, text, buttons);
     // Under the lock: the helper takes it before it reads or changes anything shared, so it
     // finds itself in helper and helperId.
     std::lock_guard started(shared_->mutex);

@@ -14,6 +14,8 @@
 // Everything in this header is free of the toolkit; the boxes themselves are question_box.h.
 #pragma once
 
+#include "text/words.h"
+
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -30,9 +32,6 @@ namespace quorvane::app {
 // neither.
 inline constexpr std::string_view askYesNoArgument = "--ask-yes-no";
 inline constexpr std::string_view tellArgument = "--tell";
-
-// The caption of the update check's box.
-inline constexpr const char* confirmCaption = "Confirm";
 
 // How the box process tells its answer (a message's OK is exitYes).
 inline constexpr int exitYes = 0;
@@ -53,14 +52,21 @@ QuestionAnswer answerOfWaitStatus(int status);
 // the box process starts, and a pipe always holds at least one page.
 inline constexpr std::size_t maxQuestionBytes = 4096;
 
+// The most buttons a box is given words for: Yes and No, or the message's OK.
+inline constexpr std::size_t maxButtons = 2;
+
 struct Question {
     std::string caption;
     std::string text;
+    // The buttons' words in the game's language, Yes's first; none: the English ones.
+    std::vector<std::string> buttons;
 };
 
-// The question as it travels to the box: the caption, one NUL, the text (UTF-8). Nothing
-// when either holds a NUL or the whole is over maxQuestionBytes.
-std::optional<std::string> encodeQuestion(std::string_view caption, std::string_view text);
+// The question as it travels to the box: the caption, one NUL, the text, then for each
+// button one NUL and its word (UTF-8). Nothing when any holds a NUL, a button's word is
+// empty, there are more than maxButtons, or the whole is over maxQuestionBytes.
+std::optional<std::string> encodeQuestion(std::string_view caption, std::string_view text,
+                                          const std::vector<std::string>& buttons = {});
 // The reverse; nothing for anything encodeQuestion would not have made.
 std::optional<Question> decodeQuestion(std::string_view bytes);
 
@@ -68,13 +74,15 @@ std::optional<Question> decodeQuestion(std::string_view bytes);
 // of the page): far more than any real version, little enough to read.
 inline constexpr std::size_t maxShownVersion = 40;
 
-// The question for display, as UTF-8, from the message as the check holds it (Windows-1251
-// bytes: the first text, the version, ".", a carriage return, the second text). The page
-// decides the version, so it is kept to one line (control characters become spaces) and
-// to maxShownVersion characters, an ellipsis marking a cut. The whole is then wrapped as
+// The question for display, as UTF-8 in the words given (their updateQuestion), from the
+// message as the check holds it (Windows-1251 bytes: the first text, the version, ".", a
+// carriage return, the second text): in Russian, that message itself. The page decides the
+// version, so it is kept to one line (control characters become spaces) and to
+// maxShownVersion characters, an ellipsis marking a cut. The whole is then wrapped as
 // wrapForDisplay does, into lines of at most 60 characters, the carriage return a line
-// break: whatever the page holds, the box stays narrower than the screen.
-std::string questionForDisplay(std::string_view message);
+// break: whatever the page holds, the box stays narrower than the screen. A message that
+// is not the check's is shown alone, kept to one line and cut the same way.
+std::string questionForDisplay(std::string_view message, const Words& words);
 
 // A message for its box: lines of at most width characters (UTF-8 characters, not bytes),
 // broken at blanks, so that the box stays narrower than the screen. A word longer than a
@@ -100,8 +108,9 @@ class QuestionProcess {
     // and waits for it there. done runs once, on the helper thread, with the answer; a
     // question that cannot be encoded or a process that cannot be started answers
     // unavailable. Only the first call counts. done runs with no lock held: it may call
-    // stop(), or destroy this object.
-    void ask(std::string_view caption, std::string_view text, Done done);
+    // stop(), or destroy this object. buttons: their words (Question::buttons).
+    void ask(std::string_view caption, std::string_view text, Done done,
+             const std::vector<std::string>& buttons = {});
 
     // Ends the question: kills the process if it still runs and waits for the helper at
     // most grace (a helper that takes longer is left to finish on its own). done never runs

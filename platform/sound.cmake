@@ -10,5 +10,6 @@ get_target_property(QUORVANE_MIXER_INCLUDES SDL2_mixer::SDL2_mixer INTERFACE_INC
 target_include_directories(quorvane_sound SYSTEM PRIVATE ${QUORVANE_MIXER_INCLUDES})
 target_link_libraries(quorvane_sound
     PUBLIC SDL2::SDL2
+    PUBLIC quorvane_text
     PRIVATE quorvane_assets)
 target_compile_features(quorvane_sound PUBLIC cxx_std_20)

@@ -78,33 +78,29 @@ void applyVolume() {
         mix->volume(-1, volumeMuted ? 0 : MIX_MAX_VOLUME * volumePercent / 100);
 }
 
-void report(const ErrorHandler& errorHandler, const std::string& message) {
-    // The audio system's own texts come without a full stop.
-    std::string text = message;
-    if (!text.empty() && text.back() != '.')
-        text += '.';
-    text += " The game goes on without sound.";
+void report(const ErrorHandler& errorHandler, const Failure& failure) {
     if (errorHandler)
-        errorHandler(text);
+        errorHandler(failure);
     else
-        std::fprintf(stderr, "quorvane: %s\n", text.c_str());
+        std::fprintf(stderr, "quorvane: %s\n",
+                     failureText(failure, wordsFor(Language::english)).c_str());
 }
 
 // Loads one cue from the program's own bytes.
-Mix_Chunk* loadEmbeddedChunk(const std::string& resource, std::string& message) {
+Mix_Chunk* loadEmbeddedChunk(const std::string& resource, Failure& failure) {
     const auto bytes = assets::find(resource);
     if (bytes.empty()) {
-        message = "The sound " + resource + " is missing from the program.";
+        failure = {Word::soundMissing, resource, {}};
         return nullptr;
     }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (rw == nullptr) {
-        message = "Cannot read the sound " + resource + ": " + SDL_GetError();
+        failure = {Word::soundCannotRead, resource, SDL_GetError()};
         return nullptr;
     }
     Mix_Chunk* chunk = mix->loadWav(rw, 1);
     if (chunk == nullptr)
-        message = "Cannot load the sound " + resource + ": " + SDL_GetError();
+        failure = {Word::soundCannotLoad, resource, SDL_GetError()};
     return chunk;
 }
 
@@ -140,25 +136,34 @@ int headroomVolume(const std::array<Mix_Chunk*, cueCount>& loaded) {
 
 } // namespace
 
+std::string failureText(const Failure& failure, const Words& words) {
+    std::string text = failure.sound.empty() ? words(failure.what, {failure.reason})
+                                             : words(failure.what, {failure.sound, failure.reason});
+    // The audio system's own texts come without a full stop.
+    if (!text.empty() && text.back() != '.')
+        text += '.';
+    return text + " " + words(Word::soundGoesOn);
+}
+
 void prepareSounds(const ErrorHandler& onError) {
     shutdownSounds();
-    std::string message;
+    Failure failure;
 
     // The audio device, then one chunk per cue from the embedded bytes.
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        report(onError, std::string("No sound device could be used: ") + SDL_GetError());
+        report(onError, {Word::soundNoDevice, {}, SDL_GetError()});
         return;
     }
     audioStarted = true;
     // 1024 frames (23 ms) per buffer: a cue starts within the game's 35 ms tick.
     mix = mixer();
     if (mix == nullptr) {
-        report(onError, std::string("Cannot load the sound mixer: ") + SDL_GetError());
+        report(onError, {Word::soundNoMixer, {}, SDL_GetError()});
         shutdownSounds();
         return;
     }
     if (mix->openAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-        report(onError, std::string("Cannot open the sound device: ") + SDL_GetError());
+        report(onError, {Word::soundCannotOpen, {}, SDL_GetError()});
         shutdownSounds();
         return;
     }
@@ -166,10 +171,10 @@ void prepareSounds(const ErrorHandler& onError) {
     mix->allocateChannels(cueCount); // one channel per cue, numbered cue - 1
     applyVolume();
     for (int n = 1; n <= cueCount; ++n) {
-        chunks[n - 1] = loadEmbeddedChunk("sound" + std::to_string(n), message);
+        chunks[n - 1] = loadEmbeddedChunk("sound" + std::to_string(n), failure);
         if (chunks[n - 1] == nullptr) {
             // The cues loaded so far stay playable; the rest stay silent.
-            report(onError, message);
+            report(onError, failure);
             break;
         }
     }

@@ -16,16 +16,29 @@
 // preparation is skipped and every cue stays silent.
 #pragma once
 
+#include "text/words.h"
+
 #include <functional>
 #include <string>
 
 namespace quorvane::sound {
 
-// Receives the one message of a failed preparation: an English sentence naming the file and
-// the system's reason, or the audio system's own error text. The window passes one to
-// prepareSounds to show a message box; it is called, if at all, before prepareSounds returns
-// and is kept no longer. Without one the message goes to standard error.
-using ErrorHandler = std::function<void(const std::string& message)>;
+// What went wrong in a failed preparation: the step (one of the sound words of
+// text/words.h), the sound it concerns (soundMissing, soundCannotRead, soundCannotLoad) and
+// the audio system's own reason (its English text; none for soundMissing).
+struct Failure {
+    Word what = Word::soundNoDevice;
+    std::string sound;
+    std::string reason;
+};
+
+// The whole message in a language: the failure, then that the game goes on without sound.
+std::string failureText(const Failure& failure, const Words& words);
+
+// Receives the one failure of a preparation. The window passes one to prepareSounds to show
+// a message box; it is called, if at all, before prepareSounds returns and is kept no
+// longer. Without one the English message goes to standard error.
+using ErrorHandler = std::function<void(const Failure& failure)>;
 
 // Start-up, once, right after the first menu picture: the SDL audio subsystem and the mixer
 // are opened (44,100 Hz, 16-bit, stereo) and one chunk per cue is loaded. On the first

@@ -40,6 +40,11 @@ ARENA_TOP = 30
 
 # Sanitizer builds: the desktop libraries keep some memory to the end; that is theirs.
 ASAN = "detect_leaks=0:" + os.environ.get("ASAN_OPTIONS", "")
+# The game speaks the locale's language: each run names its own, whatever the machine's.
+# Russian by default (the game's own, as with no locale at all); runs that read the English
+# words of the caption or a box pass ENGLISH.
+RUSSIAN = {"LANG": "C"}
+ENGLISH = {"LANG": "en_US.UTF-8"}
 
 
 class Failure(Exception):
@@ -123,6 +128,9 @@ class Game:
                          "TMPDIR": workdir, "XDG_DATA_HOME": os.path.join(workdir, "data"),
                          "XDG_CONFIG_HOME": os.path.join(workdir, "config")})
         full_env.pop("WAYLAND_DISPLAY", None)
+        for name in ("LC_ALL", "LC_MESSAGES"):
+            full_env.pop(name, None)
+        full_env.update(RUSSIAN)
         full_env.update(env or {})
         self.stderr_file = open(self.stderr_path, "w")
         self.proc = subprocess.Popen([exe, *args], env=full_env, stdin=subprocess.DEVNULL,
@@ -159,6 +167,24 @@ class Game:
                 raise Failure("quorvane ended early with %s: %s" % (self.proc.returncode, self.stderr()))
             return next((w for w, name in self.top_windows().items() if text in name), None)
         return wait_for("a box named *%s*" % text, search, timeout)
+
+    def find_box_named(self, caption, timeout=30):
+        """A top-level window whose _NET_WM_NAME (UTF-8) is the caption: a box whose name
+        xwininfo cannot print as it is."""
+        def search():
+            if self.proc is not None and self.proc.poll() is not None:
+                raise Failure("quorvane ended early with %s: %s" % (self.proc.returncode, self.stderr()))
+            result = subprocess.run(["xwininfo", "-root", "-children"],
+                                    env={**os.environ, "DISPLAY": self.display},
+                                    capture_output=True, text=True, timeout=10)
+            for line in result.stdout.splitlines():
+                window = line.strip().split(" ", 1)[0]
+                if window.startswith("0x"):
+                    name = window_property(self.display, window, "_NET_WM_NAME")
+                    if name and name[1].decode("utf-8", "replace") == caption:
+                        return window
+            return None
+        return wait_for("a box named %s" % caption, search, timeout)
 
     def find_window(self, name=TITLE, timeout=30):
         def search():
@@ -673,9 +699,25 @@ def box_processes(parent_pid, argument):
 def test_quiet(exe, workdir):
     xvfb = Xvfb()
     try:
+        # No sound device, for a Russian player: the box in Russian, standard error in English.
+        game = Game(exe, xvfb.display, workdir, env={"SDL_AUDIODRIVER": "none"})
+        with game:
+            game.open()
+            box = game.find_box_named("Quorvane v.1.1: звук")
+            check(True, "no sound device, no locale: a box says so in Russian")
+            lines = [l for l in game.stderr().splitlines() if "sound" in l.lower()]
+            check(len(lines) == 1 and lines[0].startswith("quorvane: No sound device")
+                  and lines[0].endswith("The game goes on without sound."),
+                  "and standard error in English (%r)" % lines)
+            game.xdotool("key", "--window", box, "Return")
+            wait_for("the box to close", lambda: box not in game.top_windows())
+            check(True, "Return closes the box")
+            game.proc.send_signal(signal.SIGTERM)
+            check(game.wait_exit() == 0, "the game ends on SIGTERM")
+
         # No sound device. The box is news, not a question: the game goes on behind it,
         # drawing and taking keys, as the players would want.
-        game = Game(exe, xvfb.display, workdir, env={"SDL_AUDIODRIVER": "none"})
+        game = Game(exe, xvfb.display, workdir, env={"SDL_AUDIODRIVER": "none", **ENGLISH})
         with game:
             game.open()
             box = game.find_box("sound")
@@ -709,7 +751,8 @@ def test_quiet(exe, workdir):
         # the message cannot be written there, and the game plays on all the same.
         read_end, write_end = os.pipe()
         os.close(read_end)
-        game = Game(exe, xvfb.display, workdir, env={"SDL_AUDIODRIVER": "none"}, output=write_end)
+        game = Game(exe, xvfb.display, workdir, env={"SDL_AUDIODRIVER": "none", **ENGLISH},
+                    output=write_end)
         os.close(write_end)
         with game:
             game.open()
@@ -728,7 +771,7 @@ def test_quiet(exe, workdir):
         missing = "a-sound-driver-that-is-not-there-" * 4
         for sig, status in ((signal.SIGTERM, 0), (signal.SIGHUP, 0),
                             (signal.SIGKILL, -signal.SIGKILL)):
-            game = Game(exe, xvfb.display, workdir, env={"SDL_AUDIODRIVER": missing})
+            game = Game(exe, xvfb.display, workdir, env={"SDL_AUDIODRIVER": missing, **ENGLISH})
             with game:
                 game.open()
                 box = game.find_box("sound")

@@ -30,7 +30,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_game import (ASAN, Failure, Game, Xvfb, check, clock_box, in_battle,  # noqa: E402
+from e2e_game import (ASAN, ENGLISH, Failure, Game, Xvfb, check, clock_box, in_battle,  # noqa: E402
                       run_mode, wait_for)
 
 BOX = "Quorvane v.1.1: online"
@@ -51,7 +51,7 @@ def start(exe, display, workdir, name, args):
     os.makedirs(home, exist_ok=True)
     return Game(exe, display, home, args=args,
                 env={"XDG_DATA_HOME": os.path.join(home, "data"),
-                     "XDG_CONFIG_HOME": os.path.join(home, "config")})
+                     "XDG_CONFIG_HOME": os.path.join(home, "config"), **ENGLISH})
 
 
 def title(game):

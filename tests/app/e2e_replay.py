@@ -41,7 +41,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_game import (ASAN, Failure, Game, Shot, Xvfb, audio_peak, caption_as_read,  # noqa: E402
+from e2e_game import (ASAN, RUSSIAN, Failure, Game, Shot, Xvfb, audio_peak, caption_as_read,  # noqa: E402
                       check, check_prompt_end, in_battle, run_mode, wait_entry, wait_for)
 
 REPLAY_NAME = re.compile(r"^\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(-[1-9]\d*)?\.qvr$")
@@ -205,34 +205,36 @@ def watch_replay(exe, sim, xvfb, workdir, path, text):
     audio = os.path.join(workdir, "replay-audio.raw")
     # The simulator draws the game's own (Russian) pictures, so the game watches in Russian
     # too, whatever the locale of the run: its last picture is compared with the simulator's.
+    # Its caption then speaks Russian as well (the caption test has both languages).
     watch = Game(exe, xvfb.display, workdir, args=["--replay", path],
-                 env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": audio,
-                      "LC_ALL": "", "LC_MESSAGES": "", "LANG": "C"})
+                 env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": audio, **RUSSIAN})
     stem = os.path.basename(path)[:-len(".qvr")]
     with watch:
-        watch.window = watch.find_window(r"replay")
+        watch.window = watch.find_window(re.escape(stem))
         watch.xdotool("windowfocus", watch.window)
         watch.xdotool("mousemove", "--window", watch.window, "10", "10")
 
         def title():
-            return watch.xdotool("getwindowname", watch.window) or ""
-        check(title() == "Quorvane v.1.1 \u2014 replay " + stem,
+            return caption_as_read(xvfb.display, watch.window)[0]
+        check(title() == "Quorvane v.1.1 \u2014 \u043f\u043e\u0432\u0442\u043e\u0440 " + stem,
               "the caption says it is a replay: %r" % title())
         wait_for("the battle", lambda: in_battle(watch.grab()))
         check(True, "the replay plays the battle")
         watch.key("space")
-        wait_for("the pause", lambda: title().endswith("(paused)"))
+        wait_for("the pause", lambda: title().endswith("(\u043f\u0430\u0443\u0437\u0430)"))
         still = watch.grab()
         time.sleep(0.6)
         check(watch.grab().differ(still, 0, 0, 303, 363) == 0, "Space pauses: nothing moves")
         watch.key("space")
-        wait_for("the playing again", lambda: not title().endswith("(paused)"))
+        wait_for("the playing again",
+                 lambda: not title().endswith("(\u043f\u0430\u0443\u0437\u0430)"))
         check(True, "Space resumes")
         t0 = time.monotonic()
         watch.keydown("Right")
         try:
             wait_for("the fast playing", lambda: title().endswith("(4\u00d7)"))
-            wait_for("the replay's end", lambda: title().endswith("(end)"), timeout=40)
+            wait_for("the replay's end",
+                     lambda: title().endswith("(\u043a\u043e\u043d\u0435\u0446)"), timeout=40)
         finally:
             watch.keyup("Right")
         ticks = sum(int(m.group(1) or 1) for m in re.finditer(r"^tick(?: (\d+))?$", text, re.M))
@@ -496,18 +498,22 @@ def test_caption(exe, sim, workdir):
                            "round-then-left.qvr")
     xvfb = Xvfb()
     try:
-        # A UTF-8 locale named, one that is not there, none at all: the caption does not
-        # depend on it.
-        for locale in ("C.UTF-8", "xx_XX.UTF-8", "C"):
+        # The caption speaks the locale's language, Russian for none at all or C, English for
+        # any other (one that is not there too); its bytes read the same in both properties.
+        for locale, replay, end in (("C", "повтор", "конец"), ("", "повтор", "конец"),
+                                    ("ru_RU.UTF-8", "повтор", "конец"),
+                                    ("C.UTF-8", "повтор", "конец"),
+                                    ("en_US.UTF-8", "replay", "end"),
+                                    ("xx_XX.UTF-8", "replay", "end")):
             watch = Game(exe, xvfb.display, workdir, args=["--replay", fixture],
-                         env={"LANG": locale, "LC_ALL": locale})
+                         env={"LANG": locale})
             with watch:
-                watch.window = watch.find_window(r"replay")
+                watch.window = watch.find_window(r"round-then-left")
                 watch.xdotool("windowfocus", watch.window)
-                expected = "Quorvane v.1.1 \u2014 replay round-then-left"
+                expected = "Quorvane v.1.1 \u2014 %s round-then-left" % replay
                 read = caption_as_read(xvfb.display, watch.window)
                 check(read == (expected, expected),
-                      "%s: the caption reads as it is in both properties: %r" % (locale, read))
+                      "LANG=%s: the caption reads as it is in both properties: %r" % (locale, read))
                 watch.keydown("Right")
                 try:
                     wait_for("the fast playing", lambda: caption_as_read(
@@ -516,7 +522,11 @@ def test_caption(exe, sim, workdir):
                 finally:
                     watch.keyup("Right")
                 check(read == (expected + " (4\u00d7)",) * 2,
-                      "%s: the times sign too: %r" % (locale, read))
+                      "LANG=%s: the times sign too: %r" % (locale, read))
+                wait_for("the replay's end", lambda: caption_as_read(
+                    xvfb.display, watch.window)[0].endswith("(%s)" % end))
+                check(caption_as_read(xvfb.display, watch.window)[1] == expected + " (%s)" % end,
+                      "LANG=%s: its end, in the same words in both properties" % locale)
                 watch.key("Escape")
                 check(check_prompt_end(watch, "Esc") == 0, "Esc leaves the replay, status 0")
     finally:

@@ -30,7 +30,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_game import (ASAN, Failure, Game, Xvfb, box_processes,  # noqa: E402
+from e2e_game import (ASAN, ENGLISH, Failure, Game, Xvfb, box_processes,  # noqa: E402
                       check, clock_box, framed_entry, in_battle, run_mode, wait_entry,
                       wait_for)
 
@@ -157,7 +157,7 @@ class FakeBrowser:
 
 
 def start_game(exe, xvfb, workdir, host, browser, env=None):
-    env = {"QUORVANE_UPDATE_HOST": host, "SDL_AUDIODRIVER": "dummy", **(env or {})}
+    env = {"QUORVANE_UPDATE_HOST": host, "SDL_AUDIODRIVER": "dummy", **ENGLISH, **(env or {})}
     env.update(browser.env())
     return Game(exe, xvfb.display, workdir, env=env)
 
@@ -222,7 +222,8 @@ def test_box(exe, workdir):
         probe.display, probe.proc = xvfb.display, None
 
         for payload, what in ((b"Confirm, no separator", "a question without its separator"),
-                              (b"Confirm\0one\0two", "a question with two separators"),
+                              (b"Confirm\0one\0Yes\0No\0Maybe", "a question with three buttons"),
+                              (b"Confirm\0one\0", "a question with a button without a word"),
                               (b"C\0" + b"x" * 5000, "a question over the size limit")):
             p = ask({"DISPLAY": xvfb.display})
             p.communicate(payload, timeout=20)
@@ -230,16 +231,25 @@ def test_box(exe, workdir):
         check(not any("Confirm" in name or name == "C" for name in probe.top_windows().values()),
               "no box was shown for a garbled question")
 
-        for key, status, args in (("Return", 0, ("--ask-yes-no",)),
-                                  ("Escape", 1, ("--scale", "3", "--ask-yes-no", "--help"))):
+        # In English with the buttons' words left out, and in Russian with them.
+        for key, status, args, payload in (
+                ("Return", 0, ("--ask-yes-no",), "Confirm\0Go?\nYes or no"),
+                ("Escape", 1, ("--scale", "3", "--ask-yes-no", "--help"),
+                 "Confirm\0Go?\nYes or no\0Yes\0No"),
+                ("Return", 0, ("--ask-yes-no",), "Подтверждение\0Перейти?\nДа или нет\0Да\0Нет"),
+                ("Escape", 1, ("--ask-yes-no",), "Подтверждение\0Перейти?\nДа или нет\0Да\0Нет")):
             p = ask({"DISPLAY": xvfb.display}, args)
-            p.stdin.write("Confirm\0Перейти?\nДа или нет".encode())
+            p.stdin.write(payload.encode())
             p.stdin.close()
+            caption = payload.split("\0")[0]
 
             def find():
                 if p.poll() is not None:
                     raise Failure("the box process ended early with %s" % p.returncode)
-                return next((w for w, n in probe.top_windows().items() if n == "Confirm"), None)
+                try:
+                    return probe.find_box_named(caption, timeout=0.2)
+                except Failure:
+                    return None
 
             box = wait_for("the box", find, timeout=30)
             probe.xdotool("key", "--window", box, key)
@@ -249,7 +259,8 @@ def test_box(exe, workdir):
                 p.kill()
                 p.wait()
                 raise Failure("the box process did not end after " + key)
-            check(code == status, "%s on the box: status %d (%s)" % (key, status, " ".join(args)))
+            check(code == status, "%s on the box %s: status %d (%s)"
+                  % (key, caption, status, " ".join(args)))
     finally:
         xvfb.close()
 

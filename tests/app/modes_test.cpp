@@ -50,8 +50,10 @@ class RecordingHost final : public ModeHost {
     settings::Settings& settings() override { return settings_; }
     SettingsWriter& settingsWriter() override { return writer_; }
     std::ostream& err() override { return err_; }
+    const Words& words() const override { return wordsFor(language); }
 
     test::RecordingPorts ports;
+    Language language = Language::english;
     TimerSchedule::time_point now{};
     TimerSchedule schedule{windowTimers([this] { return now; })};
     int windowKeys = 0;
@@ -237,6 +239,35 @@ TEST_F(Replay, TheKeysSteerTheWatchingAndNothingElse) {
 
     mode.key(press(vk::escape));
     EXPECT_FALSE(host.running());
+}
+
+TEST_F(Replay, TheCaptionSpeaksTheChosenLanguage) {
+    const std::string stem = std::filesystem::path(path()).stem().string();
+    const struct {
+        Language language;
+        std::string playing, paused, fast, ended;
+    } cases[] = {
+        {Language::english, "replay " + stem, "replay " + stem + " (paused)",
+         "replay " + stem + " (4\u00D7)", "replay " + stem + " (end)"},
+        {Language::russian, "повтор " + stem, "повтор " + stem + " (пауза)",
+         "повтор " + stem + " (4\u00D7)", "повтор " + stem + " (конец)"},
+    };
+    for (const auto& c : cases) {
+        RecordingHost host;
+        host.language = c.language;
+        ReplayMode mode(host, path(), playback());
+        mode.timerFired(TimerId::startup);
+        EXPECT_EQ(mode.caption(), c.playing);
+        mode.key(press(0x20));
+        EXPECT_EQ(mode.caption(), c.paused);
+        mode.key(press(0x20));
+        mode.key(press(vk::right));
+        EXPECT_EQ(mode.caption(), c.fast);
+        mode.key(release(vk::right));
+        for (int i = 0; i < 4; ++i)
+            mode.timerFired(TimerId::gameTick);
+        EXPECT_EQ(mode.caption(), c.ended);
+    }
 }
 
 TEST_F(Replay, SpaceBeforeTheFirstPictureKeepsTheReplayPaused) {

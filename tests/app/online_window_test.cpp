@@ -65,12 +65,13 @@ class CountedOutput final : public NoOutput {
 
 // One machine: its window's half of the work, with what reaches the program around it.
 struct Machine {
-    Machine(bool host, std::uint16_t port, const std::string& address = "127.0.0.1")
+    Machine(bool host, std::uint16_t port, const std::string& address = "127.0.0.1",
+            Language language = Language::english)
         : window(host, net::Endpoint{address, port}, 2,
                  OnlineWindow::Outputs{output, output, replay, err,
                                        [](std::function<void()> work) { work(); },
                                        [this] { ++captions; }, [this] { closed = true; },
-                                       [this] { waitOver = true; }, ""}) {}
+                                       [this] { waitOver = true; }, "", language}) {}
     CountedOutput output;
     StringSink replay;
     std::ostringstream err;
@@ -245,6 +246,41 @@ TEST(OnlineWindow, TheWaitGivenUpOrImpossible) {
     EXPECT_EQ(first.replay.text, "") << "no match, no replay";
 }
 
+TEST(OnlineWindow, TheCaptionInTheChosenLanguageStandardErrorInEnglish) {
+    const std::uint16_t port = freePort();
+    const std::string where = "127.0.0.1, порт " + std::to_string(port);
+    Machine host(true, port, "127.0.0.1", Language::russian);
+    EXPECT_EQ(host.window.caption(), "Ожидание соперника");
+    host.window.start(Clock::now());
+    EXPECT_EQ(host.window.caption(), "Ожидание соперника: " + where + " (Esc — отмена)");
+
+    // A second game on the same port cannot listen: its caption says so in Russian, its
+    // standard error in English.
+    Machine second(true, port, "127.0.0.1", Language::russian);
+    second.window.start(Clock::now());
+    EXPECT_TRUE(second.closed);
+    EXPECT_EQ(second.window.caption(), "Не удаётся ждать соединения (" + where +
+                                           "): может быть, порт занят другой программой?");
+    EXPECT_EQ(second.err.str(), "quorvane: Cannot listen on 127.0.0.1, port " +
+                                    std::to_string(port) + ": is another program using it?\n");
+
+    // The joiner's caption while it calls, and the words of the ends the match decides.
+    Machine join(false, port, "127.0.0.1", Language::russian);
+    join.window.start(Clock::now());
+    EXPECT_EQ(join.window.caption(),
+              "Соединение с 127.0.0.1:" + std::to_string(port) + " (Esc — отмена)");
+    MatchState won;
+    won.wins1 = 5;
+    won.wins2 = 2;
+    const Words& russian = wordsFor(Language::russian);
+    EXPECT_EQ(onlineEndText(russian, net::OnlineEnd::matchOver, "", won, 1, 5s, 0),
+              "Игрок 1 выиграл матч со счётом 5:2.");
+    EXPECT_EQ(onlineEndText(russian, net::OnlineEnd::peerSilent, "", won, 1, 5s, 0),
+              "От соперника ничего нет уже 5 с; матч остановлен.");
+    EXPECT_EQ(onlineEndText(russian, net::OnlineEnd::desync, "", won, 1, 5s, 56),
+              "Игры на двух машинах разошлись (не совпала проверка кадра 56); матч остановлен.");
+}
+
 TEST(OnlineWindow, EveryEndHasItsWords) {
     MatchState won;
     won.wins1 = 3;
@@ -272,7 +308,9 @@ TEST(OnlineWindow, EveryEndHasItsWords) {
         {OnlineEnd::noAnswer, "No answer from x:1.", "No answer from x:1."},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(onlineEndText(c.end, c.playMessage, won, 1, std::chrono::seconds(5), 56), c.text);
+        EXPECT_EQ(onlineEndText(wordsFor(Language::english), c.end, c.playMessage, won, 1,
+                                std::chrono::seconds(5), 56),
+                  c.text);
 }
 
 } // namespace

@@ -1,6 +1,11 @@
 #include "app/options.h"
 
+#include "app/chosen_language.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
 
 namespace quorvane::app {
 namespace {
@@ -163,6 +168,39 @@ TEST(Options, TheComputerOpponent) {
         EXPECT_EQ(o.action, Action::play) << line;
         EXPECT_EQ(o.computer, c.level) << line;
         EXPECT_EQ(o.computerOff, c.off) << line;
+    }
+}
+
+// The settings' language wins; without one, the environment's locale decides.
+TEST(ChosenLanguage, TheSettingsElseTheLocale) {
+    const struct {
+        std::optional<Language> setting;
+        const char* lcAll;
+        const char* lang;
+        Language chosen;
+    } cases[] = {
+        {std::nullopt, nullptr, nullptr, Language::russian},
+        {std::nullopt, nullptr, "C", Language::russian},
+        {std::nullopt, nullptr, "en_GB.UTF-8", Language::english},
+        {std::nullopt, "ru_RU.UTF-8", "en_GB.UTF-8", Language::russian},
+        {Language::english, nullptr, nullptr, Language::english},
+        {Language::russian, "de_DE.UTF-8", "en_GB.UTF-8", Language::russian},
+        {Language::english, "ru_RU.UTF-8", nullptr, Language::english},
+    };
+    const auto set = [](const char* name, const char* value) {
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    };
+    for (const auto& c : cases) {
+        set("LC_ALL", c.lcAll);
+        set("LC_MESSAGES", nullptr);
+        set("LANG", c.lang);
+        settings::Settings settings;
+        settings.language = c.setting;
+        EXPECT_EQ(chosenLanguage(settings), c.chosen)
+            << (c.lcAll ? c.lcAll : "-") << " " << (c.lang ? c.lang : "-");
     }
 }
 

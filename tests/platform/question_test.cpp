@@ -25,6 +25,9 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+const Words& russian = wordsFor(Language::russian);
+const Words& english = wordsFor(Language::english);
+
 const std::string head = "Текущая актуальная версия ";
 const std::string tail = "Перейти к странице загрузки новой версии?";
 
@@ -68,9 +71,22 @@ TEST(QuestionText, ThePageDecidesOnlyOneBoundedStretch) {
          head.substr(0, head.size() - 1) + "\n" + std::string(40, 'z') + ellipsis + ".\n" + tail},
     };
     for (const auto& [version, expected] : cases)
-        EXPECT_EQ(questionForDisplay(update::buildMessage(version)), expected)
+        EXPECT_EQ(questionForDisplay(update::buildMessage(version), russian), expected)
             << version.substr(0, 40);
-    EXPECT_EQ(questionForDisplay("plain\rtext"), "plain text") << "not a message of the check";
+    EXPECT_EQ(questionForDisplay("plain\rtext", russian), "plain text")
+        << "not a message of the check";
+    EXPECT_EQ(questionForDisplay("plain\rtext", english), "plain text");
+}
+
+TEST(QuestionText, InEnglishTheSameVersionInEnglishWords) {
+    const std::string x40(40, 'x');
+    const std::pair<std::string, std::string> cases[] = {
+        {"v.1.2", "The newest version is v.1.2.\nGo to the page to download it?"},
+        {"\xE2.2\r", "The newest version is в.2 .\nGo to the page to download it?"},
+        {x40 + "y", "The newest version is\n" + x40 + "….\nGo to the page to download it?"},
+    };
+    for (const auto& [version, expected] : cases)
+        EXPECT_EQ(questionForDisplay(update::buildMessage(version), english), expected) << version;
 }
 
 TEST(QuestionText, AnyPageMakesABoxThatFitsTheScreenAndTravels) {
@@ -83,13 +99,13 @@ TEST(QuestionText, AnyPageMakesABoxThatFitsTheScreenAndTravels) {
         "v.1.2 " + std::string(150, 'M') + " " + std::string(40, '\t'),
     };
     for (const std::string& version : versions) {
-        const std::string text = questionForDisplay(update::buildMessage(version));
+        const std::string text = questionForDisplay(update::buildMessage(version), russian);
         SCOPED_TRACE(text);
         const std::vector<std::string> lines = linesOf(text);
         EXPECT_LE(lines.size(), 4u);
         for (const std::string& line : lines)
             EXPECT_LE(characters(line), 60u);
-        EXPECT_TRUE(encodeQuestion(confirmCaption, text).has_value());
+        EXPECT_TRUE(encodeQuestion("Подтверждение", text, {"Да", "Нет"}).has_value());
     }
 }
 
@@ -160,7 +176,29 @@ TEST(QuestionWire, CaptionAndTextTravelIntactAndGarbleIsRefused) {
     EXPECT_FALSE(encodeQuestion(std::string("Con\0firm", 8), "text"));
     EXPECT_FALSE(encodeQuestion("Confirm", std::string("te\0xt", 5)));
     EXPECT_FALSE(decodeQuestion("Confirm text")) << "no separator";
-    EXPECT_FALSE(decodeQuestion(std::string("a\0b\0c", 5))) << "two separators";
+}
+
+TEST(QuestionWire, TheButtonsWordsTravelAfterTheText) {
+    const std::optional<std::string> bytes =
+        encodeQuestion("Подтверждение", "Текст", {"Да", "Нет"});
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(*bytes, std::string("Подтверждение\0Текст\0Да\0Нет", 49));
+    const std::optional<Question> back = decodeQuestion(*bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->caption, "Подтверждение");
+    EXPECT_EQ(back->text, "Текст");
+    EXPECT_EQ(back->buttons, (std::vector<std::string>{"Да", "Нет"}));
+    EXPECT_EQ(decodeQuestion(*encodeQuestion("C", "t", {"ОК"}))->buttons,
+              std::vector<std::string>{"ОК"});
+    EXPECT_TRUE(decodeQuestion(*encodeQuestion("C", "t"))->buttons.empty()) << "the English ones";
+
+    EXPECT_FALSE(encodeQuestion("C", "t", {"a", "b", "c"})) << "more buttons than a box has";
+    EXPECT_FALSE(encodeQuestion("C", "t", {""})) << "a button without a word";
+    EXPECT_FALSE(encodeQuestion("C", "t", {std::string("Y\0s", 3)}));
+    EXPECT_FALSE(encodeQuestion("C", std::string(maxQuestionBytes - 4, 't'), {"Yes"}))
+        << "the buttons count towards the bound";
+    EXPECT_FALSE(decodeQuestion(std::string("a\0b\0c\0d\0e", 9))) << "three buttons";
+    EXPECT_FALSE(decodeQuestion(std::string("a\0b\0", 4))) << "an empty button";
 }
 
 // A question asked through a stand-in box, `sh -c script arg0`; the answer, or nothing when

@@ -112,11 +112,15 @@ class Sound : public ::testing::Test {
 
     // The preparation, with the messages collected as the window would show them.
     void prepare() {
-        sound::prepareSounds([this](const std::string& m) { messages.push_back(m); });
+        sound::prepareSounds([this](const sound::Failure& failure) {
+            messages.push_back(sound::failureText(failure, wordsFor(Language::english)));
+            russian.push_back(sound::failureText(failure, wordsFor(Language::russian)));
+        });
     }
 
     fs::path base;
     std::vector<std::string> messages;
+    std::vector<std::string> russian; // the same, as a Russian player reads them
 };
 
 TEST_F(Sound, TheCuesLoadFromMemoryAndNothingIsWritten) {
@@ -141,7 +145,12 @@ TEST_F(Sound, NoAudioDeviceIsReportedOnceAndTheCuesStaySilent) {
     setenv("SDL_AUDIODRIVER", "none", 1);
     prepare();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("sound device"), std::string::npos) << messages[0];
+    EXPECT_EQ(messages[0].rfind("No sound device could be used: ", 0), 0u) << messages[0];
+    EXPECT_TRUE(messages[0].ends_with(". The game goes on without sound.")) << messages[0];
+    // The same failure in Russian words, the audio system's own reason kept.
+    const std::string reason = messages[0].substr(31, messages[0].size() - 31 - 33);
+    EXPECT_EQ(russian.at(0),
+              "Не удалось найти звуковое устройство: " + reason + ". Игра продолжится без звука.");
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
     for (int round = 0; round < 2; ++round)
         for (int n = 1; n <= 3; ++n)

@@ -1,0 +1,113 @@
+// Every word the game shows outside its pictures (the window's caption, the boxes), one table
+// per language: words_ru.cpp and words_en.cpp. A word with parameters holds placeholders,
+// {1} to {9}, that Words::operator() fills. Standard error keeps its own English lines; where
+// a text goes both there and on screen, the English table words it for standard error.
+#pragma once
+
+#include "text/language.h"
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace quorvane {
+
+enum class Word {
+    // The caption after the game's name while a replay is watched: {1} the file's name.
+    replayCaption,
+    replayEnded,  // added to the caption: the replay has played to its end
+    replayPaused, // ... Space has paused it
+    replayFast,   // ... the right arrow held plays it four times as fast
+
+    // The caption during online play.
+    onlineWaiting,    // the host before the connection starts
+    onlineConnecting, // the joiner, likewise
+    onlineGiveUp,     // added while waiting or connecting: Esc gives up
+    onlineStalled,    // the match stands still waiting for the other machine
+    // {1}: where the host listens (listenEveryInterface or listenAt) or whom the joiner calls.
+    onlineWaitingOn,
+    onlineWaitingTurnedAway,
+    onlineConnectingTo,
+    onlinePlayingAs,      // {1}: 1 or 2
+    listenEveryInterface, // {1}: the port
+    listenAt,             // {1}: the address, {2}: the port
+
+    // Why an online match ended (the caption, the end's box).
+    onlineWon,        // {1} the winner, {2} its rounds, {3} the other's
+    onlineGivenUp,    // {1} the player who left for the menu
+    onlinePeerLeft,   //
+    onlinePeerSilent, // {1}: seconds
+    onlineConnectionLost,
+    onlineDesync, // {1}: the frame whose check differed
+    onlineBadPeer,
+    onlineYouLeft,
+    onlineNetworkNotStarted,
+    onlineCannotListen, // {1}: where
+    onlineIpv6,
+    onlineNoAddressFor, // {1}: the name
+    onlineAddressMissing,
+    onlineNoConnection,
+    onlineNoConnectionTo, // {1}: where
+    onlineLookupTooLong,  // {1}: where
+    onlineVersions,       // {1} our version, {2} our protocol, {3} theirs, {4} their protocol
+    onlineHostBusy,       // {1}: where
+    onlineNotThisGame,    // {1}: where
+    onlineOtherVersion,   // {1}: where, {2}: our version
+    onlineNoAnswer,       // {1}: where
+    onlinePeerSawDesync,
+    onlineBoxCaption, // {1}: the game's name and version
+
+    // The sounds that could not be prepared: the box's caption ({1} the game's name and
+    // version), the failure ({1} the audio system's reason; {1} the sound's name and {2} the
+    // reason), and the sentence after it.
+    soundBoxCaption,
+    soundNoDevice,
+    soundNoMixer,
+    soundCannotOpen,
+    soundMissing,
+    soundCannotRead,
+    soundCannotLoad,
+    soundGoesOn,
+
+    // The update check's question: {1} the page's version; its box's caption and buttons.
+    updateQuestion,
+    updateCaption,
+    yes,
+    no,
+    ok,
+};
+
+inline constexpr int wordCount = static_cast<int>(Word::ok) + 1;
+
+// How many parameters a word takes: it holds {1} to {n}, each at least once, and no other.
+int parametersOf(Word word);
+
+// The pattern with {1} to {9} replaced by the arguments (a placeholder without one stays as
+// it is); the rest is copied.
+std::string fillPlaceholders(std::string_view pattern,
+                             std::initializer_list<std::string_view> args);
+
+class Words {
+  public:
+    constexpr Words(Language language, std::string_view (*table)(Word))
+        : language_(language), table_(table) {}
+    Language language() const { return language_; }
+    // The word as the table holds it, placeholders and all.
+    std::string_view operator[](Word word) const { return table_(word); }
+    // The word with its parameters filled.
+    std::string operator()(Word word, std::initializer_list<std::string_view> args = {}) const {
+        return fillPlaceholders(table_(word), args);
+    }
+
+  private:
+    Language language_;
+    std::string_view (*table_)(Word);
+};
+
+const Words& wordsFor(Language language);
+
+// The tables themselves (words_ru.cpp, words_en.cpp).
+std::string_view russianWord(Word word);
+std::string_view englishWord(Word word);
+
+} // namespace quorvane

@@ -1,0 +1,121 @@
+// The English words: short and plain.
+#include "text/words.h"
+
+namespace quorvane {
+
+std::string_view englishWord(Word word) {
+    switch (word) {
+    case Word::replayCaption:
+        return "replay {1}";
+    case Word::replayEnded:
+        return " (end)";
+    case Word::replayPaused:
+        return " (paused)";
+    case Word::replayFast:
+        return " (4\u00D7)";
+
+    case Word::onlineWaiting:
+        return "Waiting for the other player";
+    case Word::onlineConnecting:
+        return "Connecting";
+    case Word::onlineGiveUp:
+        return " (Esc gives up)";
+    case Word::onlineStalled:
+        return "Waiting for the other player (Esc leaves)";
+    case Word::onlineWaitingOn:
+        return "Waiting for the other player on {1}.";
+    case Word::onlineWaitingTurnedAway:
+        return "Waiting for the other player on {1}; a game of another version was turned away.";
+    case Word::onlineConnectingTo:
+        return "Connecting to {1}.";
+    case Word::onlinePlayingAs:
+        return "Playing online as player {1}.";
+    case Word::listenEveryInterface:
+        return "every interface, port {1}";
+    case Word::listenAt:
+        return "{1}, port {2}";
+
+    case Word::onlineWon:
+        return "Player {1} has won the match, {2} rounds to {3}.";
+    case Word::onlineGivenUp:
+        return "Player {1} has given the match up.";
+    case Word::onlinePeerLeft:
+        return "The other player has left the match.";
+    case Word::onlinePeerSilent:
+        return "Nothing has come from the other player for {1} seconds; the match has stopped.";
+    case Word::onlineConnectionLost:
+        return "The connection to the other player was lost; the match has stopped.";
+    case Word::onlineDesync:
+        return "The two machines no longer agree on the match (the check of frame {1} "
+               "differs); the match has stopped.";
+    case Word::onlineBadPeer:
+        return "The other side keeps sending packets this game cannot accept; the match has "
+               "stopped.";
+    case Word::onlineYouLeft:
+        return "You have left the match.";
+    case Word::onlineNetworkNotStarted:
+        return "The network library could not be started.";
+    case Word::onlineCannotListen:
+        return "Cannot listen on {1}: is another program using it?";
+    case Word::onlineIpv6:
+        return "IPv6 addresses are not supported: the network library (ENet 1.3.17) speaks "
+               "IPv4 only.";
+    case Word::onlineNoAddressFor:
+        return "No IPv4 address is known for \"{1}\".";
+    case Word::onlineAddressMissing:
+        return "The address of the machine to join is missing.";
+    case Word::onlineNoConnection:
+        return "No network connection could be opened.";
+    case Word::onlineNoConnectionTo:
+        return "No connection to {1} could be opened.";
+    case Word::onlineLookupTooLong:
+        return "The address of {1} could not be looked up in time.";
+    case Word::onlineVersions:
+        return "This game is {1} (protocol {2}); the other player's is {3} (protocol {4}). "
+               "Both need the same version.";
+    case Word::onlineHostBusy:
+        return "The game at {1} already has its second player.";
+    case Word::onlineNotThisGame:
+        return "The machine at {1} does not answer as this game does.";
+    case Word::onlineOtherVersion:
+        return "The game at {1} is another version than this one ({2}).";
+    case Word::onlineNoAnswer:
+        return "No answer from {1}.";
+    case Word::onlinePeerSawDesync:
+        return "The other machine found that the two games no longer agree; the match has "
+               "stopped.";
+    case Word::onlineBoxCaption:
+        return "{1}: online";
+
+    case Word::soundBoxCaption:
+        return "{1}: sound";
+    case Word::soundNoDevice:
+        return "No sound device could be used: {1}";
+    case Word::soundNoMixer:
+        return "Cannot load the sound mixer: {1}";
+    case Word::soundCannotOpen:
+        return "Cannot open the sound device: {1}";
+    case Word::soundMissing:
+        return "The sound {1} is missing from the program.";
+    case Word::soundCannotRead:
+        return "Cannot read the sound {1}: {2}";
+    case Word::soundCannotLoad:
+        return "Cannot load the sound {1}: {2}";
+    case Word::soundGoesOn:
+        return "The game goes on without sound.";
+
+    case Word::updateQuestion:
+        return "The newest version is {1}.\nGo to the page to download it?";
+    case Word::updateCaption:
+        return "Confirm";
+    case Word::yes:
+        return "Yes";
+    case Word::no:
+        return "No";
+    case Word::ok:
+        return "OK";
+    }
+    return {};
+}
+
+} // namespace quorvane

@@ -1,0 +1,121 @@
+// The Russian words: the game's own language. The update check's question is the game's
+// text of old and stays exactly as it is.
+#include "text/words.h"
+
+namespace quorvane {
+
+std::string_view russianWord(Word word) {
+    switch (word) {
+    case Word::replayCaption:
+        return "повтор {1}";
+    case Word::replayEnded:
+        return " (конец)";
+    case Word::replayPaused:
+        return " (пауза)";
+    case Word::replayFast:
+        return " (4\u00D7)";
+
+    case Word::onlineWaiting:
+        return "Ожидание соперника";
+    case Word::onlineConnecting:
+        return "Соединение";
+    case Word::onlineGiveUp:
+        return " (Esc — отмена)";
+    case Word::onlineStalled:
+        return "Ожидание соперника (Esc — выход)";
+    case Word::onlineWaitingOn:
+        return "Ожидание соперника: {1}.";
+    case Word::onlineWaitingTurnedAway:
+        return "Ожидание соперника: {1}; игре другой версии отказано.";
+    case Word::onlineConnectingTo:
+        return "Соединение с {1}.";
+    case Word::onlinePlayingAs:
+        return "Игра по сети, вы — игрок {1}.";
+    case Word::listenEveryInterface:
+        return "все адреса, порт {1}";
+    case Word::listenAt:
+        return "{1}, порт {2}";
+
+    case Word::onlineWon:
+        return "Игрок {1} выиграл матч со счётом {2}:{3}.";
+    case Word::onlineGivenUp:
+        return "Игрок {1} прервал матч.";
+    case Word::onlinePeerLeft:
+        return "Соперник покинул матч.";
+    case Word::onlinePeerSilent:
+        return "От соперника ничего нет уже {1} с; матч остановлен.";
+    case Word::onlineConnectionLost:
+        return "Связь с соперником потеряна; матч остановлен.";
+    case Word::onlineDesync:
+        return "Игры на двух машинах разошлись (не совпала проверка кадра {1}); матч "
+               "остановлен.";
+    case Word::onlineBadPeer:
+        return "Соперник присылает пакеты, которые эта игра не может принять; матч "
+               "остановлен.";
+    case Word::onlineYouLeft:
+        return "Вы покинули матч.";
+    case Word::onlineNetworkNotStarted:
+        return "Не удалось запустить сетевую библиотеку.";
+    case Word::onlineCannotListen:
+        return "Не удаётся ждать соединения ({1}): может быть, порт занят другой программой?";
+    case Word::onlineIpv6:
+        return "Адреса IPv6 не поддерживаются: сетевая библиотека (ENet 1.3.17) знает только "
+               "IPv4.";
+    case Word::onlineNoAddressFor:
+        return "Для «{1}» не найден адрес IPv4.";
+    case Word::onlineAddressMissing:
+        return "Не указан адрес машины, к которой нужно подключиться.";
+    case Word::onlineNoConnection:
+        return "Не удалось открыть сетевое соединение.";
+    case Word::onlineNoConnectionTo:
+        return "Не удалось соединиться с {1}.";
+    case Word::onlineLookupTooLong:
+        return "Адрес {1} не удалось найти вовремя.";
+    case Word::onlineVersions:
+        return "У вас игра {1} (протокол {2}), у соперника — {3} (протокол {4}). Версии "
+               "должны совпадать.";
+    case Word::onlineHostBusy:
+        return "В игре на {1} уже есть второй игрок.";
+    case Word::onlineNotThisGame:
+        return "Машина {1} отвечает не так, как эта игра.";
+    case Word::onlineOtherVersion:
+        return "Игра на {1} другой версии, чем эта ({2}).";
+    case Word::onlineNoAnswer:
+        return "{1} не отвечает.";
+    case Word::onlinePeerSawDesync:
+        return "Другая машина заметила, что игры разошлись; матч остановлен.";
+    case Word::onlineBoxCaption:
+        return "{1}: игра по сети";
+
+    case Word::soundBoxCaption:
+        return "{1}: звук";
+    case Word::soundNoDevice:
+        return "Не удалось найти звуковое устройство: {1}";
+    case Word::soundNoMixer:
+        return "Не удалось загрузить звуковой микшер: {1}";
+    case Word::soundCannotOpen:
+        return "Не удалось открыть звуковое устройство: {1}";
+    case Word::soundMissing:
+        return "В программе нет звука {1}.";
+    case Word::soundCannotRead:
+        return "Не удалось прочитать звук {1}: {2}";
+    case Word::soundCannotLoad:
+        return "Не удалось загрузить звук {1}: {2}";
+    case Word::soundGoesOn:
+        return "Игра продолжится без звука.";
+
+    case Word::updateQuestion:
+        return "Текущая актуальная версия {1}.\nПерейти к странице загрузки новой версии?";
+    case Word::updateCaption:
+        return "Подтверждение";
+    case Word::yes:
+        return "Да";
+    case Word::no:
+        return "Нет";
+    case Word::ok:
+        return "ОК";
+    }
+    return {};
+}
+
+} // namespace quorvane
