@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include "assets/assets.h"
 #include "platform/bitmap.h"
 #include "platform/sound.h"
 #include "presentation/pictures.h"
@@ -30,7 +31,22 @@ App::App(const Options& options, const settings::Settings& settings,
       mode_(makeMode(*this)), painter_(mode_->picture(), decodeBitmap),
       window_(painter_.image, mainThread_, *this, err, [this](const char* what) { mark(what); }) {
     log_.write("start");
-    painter_.present = [this] { window_.present(); };
+    painter_.present = [this] { presentPicture(); };
+    deadline_.next = [this]() -> std::optional<TimerSchedule::time_point> {
+        std::optional<TimerSchedule::time_point> next = notices_.endsAt();
+        if (const LoopDeadline* own = mode_->deadline())
+            if (const auto due = own->next())
+                next = next ? std::min(*next, *due) : *due;
+        return next;
+    };
+    deadline_.run = [this] {
+        const TimerSchedule::time_point now = steadyNow();
+        if (const LoopDeadline* own = mode_->deadline())
+            if (const auto due = own->next(); due && *due <= now)
+                own->run();
+        if (notices_.expire(now) && window_.shown())
+            window_.present(painter_.image);
+    };
     for (const std::string& line : input_.bind(settings_.keys))
         err_ << "quorvane: settings: " << line << std::endl;
     // Two players or the computer: the command line's choice, else the one last made.
@@ -69,6 +85,8 @@ int App::run() {
     const bool opened = window_.open(start, [this, &pictureFailure] {
         try {
             painter_.loadPictures();
+            textFont_ = TextFont::load([](std::string_view name) { return assets::find(name); },
+                                       decodeBitmap);
         } catch (const PictureError&) {
             pictureFailure = std::current_exception();
         }
@@ -97,7 +115,7 @@ int App::run() {
     running_ = true;
     runEventLoop(
         timers_, window_.events(), [this] { return running_; },
-        [this](TimerId timer) { fire(timer); }, mode_->deadline());
+        [this](TimerId timer) { fire(timer); }, &deadline_);
     // The window closed or a signal came: the window goes at once, whatever is left to do
     // (a match's replay, a farewell owed online).
     window_.destroy();
@@ -190,6 +208,24 @@ bool App::windowKey(const KeyInput& input) {
         return true;
     }
     return false;
+}
+
+void App::notify(std::string text) {
+    notices_.show(std::move(text), steadyNow());
+    // Before the first picture the notice waits for it; after, it shows at once.
+    if (window_.shown())
+        presentPicture();
+}
+
+void App::presentPicture() {
+    const std::string* text = notices_.shown(steadyNow());
+    if (!text) {
+        window_.present(painter_.image);
+        return;
+    }
+    noticed_ = painter_.image;
+    drawNotice(noticed_, textFont_, *text);
+    window_.present(noticed_);
 }
 
 void App::toggleFullscreen() {

@@ -49,6 +49,8 @@ class ModeHost {
     virtual settings::Settings& settings() = 0;
     virtual SettingsWriter& settingsWriter() = 0;
     virtual std::ostream& err() = 0;
+    // Says something on the picture for a few seconds (notices.h), in the words given.
+    virtual void notify(std::string text) = 0;
 };
 
 class Mode : public PadListener {

@@ -50,6 +50,8 @@ class RecordingHost final : public ModeHost {
     settings::Settings& settings() override { return settings_; }
     SettingsWriter& settingsWriter() override { return writer_; }
     std::ostream& err() override { return err_; }
+    void notify(std::string text) override { notices.push_back(std::move(text)); }
+    std::vector<std::string> notices;
 
     test::RecordingPorts ports;
     TimerSchedule::time_point now{};
