@@ -2,6 +2,7 @@
 
 #include "app/chosen_language.h"
 
+#include "assets/assets.h"
 #include "platform/bitmap.h"
 #include "platform/sound.h"
 #include "presentation/pictures.h"
@@ -31,7 +32,22 @@ App::App(const Options& options, const settings::Settings& settings,
       painter_(mode_->picture(), decodeBitmap),
       window_(painter_.image, mainThread_, *this, err, [this](const char* what) { mark(what); }) {
     log_.write("start");
-    painter_.present = [this] { window_.present(); };
+    painter_.present = [this] { presentPicture(); };
+    deadline_.next = [this]() -> std::optional<TimerSchedule::time_point> {
+        std::optional<TimerSchedule::time_point> next = notices_.endsAt();
+        if (const LoopDeadline* own = mode_->deadline())
+            if (const auto due = own->next())
+                next = next ? std::min(*next, *due) : *due;
+        return next;
+    };
+    deadline_.run = [this] {
+        const TimerSchedule::time_point now = steadyNow();
+        if (const LoopDeadline* own = mode_->deadline())
+            if (const auto due = own->next(); due && *due <= now)
+                own->run();
+        if (notices_.expire(now) && window_.shown())
+            window_.present(painter_.image);
+    };
     // The pictures' words in the same language as the caption's and the boxes'.
     painter_.setLanguage(language_);
     for (const std::string& line : input_.bind(settings_.keys))
@@ -72,6 +88,8 @@ int App::run() {
     const bool opened = window_.open(start, [this, &pictureFailure] {
         try {
             painter_.loadPictures();
+            textFont_ = TextFont::load([](std::string_view name) { return assets::find(name); },
+                                       decodeBitmap);
         } catch (const PictureError&) {
             pictureFailure = std::current_exception();
         }
@@ -100,7 +118,7 @@ int App::run() {
     running_ = true;
     runEventLoop(
         timers_, window_.events(), [this] { return running_; },
-        [this](TimerId timer) { fire(timer); }, mode_->deadline());
+        [this](TimerId timer) { fire(timer); }, &deadline_);
     // The window closed or a signal came: the window goes at once, whatever is left to do
     // (a match's replay, a farewell owed online).
     window_.destroy();
@@ -173,8 +191,19 @@ void App::prepareSounds() {
     // After the first menu picture: the sounds, then the pads; neither holds up the picture.
     sound::setVolume(settings_.volume, settings_.mute);
     sound::prepareSounds([this](const sound::Failure& failure) { soundFailed(failure); });
-    window_.openPads(*mode_, settings_.pads, [this](const std::string& line) {
-        err_ << "quorvane: " << line << std::endl;
+    window_.openPads(*mode_, settings_.pads, [this](const PadNews& news) {
+        err_ << "quorvane: " << news.line() << std::endl;
+        switch (news.kind) {
+        case PadNews::Kind::plays:
+            notify(words()(Word::noticePadPlays, {news.name, std::to_string(news.player)}));
+            break;
+        case PadNews::Kind::waits:
+            notify(words()(Word::noticePadWaits, {news.name}));
+            break;
+        case PadNews::Kind::unplugged:
+            notify(words()(Word::noticePadUnplugged, {news.name}));
+            break;
+        }
     });
 }
 
@@ -195,6 +224,24 @@ bool App::windowKey(const KeyInput& input) {
     return false;
 }
 
+void App::notify(std::string text) {
+    notices_.show(std::move(text), steadyNow());
+    // Before the first picture the notice waits for it; after, it shows at once.
+    if (window_.shown())
+        presentPicture();
+}
+
+void App::presentPicture() {
+    const std::string* text = notices_.shown(steadyNow());
+    if (!text) {
+        window_.present(painter_.image);
+        return;
+    }
+    noticed_ = painter_.image;
+    drawNotice(noticed_, textFont_, *text);
+    window_.present(noticed_);
+}
+
 void App::toggleFullscreen() {
     const bool on = !settings_.fullscreen;
     if (!window_.setFullscreen(on))
@@ -208,6 +255,7 @@ void App::toggleMute() {
     settings_.mute = !settings_.mute;
     sound::setVolume(settings_.volume, settings_.mute);
     writer_.saveMute(settings_.mute);
+    notify(words()(settings_.mute ? Word::noticeSoundOff : Word::noticeSoundOn));
 }
 
 void App::scaleChosen(int scale) {

@@ -7,6 +7,7 @@
 
 #include "app/input.h"
 #include "app/mode.h"
+#include "app/notices.h"
 #include "app/options.h"
 #include "app/settings_writer.h"
 #include "app/tick_log.h"
@@ -63,6 +64,7 @@ class App final : public ModeHost,
     SettingsWriter& settingsWriter() override { return writer_; }
     const Words& words() const override { return wordsFor(language_); }
     std::ostream& err() override { return err_; }
+    void notify(std::string text) override;
 
   private:
     // What the screens and the rules ask, whichever mode's they are.
@@ -89,6 +91,8 @@ class App final : public ModeHost,
     void toggleMute();
     void soundFailed(const sound::Failure& failure);
     std::string caption() const;
+    // The painter's picture to the window, with the notice over it while one is shown.
+    void presentPicture();
 
     Options options_;
     settings::Settings settings_;
@@ -105,6 +109,11 @@ class App final : public ModeHost,
     TimerSchedule timers_;
     std::unique_ptr<Mode> mode_;
     Painter painter_;
+    TextFont textFont_; // the notices' words
+    Notices notices_;
+    Picture noticed_; // the painter's picture with the notice over it
+    // The mode's own deadline (online frames) and the notice's end, for the loop.
+    LoopDeadline deadline_;
     Window window_;
     // The box that says the sounds could not be prepared; the game goes on behind it.
     std::unique_ptr<QuestionProcess> soundBox_;

@@ -1,6 +1,7 @@
 // quorvane: the game. Parses the command line, chooses the mode and runs the app.
 #include "app/app.h"
 #include "app/local_match_mode.h"
+#include "app/notices.h"
 #include "app/online_mode.h"
 #include "app/options.h"
 #include "app/replay_mode.h"
@@ -80,5 +81,8 @@ int main(int argc, char** argv) {
         return std::make_unique<LocalMatchMode>(host);
     };
     App app(options, loaded.settings, &settingsFile, std::cerr, makeMode);
+    // Said on the picture too, at its first showing, in the game's language.
+    if (const auto notice = settingsNotice(loaded, app.words()))
+        app.notify(*notice);
     return app.run();
 }

@@ -24,8 +24,10 @@ LocalMatchMode::LocalMatchMode(ModeHost& host)
                   [&host](std::function<void()> work) { host.post(std::move(work)); },
                   [this] { return screens_.st.screen != Screen::battle && host_.running(); },
                   [&host](const char* what) { host.mark(what); }, ownExecutable,
+                  [&host](std::string text) { host.notify(std::move(text)); },
                   [&host]() -> const Words& { return host.words(); }}) {
     recorder_.attach(screens_);
+    replayFiles_.onFailure([&host] { host.notify(host.words()(Word::noticeReplayNotWritten)); });
     // The menu screen with entry 1 selected.
     screens_.openMenu();
 }

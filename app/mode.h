@@ -52,6 +52,8 @@ class ModeHost {
     // The words of the caption and the boxes, in the language chosen at start.
     virtual const Words& words() const = 0;
     virtual std::ostream& err() = 0;
+    // Says something on the picture for a few seconds (notices.h), in the words given.
+    virtual void notify(std::string text) = 0;
 };
 
 class Mode : public PadListener {

@@ -24,7 +24,9 @@ OnlineMode::OnlineMode(ModeHost& host, bool hosting, const net::Endpoint& endpoi
                                     host.painter().drawMenuOrHelp();
                                 },
                                 ownExecutable, host.words().language()}),
-      deadline_{[this] { return online_.nextDeadline(); }, [this] { update(); }} {}
+      deadline_{[this] { return online_.nextDeadline(); }, [this] { update(); }} {
+    replayFiles_.onFailure([&host] { host.notify(host.words()(Word::noticeReplayNotWritten)); });
+}
 
 void OnlineMode::begin() {
     host_.painter().showWaiting(true);

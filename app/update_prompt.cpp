@@ -31,6 +31,8 @@ void UpdatePrompt::arrived() {
 #if QUORVANE_UPDATE_CHECK
     if (!check_.needsQuestion())
         return;
+    if (hooks_.notify)
+        hooks_.notify(hooks_.words()(Word::noticeUpdate, {versionForDisplay(check_.message())}));
     questionWaiting_ = true;
     askWhenFree();
 #endif

@@ -28,6 +28,8 @@ class UpdatePrompt {
         std::function<void(const char*)> mark;
         // The game's executable, started again to show the box.
         const char* boxProgram;
+        // Says on the picture that a new version is out, in the words given.
+        std::function<void(std::string)> notify;
         // The box's words, in the language of the moment it is asked.
         std::function<const Words&()> words = []() -> const Words& {
             return wordsFor(Language::english);

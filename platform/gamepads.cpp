@@ -20,7 +20,7 @@ bool sameText(const std::string& a, const std::string& b) {
 } // namespace
 
 Gamepads::Gamepads(PadListener& listener, std::array<std::string, 2> fixed,
-                   std::function<void(const std::string&)> note)
+                   std::function<void(const PadNews&)> note)
     : listener_(listener), fixed_(std::move(fixed)), note_(std::move(note)) {}
 
 Gamepads::~Gamepads() {
@@ -95,9 +95,8 @@ void Gamepads::assign(Pad& pad) {
         if (fixed_[player - 1].empty() && !taken(player))
             pad.player = player;
     if (note_)
-        note_("pad \"" + pad.name + "\" (" + pad.guid + ") " +
-              (pad.player ? "plays for player " + std::to_string(pad.player)
-                          : std::string("waits: both players have a pad")));
+        note_(PadNews{pad.player ? PadNews::Kind::plays : PadNews::Kind::waits, pad.name, pad.guid,
+                      pad.player});
 }
 
 void Gamepads::added(int deviceIndex) {
@@ -136,8 +135,7 @@ void Gamepads::removed(SDL_JoystickID id) {
     }
     SDL_GameControllerClose(pad.controller);
     if (note_)
-        note_("pad \"" + pad.name + "\" unplugged" +
-              (pad.player ? " from player " + std::to_string(pad.player) : std::string()));
+        note_(PadNews{PadNews::Kind::unplugged, pad.name, pad.guid, pad.player});
     if (pad.player == 0)
         return;
     listener_.padUnplugged(pad.player);

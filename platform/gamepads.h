@@ -30,9 +30,9 @@ constexpr Sint16 stickRelease = 6000;
 class Gamepads {
   public:
     // fixed: the pad fixed to each player, by name or GUID (empty: any). note: where the
-    // one-line news of a pad plugged in or out goes.
+    // news of a pad plugged in or out goes.
     Gamepads(PadListener& listener, std::array<std::string, 2> fixed,
-             std::function<void(const std::string&)> note = {});
+             std::function<void(const PadNews&)> note = {});
     ~Gamepads();
     Gamepads(const Gamepads&) = delete;
     Gamepads& operator=(const Gamepads&) = delete;
@@ -71,7 +71,7 @@ class Gamepads {
 
     PadListener& listener_;
     std::array<std::string, 2> fixed_;
-    std::function<void(const std::string&)> note_;
+    std::function<void(const PadNews&)> note_;
     std::vector<Pad> pads_; // in the order they connected
     bool opened_ = false;
 };

@@ -4,8 +4,31 @@
 #include "game/controls.h"
 
 #include <cstdint>
+#include <string>
 
 namespace quorvane::app {
+
+// A pad plugged in or pulled out, for the player to read.
+struct PadNews {
+    enum class Kind { plays, waits, unplugged };
+    Kind kind;
+    std::string name;
+    std::string guid;
+    int player; // the player it plays (or played) for; 0: none
+    // The one line standard error shows, in English.
+    std::string line() const {
+        switch (kind) {
+        case Kind::plays:
+            return "pad \"" + name + "\" (" + guid + ") plays for player " + std::to_string(player);
+        case Kind::waits:
+            return "pad \"" + name + "\" (" + guid + ") waits: both players have a pad";
+        case Kind::unplugged:
+            break;
+        }
+        return "pad \"" + name + "\" unplugged" +
+               (player ? " from player " + std::to_string(player) : std::string());
+    }
+};
 
 class PadListener {
   public:

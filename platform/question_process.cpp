@@ -142,10 +142,14 @@ std::optional<Question> decodeQuestion(std::string_view bytes) {
     return question;
 }
 
-std::string questionForDisplay(std::string_view message, const Words& words) {
+namespace {
+
+// The version the page's message names, shown safely in UTF-8; `checks`: the message has the
+// page's own shape (else the whole message stands for the version).
+std::string shownVersion(std::string_view message, bool& checks) {
     const std::string closing = ".\r" + std::string(update::messageTail);
-    const bool checks = message.size() >= update::messageHead.size() + closing.size() &&
-                        message.starts_with(update::messageHead) && message.ends_with(closing);
+    checks = message.size() >= update::messageHead.size() + closing.size() &&
+             message.starts_with(update::messageHead) && message.ends_with(closing);
     std::string_view version = message;
     if (checks)
         version = message.substr(update::messageHead.size(),
@@ -155,7 +159,19 @@ std::string questionForDisplay(std::string_view message, const Words& words) {
         shown.push_back(isControl(static_cast<unsigned char>(c)) ? ' ' : c);
     if (version.size() > maxShownVersion)
         shown.push_back(ellipsis1251);
-    const std::string versionText = update::cp1251ToUtf8(shown);
+    return update::cp1251ToUtf8(shown);
+}
+
+} // namespace
+
+std::string versionForDisplay(std::string_view message) {
+    bool checks = false;
+    return shownVersion(message, checks);
+}
+
+std::string questionForDisplay(std::string_view message, const Words& words) {
+    bool checks = false;
+    const std::string versionText = shownVersion(message, checks);
     return wrapForDisplay(checks ? words(Word::updateQuestion, {versionText}) : versionText);
 }
 

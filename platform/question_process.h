@@ -83,6 +83,8 @@ inline constexpr std::size_t maxShownVersion = 40;
 // break: whatever the page holds, the box stays narrower than the screen. A message that
 // is not the check's is shown alone, kept to one line and cut the same way.
 std::string questionForDisplay(std::string_view message, const Words& words);
+// The version alone, as the question shows it.
+std::string versionForDisplay(std::string_view message);
 
 // A message for its box: lines of at most width characters (UTF-8 characters, not bytes),
 // broken at blanks, so that the box stays narrower than the screen. A word longer than a

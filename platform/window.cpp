@@ -70,7 +70,7 @@ WindowKey windowKeyOf(const SDL_KeyboardEvent& key) {
 
 Window::Window(const Picture& image, MainThreadQueue& work, WindowListener& listener,
                std::ostream& err, std::function<void(const char*)> mark)
-    : image_(image), work_(work), listener_(listener), err_(err), mark_(std::move(mark)),
+    : image_(&image), work_(work), listener_(listener), err_(err), mark_(std::move(mark)),
       events_(std::make_unique<SdlEventSource>(work,
                                                [this](const SDL_Event& event) { handle(event); })) {
 }
@@ -141,8 +141,8 @@ bool Window::openWindow(const WindowStart& start) {
         err_ << "quorvane: " << SDL_GetError() << std::endl;
         return false;
     }
-    const int width = image_.width();
-    const int height = image_.height();
+    const int width = image_->width();
+    const int height = image_->height();
     maxScale_ = start.maxScale;
     fit_ = start.fit;
     const int scale = startScale(start);
@@ -187,7 +187,8 @@ int Window::startScale(const WindowStart& start) {
     int fitting = start.maxScale;
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
-        fitting = fittingScale(usable.w, usable.h, image_.width(), image_.height(), start.maxScale);
+        fitting =
+            fittingScale(usable.w, usable.h, image_->width(), image_->height(), start.maxScale);
     const ScaleChoice choice = chooseScale(start.scale, fitting);
     if (choice.lowered)
         err_ << "quorvane: at scale " << *start.scale << " the window would not fit the screen ("
@@ -268,7 +269,7 @@ void Window::rememberScale() {
     int width = 0, height = 0;
     SDL_GetWindowSize(window_, &width, &height);
     const int scale =
-        std::min(placePicture(width, height, image_.width(), image_.height()).scale, maxScale_);
+        std::min(placePicture(width, height, image_->width(), image_->height()).scale, maxScale_);
     if (scale == scale_)
         return;
     scale_ = scale;
@@ -287,8 +288,8 @@ void Window::present() {
 void Window::repaint() {
     if (!renderer_ || !texture_)
         return;
-    SDL_UpdateTexture(texture_, nullptr, image_.row(0),
-                      static_cast<int>(image_.width() * sizeof(Pixel)));
+    SDL_UpdateTexture(texture_, nullptr, image_->row(0),
+                      static_cast<int>(image_->width() * sizeof(Pixel)));
     // In a window of the player's size, the largest whole-number scale that fits its pixels
     // (HiDPI included), centred, black around it; fullscreen or maximised, the fit asked for.
     int width = 0, height = 0;
@@ -296,8 +297,8 @@ void Window::repaint() {
     const bool filled =
         (SDL_GetWindowFlags(window_) &
          (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED)) != 0;
-    const SharpPlacement fit =
-        fitPicture(width, height, image_.width(), image_.height(), filled ? fit_ : FitMode::whole);
+    const SharpPlacement fit = fitPicture(width, height, image_->width(), image_->height(),
+                                          filled ? fit_ : FitMode::whole);
     const SDL_Rect target{fit.placed.x, fit.placed.y, fit.placed.width, fit.placed.height};
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
@@ -315,7 +316,7 @@ bool Window::drawEnlarged(int scale) {
     }
     if (!enlarged_) {
         enlarged_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
-                                      image_.width() * scale, image_.height() * scale);
+                                      image_->width() * scale, image_->height() * scale);
         if (!enlarged_)
             return false; // no target textures here: the whole-number picture, unsmoothed
         SDL_SetTextureScaleMode(enlarged_, SDL_ScaleModeLinear);
@@ -329,7 +330,7 @@ bool Window::drawEnlarged(int scale) {
 }
 
 bool Window::openPads(PadListener& listener, std::array<std::string, 2> fixed,
-                      std::function<void(const std::string&)> note) {
+                      std::function<void(const PadNews&)> note) {
     pads_ = std::make_unique<Gamepads>(listener, std::move(fixed), std::move(note));
     std::string error;
     if (!pads_->open(error)) {

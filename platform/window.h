@@ -77,9 +77,17 @@ class Window {
     bool isOpen() const { return window_ != nullptr; }
     // The scale chosen at the start, then the one the player resized to.
     int scale() const { return scale_; }
+    // The window is up with its first picture.
+    bool shown() const { return shown_; }
 
     // Shows the picture; the first call shows the window.
     void present();
+    // Shows this picture in place of the one given at the start, until the next call (a
+    // picture with something drawn over the game's own); it must live until then.
+    void present(const Picture& picture) {
+        image_ = &picture;
+        present();
+    }
     void repaint();
     void setCaption(const std::string& caption);
     // False with the reason told.
@@ -90,7 +98,7 @@ class Window {
     // SDL's game controller subsystem: the pads' events go to `listener` from now on. False
     // with the reason told.
     bool openPads(PadListener& listener, std::array<std::string, 2> fixed,
-                  std::function<void(const std::string&)> note);
+                  std::function<void(const PadNews&)> note);
     void closePads();
 
     // SDL's queue, with the work handed over from other threads, for the loop.
@@ -112,7 +120,7 @@ class Window {
     // Draws the picture into enlarged_ at `scale`, block by block; false when it cannot.
     bool drawEnlarged(int scale);
 
-    const Picture& image_;
+    const Picture* image_; // the picture shown: the one given at the start, or the last presented
     MainThreadQueue& work_;
     WindowListener& listener_;
     std::ostream& err_;

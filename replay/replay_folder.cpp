@@ -122,12 +122,14 @@ ReplayFiles::~ReplayFiles() {
 
 bool ReplayFiles::fail(const std::string& what, int error) {
     // Told once per run; every later match tries again, quietly.
-    if (!told_) {
-        told_ = true;
+    if (!failureTold_) {
+        failureTold_ = true;
         err_ << "quorvane: " << what;
         if (error != 0)
             err_ << ": " << std::strerror(error);
         err_ << "; the game goes on without recording" << std::endl;
+        if (told_)
+            told_();
     }
     return false;
 }

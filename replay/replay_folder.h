@@ -7,6 +7,7 @@
 #include "replay/replay_recorder.h"
 
 #include <ctime>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -55,6 +56,9 @@ class ReplayFiles final : public ReplaySink {
     bool write(std::string_view lines) override;
     void close() override;
 
+    // Called once, with the failure told on `err`, so that the player hears of it too.
+    void onFailure(std::function<void()> told) { told_ = std::move(told); }
+
     // The replay being written, or the last one.
     const std::string& path() const { return path_; }
 
@@ -67,7 +71,8 @@ class ReplayFiles final : public ReplaySink {
     int fd_ = -1;
     std::string path_;
     long long written_ = 0; // bytes of whole lines in the file
-    bool told_ = false;
+    bool failureTold_ = false;
+    std::function<void()> told_;
 };
 
 } // namespace quorvane

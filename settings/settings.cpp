@@ -29,6 +29,15 @@ class Problems {
         found_.emplace_back(line, std::move(where));
     }
 
+    // The smallest line any problem is about; 0 when none is.
+    std::uint32_t firstLine() const {
+        std::uint32_t first = 0;
+        for (const auto& [line, text] : found_)
+            if (line > 0 && (first == 0 || line < first))
+                first = line;
+        return first;
+    }
+
     std::vector<std::string> lines() {
         std::stable_sort(found_.begin(), found_.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -266,6 +275,7 @@ Loaded parseSettings(std::string_view text, std::string_view name) {
                      "this line cannot be read (" + shownText(e.description(), shownReasonBytes) +
                          "): playing with the default settings, and the file is left as it is");
     }
+    loaded.firstProblemLine = problems.firstLine();
     loaded.problems = problems.lines();
     return loaded;
 }

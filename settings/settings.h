@@ -83,6 +83,11 @@ struct Loaded {
     // False when the text is not TOML: every setting has its default, and the file must not
     // be written over.
     bool parsed = true;
+    // The file is there but could not be read at all (it is not a regular file, too large,
+    // unreadable): every setting has its default.
+    bool unread = false;
+    // The line the first problem is about (0: none, or not about a line).
+    std::uint32_t firstProblemLine = 0;
 };
 
 // Reads the settings from the text of a settings file; name is the file's name for the

@@ -256,6 +256,7 @@ Loaded SettingsFile::load() {
     if (!read.ok) {
         if (!read.missing) {
             writable_ = false;
+            loaded.unread = true;
             loaded.problems.push_back(path_.string() + ": cannot be read (" + read.why +
                                       "): playing with the default settings");
         }

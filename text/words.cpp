@@ -27,11 +27,17 @@ int parametersOf(Word word) {
     case Word::soundCannotOpen:
     case Word::soundMissing:
     case Word::updateQuestion:
+    case Word::noticePadWaits:
+    case Word::noticePadUnplugged:
+    case Word::noticeSettingsUnreadLine:
+    case Word::noticeSettingsValue:
+    case Word::noticeUpdate:
         return 1;
     case Word::listenAt:
     case Word::onlineOtherVersion:
     case Word::soundCannotRead:
     case Word::soundCannotLoad:
+    case Word::noticePadPlays:
         return 2;
     case Word::onlineWon:
         return 3;

@@ -69,6 +69,20 @@ enum class Word {
     soundCannotLoad,
     soundGoesOn,
 
+    // Notices, a band on the picture for a few seconds: the mute; a pad plugged in ({1} its
+    // name, {2} the player it plays for), waiting (both players have one) or pulled out; a
+    // settings file that cannot be read, or holds a value the game does not take ({1} its
+    // line); a replay that could not be written; an update ({1} the page's version).
+    noticeSoundOff,
+    noticeSoundOn,
+    noticePadPlays,
+    noticePadWaits,
+    noticePadUnplugged,
+    noticeSettingsUnread,
+    noticeSettingsUnreadLine,
+    noticeSettingsValue,
+    noticeReplayNotWritten,
+    noticeUpdate,
     // The update check's question: {1} the page's version; its box's caption and buttons.
     updateQuestion,
     updateCaption,

@@ -104,6 +104,29 @@ std::string_view englishWord(Word word) {
     case Word::soundGoesOn:
         return "The game goes on without sound.";
 
+    case Word::noticeSoundOff:
+        return "Sound off (M)";
+    case Word::noticeSoundOn:
+        return "Sound on";
+    case Word::noticePadPlays:
+        return "Pad \"{1}\" connected: it plays for player {2}";
+    case Word::noticePadWaits:
+        return "Pad \"{1}\" connected; it waits: both players have a pad";
+    case Word::noticePadUnplugged:
+        return "Pad \"{1}\" pulled out";
+    case Word::noticeSettingsUnread:
+        return "The settings file could not be read; playing with the default settings";
+    case Word::noticeSettingsUnreadLine:
+        return "The settings file could not be read (line {1}); playing with the default "
+               "settings";
+    case Word::noticeSettingsValue:
+        return "The settings file holds a value the game does not take (line {1}); its "
+               "default is used";
+    case Word::noticeReplayNotWritten:
+        return "The replay could not be written; the game goes on without recording";
+    case Word::noticeUpdate:
+        return "A new version is out: {1}";
+
     case Word::updateQuestion:
         return "The newest version is {1}.\nGo to the page to download it?";
     case Word::updateCaption:

@@ -104,6 +104,28 @@ std::string_view russianWord(Word word) {
     case Word::soundGoesOn:
         return "Игра продолжится без звука.";
 
+    case Word::noticeSoundOff:
+        return "Звук выключен (M)";
+    case Word::noticeSoundOn:
+        return "Звук включён";
+    case Word::noticePadPlays:
+        return "Геймпад «{1}» подключён: он играет за игрока {2}";
+    case Word::noticePadWaits:
+        return "Геймпад «{1}» подключён и ждёт: геймпады есть у обоих игроков";
+    case Word::noticePadUnplugged:
+        return "Геймпад «{1}» отключён";
+    case Word::noticeSettingsUnread:
+        return "Файл настроек не прочитан; игра идёт с настройками по умолчанию";
+    case Word::noticeSettingsUnreadLine:
+        return "Файл настроек не прочитан (строка {1}); игра идёт с настройками по умолчанию";
+    case Word::noticeSettingsValue:
+        return "В файле настроек есть значение, которое игра не принимает (строка {1}); вместо "
+               "него — значение по умолчанию";
+    case Word::noticeReplayNotWritten:
+        return "Повтор не удалось записать; игра идёт без записи";
+    case Word::noticeUpdate:
+        return "Вышла новая версия: {1}";
+
     case Word::updateQuestion:
         return "Текущая актуальная версия {1}.\nПерейти к странице загрузки новой версии?";
     case Word::updateCaption:

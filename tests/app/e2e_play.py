@@ -253,6 +253,15 @@ def test_screen(exe, workdir):
         xvfb.close()
 
 
+NOTICE_EDGE = (255, 200, 0)
+
+
+def notice_band(shot):
+    """How many pixels of the notice band's gold edge the picture's 16th row from the foot
+    holds (the band takes the last 16 rows)."""
+    return shot.count(0, HEIGHT - 16, WIDTH - 1, HEIGHT - 16, NOTICE_EDGE)
+
+
 def player2_right(picture):
     """The right edge of player 2's figure in arena row 17, cells 16 and 17: the last column
     of non-background pixels; 256 when the figure has left both cells."""
@@ -304,6 +313,11 @@ def test_keys(exe, workdir):
             time.sleep(0.3)
             check(in_battle(game.grab()) and "mute = true" in read(path),
                   "M mutes, is remembered, and is no game key")
+            # Said on the picture: a band over the outer wall's row at its foot, for a while.
+            wait_for("the mute's notice", lambda: notice_band(game.grab()) == WIDTH)
+            check(True, "the mute is said in a band at the picture's foot")
+            wait_for("the notice to go", lambda: notice_band(game.grab()) == 0, timeout=3)
+            check(True, "which goes after its few seconds")
             game.key("m")
 
             # The main row's =: player 2's bomb, flames about three seconds later.

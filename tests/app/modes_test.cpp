@@ -51,6 +51,8 @@ class RecordingHost final : public ModeHost {
     SettingsWriter& settingsWriter() override { return writer_; }
     std::ostream& err() override { return err_; }
     const Words& words() const override { return wordsFor(language); }
+    void notify(std::string text) override { notices.push_back(std::move(text)); }
+    std::vector<std::string> notices;
 
     test::RecordingPorts ports;
     Language language = Language::english;
