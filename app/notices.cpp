@@ -72,7 +72,7 @@ std::vector<std::string> noticeLines(const TextFont& font, std::string_view text
             // The last line takes the rest, cut when it does not fit.
             std::string rest = line;
             if (i < text.size())
-                rest += " " + std::string(text.substr(i));
+                rest.append(" ").append(text.substr(i));
             line = font.width(rest) <= width ? rest : cutToFit(font, rest, width);
             i = text.size();
         }

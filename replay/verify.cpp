@@ -25,7 +25,9 @@ constexpr std::string_view recordedPrefix = "# ";
 // escaped as the simulator's errors show a script's words, so a forged line cannot flood the
 // output or reach the terminal.
 std::string quoted(std::string_view line) {
-    return "'" + shownWord(line, 160) + "'";
+    std::string out("'");
+    out.append(shownWord(line, 160)).append("'");
+    return out;
 }
 
 // One line of the recorded dump, read to its end (in pieces, when it is longer than a
@@ -116,9 +118,10 @@ ReplayOutcome playReplay(std::istream& replay, Simulator& sim) {
     if (reader.bad()) {
         outcome.fault = ScriptFault{0, "cannot be read"};
     } else if (commandAfter != 0) {
-        outcome.fault = ScriptFault{
-            commandAfter, "'" + shownWord(commandAfterName) + "' after the final dump (line " +
-                              std::to_string(outcome.dumpLine) + "): a replay ends with its dump"};
+        outcome.fault = ScriptFault{commandAfter, std::string("'") + shownWord(commandAfterName) +
+                                                      "' after the final dump (line " +
+                                                      std::to_string(outcome.dumpLine) +
+                                                      "): a replay ends with its dump"};
     }
     return outcome;
 }

@@ -256,8 +256,9 @@ void readTable(const toml::table& table, const Schema& schema, const std::string
         if (const toml::table* t = node.as_table())
             readTable(*t, inner->second, name + ".", s, problems);
         else
-            problems.add(lineOf(key), "'" + shownName(name) + "' must be a table, not " +
-                                          shown(node) + "; its defaults are kept");
+            problems.add(lineOf(key), std::string("'") + shownName(name) +
+                                          "' must be a table, not " + shown(node) +
+                                          "; its defaults are kept");
     }
 }
 

@@ -142,7 +142,9 @@ bool whereSavesGo(const fs::path& path, fs::path& target, std::string& error) {
 
 // The name of a save's temporary file: "." and the file's name, then mkstemp's six letters.
 std::string temporaryPattern(const fs::path& target) {
-    return "." + target.filename().string() + ".XXXXXX";
+    std::string pattern(".");
+    pattern.append(target.filename().string()).append(".XXXXXX");
+    return pattern;
 }
 
 bool isTemporaryOf(std::string_view name, std::string_view pattern) {
@@ -289,7 +291,8 @@ bool SettingsFile::save(std::string_view table, std::string_view key, std::strin
         return false;
     }
     SaveLock lock;
-    if (!lock.take(target.parent_path() / ("." + target.filename().string() + ".lock"), error))
+    if (!lock.take(target.parent_path() / (std::string(".") + target.filename().string() + ".lock"),
+                   error))
         return false;
     clearStaleTemporaries(target);
     std::string text;
