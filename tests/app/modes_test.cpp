@@ -96,6 +96,9 @@ class LocalMatch : public ::testing::Test {
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
 
+    const TextFont font =
+        TextFont::load([](std::string_view name) { return assets::find(name); }, decodeBitmap);
+
     // The replays written so far, oldest first, by name.
     std::map<ReplayStamp, std::pair<std::string, std::string>> replays() const {
         std::map<ReplayStamp, std::pair<std::string, std::string>> found;
@@ -203,6 +206,10 @@ TEST_F(LocalMatch, ADecidedMatchShowsItsResultAndLeadsToTheMenuOrARematch) {
         ASSERT_TRUE(mode.result());
         EXPECT_TRUE(mode.hasOverlay());
         EXPECT_EQ(resultLines(*mode.result(), host.words()), c.lines);
+        Picture drawn(304, 364, black), expected(304, 364, black);
+        mode.drawOverlay(drawn, font);
+        drawResultPanel(expected, font, c.lines);
+        EXPECT_TRUE(drawn == expected) << "the panel as drawn holds other words";
         const Words& words = c.language == Language::english ? en : ru;
         EXPECT_EQ(mode.caption(), words(Word::resultKeys));
 
