@@ -541,7 +541,7 @@ def test_caption(exe, sim, workdir):
 def test_result(exe, sim, workdir):
     data = os.path.join(workdir, "data")
     xvfb = Xvfb()
-    banner_rows, panel_rows = (0, 160, 303, 208), (0, 218, 303, 300)
+    banner_rows, panel_rows = (0, 160, 303, 208), (17, 219, 286, 270)
     try:
         game = Game(exe, xvfb.display, workdir,
                     env={"XDG_DATA_HOME": data, "LANG": "en_US.UTF-8", "LC_ALL": ""})
@@ -565,7 +565,9 @@ def test_result(exe, sim, workdir):
             last, before = banners[4], banners[3]
             check(last.differ(before, *banner_rows) == 0,
                   "the last banner is drawn as the round's banner before it")
-            check(last.differ(before, *panel_rows) > 2000, "the result panel lies below it")
+            navy = (0, 8, 56)
+            check(last.count(*panel_rows, navy) > 5000 and before.count(*panel_rows, navy) == 0,
+                  "the result panel lies below it, on the last banner alone")
             game.key("r")
             wait_for("the new match", lambda: len(replays(data)) == 2 and in_battle(game.grab()))
             check(True, "R starts a new match, with a replay of its own")
