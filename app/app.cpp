@@ -46,7 +46,7 @@ App::App(const Options& options, const settings::Settings& settings,
             if (const auto due = own->next(); due && *due <= now)
                 own->run();
         if (notices_.expire(now) && window_.shown())
-            window_.present(painter_.image);
+            presentPicture();
     };
     // The pictures' words in the same language as the caption's and the boxes'.
     painter_.setLanguage(language_);
@@ -233,12 +233,16 @@ void App::notify(std::string text) {
 
 void App::presentPicture() {
     const std::string* text = notices_.shown(steadyNow());
-    if (!text) {
+    const bool overlay = mode_->hasOverlay();
+    if (!text && !overlay) {
         window_.present(painter_.image);
         return;
     }
     noticed_ = painter_.image;
-    drawNotice(noticed_, textFont_, *text);
+    if (overlay)
+        mode_->drawOverlay(noticed_, textFont_);
+    if (text)
+        drawNotice(noticed_, textFont_, *text);
     window_.present(noticed_);
 }
 

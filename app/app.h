@@ -91,7 +91,8 @@ class App final : public ModeHost,
     void toggleMute();
     void soundFailed(const sound::Failure& failure);
     std::string caption() const;
-    // The painter's picture to the window, with the notice over it while one is shown.
+    // The painter's picture to the window, with the mode's overlay and the notice over it
+    // while there are.
     void presentPicture();
 
     Options options_;
@@ -109,9 +110,9 @@ class App final : public ModeHost,
     TimerSchedule timers_;
     std::unique_ptr<Mode> mode_;
     Painter painter_;
-    TextFont textFont_; // the notices' words
+    TextFont textFont_; // the notices' and the overlays' words
     Notices notices_;
-    Picture noticed_; // the painter's picture with the notice over it
+    Picture noticed_; // the painter's picture with the overlay and the notice over it
     // The mode's own deadline (online frames) and the notice's end, for the loop.
     LoopDeadline deadline_;
     Window window_;

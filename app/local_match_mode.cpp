@@ -14,11 +14,13 @@ ai::Level aiLevel(settings::ComputerLevel level) {
     return named;
 }
 
+constexpr std::uint16_t keyR = 0x52; // the rematch on the result panel
+
 } // namespace
 
 LocalMatchMode::LocalMatchMode(ModeHost& host)
     : host_(host), replayFiles_(replayFolder(), host.err(), host.settings().replaysKeep),
-      recorder_({random_, host.sound(), host.timerSwitches(), host.drawing(), *this}, replayFiles_),
+      recorder_({random_, host.sound(), host.timerSwitches(), *this, *this}, replayFiles_),
       update_(host.settings().updateCheck,
               UpdatePrompt::Hooks{
                   [&host](std::function<void()> work) { host.post(std::move(work)); },
@@ -59,12 +61,17 @@ void LocalMatchMode::key(const KeyInput& input) {
     if (input.control)
         screens_.controlDown(controlledPlayer(input.control->player), input.control->control,
                              InputSource::keyboard);
-    if (input.screenKey != 0) {
+    // On the result panel, R: a rematch (a held R does not start match after match).
+    if (input.screenKey == keyR && decided()) {
+        if (!input.repeat)
+            rematch();
+    } else if (input.screenKey != 0) {
         const bool sideways = input.screenKey == vk::left || input.screenKey == vk::right;
         if (!(sideways && input.repeat)) // a held arrow does not flip the choice back and forth
             screenKey(input.screenKey);
     }
     update_.askWhenFree(); // the key may have left the battle
+    updateCaption();
 }
 
 int LocalMatchMode::controlledPlayer(int player) const {
@@ -91,6 +98,7 @@ void LocalMatchMode::screenKey(std::uint16_t code) {
             computer_ = std::make_unique<ComputerSource>(2, aiLevel(settings.computerLevel), seed);
         }
         screens_.setSource(2, computer_.get());
+        matchStart_ = host_.timers().now();
     }
     // The keys the screens act on go through the recorder, so that a replay holds them;
     // the players' controls are written by the recorder as they are held at each tick.
@@ -120,6 +128,62 @@ void LocalMatchMode::pauseAsWithEscape() {
         recorder_.screenKeyDown(vk::escape);
 }
 
+bool LocalMatchMode::decided() const {
+    const MatchState& st = screens_.st;
+    return st.screen == Screen::roundOver && (st.wins1 == 5 || st.wins2 == 5);
+}
+
+void LocalMatchMode::drawRoundBanner(Banner banner) {
+    // The rounds are counted before the banner is drawn: this one may be the match's last.
+    if (decided()) {
+        const MatchState& st = screens_.st;
+        MatchResult result;
+        result.winner = st.wins1 == 5 ? 1 : 2;
+        result.computerWon = result.winner == 2 && computer_ != nullptr;
+        result.winnerWins = result.winner == 1 ? st.wins1 : st.wins2;
+        result.loserWins = result.winner == 1 ? st.wins2 : st.wins1;
+        result.took =
+            std::chrono::duration_cast<std::chrono::seconds>(host_.timers().now() - matchStart_);
+        result_ = result;
+    }
+    host_.drawing().drawRoundBanner(banner);
+}
+
+std::optional<MatchResult> LocalMatchMode::result() const {
+    return decided() ? result_ : std::nullopt;
+}
+
+bool LocalMatchMode::hasOverlay() const {
+    return result().has_value();
+}
+
+void LocalMatchMode::drawOverlay(Picture& picture, const TextFont& font) const {
+    if (const std::optional<MatchResult> shown = result())
+        drawResultPanel(picture, font, resultLines(*shown, host_.words()));
+}
+
+std::optional<std::string> LocalMatchMode::caption() const {
+    if (screens_.st.screen != Screen::roundOver)
+        return std::nullopt;
+    return host_.words()(decided() ? Word::resultKeys : Word::roundNextCaption);
+}
+
+void LocalMatchMode::updateCaption() {
+    std::optional<std::string> now = caption();
+    if (now == shownCaption_)
+        return;
+    shownCaption_ = std::move(now);
+    host_.captionChanged();
+}
+
+void LocalMatchMode::rematch() {
+    // As a player would: Enter to the menu (the end of this match's replay), then Enter on the
+    // menu's first entry with the same opponent (a new match, a new replay).
+    screenKey(vk::enter);
+    if (screens_.st.screen == Screen::menu && screens_.st.menuItem == 1)
+        screenKey(vk::enter);
+}
+
 void LocalMatchMode::focusLost() {
     // Nobody plays a battle in a window they cannot see: it pauses, as with Esc.
     pauseAsWithEscape();
@@ -129,6 +193,7 @@ void LocalMatchMode::focusLost() {
 void LocalMatchMode::timerFired(TimerId timer) {
     recorder_.timerFired(timer);
     update_.askWhenFree(); // the round result leaves the battle
+    updateCaption();
 }
 
 void LocalMatchMode::padScreenKey(std::uint16_t key) {
@@ -136,13 +201,25 @@ void LocalMatchMode::padScreenKey(std::uint16_t key) {
         return; // as for the keyboard: nothing while the question is open
     screenKey(key);
     update_.askWhenFree();
+    updateCaption();
 }
 
 void LocalMatchMode::padControl(int player, Control control, bool down) {
-    if (!down)
+    if (!down) {
         screens_.controlUp(controlledPlayer(player), control, InputSource::pad);
-    else if (!update_.open())
-        screens_.controlDown(controlledPlayer(player), control, InputSource::pad);
+        return;
+    }
+    if (update_.open())
+        return;
+    // On the result panel a pad's bomb button asks for the rematch (Start, as Enter, leads to
+    // the menu).
+    if (control == Control::bomb && decided()) {
+        rematch();
+        update_.askWhenFree();
+        updateCaption();
+        return;
+    }
+    screens_.controlDown(controlledPlayer(player), control, InputSource::pad);
 }
 
 void LocalMatchMode::padUnplugged(int) {

@@ -1,10 +1,13 @@
 // A match on this machine: two players on the keys and pads, or one against the computer.
 // The mode owns the screens, the recorder that writes every match to the replay folder, the
 // opponent choice (Left and Right on the menu's first entry) with the computer player's life,
-// and the update check's question, which waits until the player is free.
+// the match's end (the result panel over the last banner, Enter to the menu, R or a pad's
+// bomb button for a rematch; a round's banner says in the caption that Enter goes on), and the
+// update check's question, which waits until the player is free.
 #pragma once
 
 #include "app/mode.h"
+#include "app/result_panel.h"
 #include "app/update_prompt.h"
 #include "controls/computer_source.h"
 #include "replay/replay_folder.h"
@@ -15,7 +18,7 @@
 
 namespace quorvane::app {
 
-class LocalMatchMode final : public Mode, private AppRequests {
+class LocalMatchMode final : public Mode, private AppRequests, private ScreenDrawing {
   public:
     explicit LocalMatchMode(ModeHost& host);
 
@@ -26,6 +29,12 @@ class LocalMatchMode final : public Mode, private AppRequests {
     void focusLost() override;
     void timerFired(TimerId timer) override;
     int finish() override;
+    std::optional<std::string> caption() const override;
+    bool hasOverlay() const override;
+    void drawOverlay(Picture& picture, const TextFont& font) const override;
+
+    // The decided match's result while its last banner is shown; nothing otherwise.
+    std::optional<MatchResult> result() const;
 
     void padScreenKey(std::uint16_t key) override;
     void padControl(int player, Control control, bool down) override;
@@ -37,11 +46,23 @@ class LocalMatchMode final : public Mode, private AppRequests {
     void prepareSounds() override { host_.requests().prepareSounds(); }
     void checkForUpdate() override { update_.start(); }
 
+    // What the screens draw, on its way to the painter: the last round's banner of a match
+    // takes the result panel with it.
+    void drawHeader() override { host_.drawing().drawHeader(); }
+    void composeFrame() override { host_.drawing().composeFrame(); }
+    void drawRoundBanner(Banner banner) override;
+    void drawMenuOrHelp() override { host_.drawing().drawMenuOrHelp(); }
+    void drawPauseBand() override { host_.drawing().drawPauseBand(); }
+
     void screenKey(std::uint16_t code);
     int controlledPlayer(int player) const;
     void toggleOpponent();
     void showOpponent();
     void pauseAsWithEscape();
+    bool decided() const;
+    void rematch();
+    // Tells the app when the caption's words change with the screen.
+    void updateCaption();
 
     ModeHost& host_;
     SystemRandom random_; // seeded from the clock: every run deals new arenas
@@ -54,6 +75,10 @@ class LocalMatchMode final : public Mode, private AppRequests {
     // choice, settings().computerPlays).
     std::unique_ptr<ComputerSource> computer_;
     UpdatePrompt update_;
+    // The match's first Enter, and its result once decided.
+    TimerSchedule::time_point matchStart_{};
+    std::optional<MatchResult> result_;
+    std::optional<std::string> shownCaption_;
 };
 
 } // namespace quorvane::app

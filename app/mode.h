@@ -11,6 +11,7 @@
 #include "game/screens.h"
 #include "platform/pad_listener.h"
 #include "presentation/painter.h"
+#include "presentation/text_font.h"
 #include "settings/settings.h"
 #include "text/words.h"
 
@@ -67,6 +68,11 @@ class Mode : public PadListener {
     virtual void key(const KeyInput& input) = 0;
     virtual void focusLost() {}
     virtual void timerFired(TimerId timer) = 0;
+    // Whether the mode has something of its own to lay over the painter's picture (a result
+    // panel), and laying it onto a copy of that picture. The picture the screens drew, and
+    // so every replay and simulator picture, is left alone.
+    virtual bool hasOverlay() const { return false; }
+    virtual void drawOverlay(Picture&, const TextFont&) const {}
     // The caption after the game's name; nothing: the name alone.
     virtual std::optional<std::string> caption() const { return std::nullopt; }
     // Work with a moment of its own beside the timers; none by default.

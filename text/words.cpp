@@ -32,6 +32,9 @@ int parametersOf(Word word) {
     case Word::noticeSettingsUnreadLine:
     case Word::noticeSettingsValue:
     case Word::noticeUpdate:
+    case Word::resultPlayerWins:
+    case Word::resultScore:
+    case Word::resultTime:
         return 1;
     case Word::listenAt:
     case Word::onlineOtherVersion:

@@ -83,6 +83,16 @@ enum class Word {
     noticeSettingsValue,
     noticeReplayNotWritten,
     noticeUpdate,
+    // The caption while a round's banner waits for Enter: the next round follows.
+    roundNextCaption,
+    // The end of a local match: the winner ({1}: 1 or 2) or the computer, the score ({1}: the
+    // winner's rounds, a colon, the other's), the match's length ({1}: m:ss), the keys that
+    // lead on (on the panel and in the caption).
+    resultPlayerWins,
+    resultComputerWins,
+    resultScore,
+    resultTime,
+    resultKeys,
     // The update check's question: {1} the page's version; its box's caption and buttons.
     updateQuestion,
     updateCaption,

@@ -127,6 +127,19 @@ std::string_view englishWord(Word word) {
     case Word::noticeUpdate:
         return "A new version is out: {1}";
 
+    case Word::roundNextCaption:
+        return "Enter: next round";
+    case Word::resultPlayerWins:
+        return "Player {1} wins the match";
+    case Word::resultComputerWins:
+        return "The computer wins the match";
+    case Word::resultScore:
+        return "Score {1}";
+    case Word::resultTime:
+        return "Match time {1}";
+    case Word::resultKeys:
+        return "Enter: menu, R: rematch";
+
     case Word::updateQuestion:
         return "The newest version is {1}.\nGo to the page to download it?";
     case Word::updateCaption:

@@ -126,6 +126,19 @@ std::string_view russianWord(Word word) {
     case Word::noticeUpdate:
         return "Вышла новая версия: {1}";
 
+    case Word::roundNextCaption:
+        return "Enter — следующий раунд";
+    case Word::resultPlayerWins:
+        return "Игрок {1} выиграл матч";
+    case Word::resultComputerWins:
+        return "Компьютер выиграл матч";
+    case Word::resultScore:
+        return "Счёт {1}";
+    case Word::resultTime:
+        return "Время матча {1}";
+    case Word::resultKeys:
+        return "Enter — в меню, R — реванш";
+
     case Word::updateQuestion:
         return "Текущая актуальная версия {1}.\nПерейти к странице загрузки новой версии?";
     case Word::updateCaption:

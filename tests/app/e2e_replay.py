@@ -26,6 +26,11 @@ played again exactly.
                                   Left and Right switch back and forth and the choice is
                                   remembered; a match against it, the arrows playing player
                                   1, is recorded as a replay that --verify accepts
+  e2e_replay.py result  EXE SIM   a match to its end (player 1 on its own bomb five times):
+                                  the last banner as the others with the result panel
+                                  below it, the caption names the keys; R starts a new
+                                  match, recorded as its own replay, and the first one
+                                  verifies
 
 EXE is quorvane, SIM quorvane-sim. The replays go to a folder of the test's own
 (XDG_DATA_HOME). Every wait polls with a deadline. Exits 77 (skipped) when there is no
@@ -533,9 +538,60 @@ def test_caption(exe, sim, workdir):
         xvfb.close()
 
 
+def test_result(exe, sim, workdir):
+    data = os.path.join(workdir, "data")
+    xvfb = Xvfb()
+    banner_rows, panel_rows = (0, 160, 303, 208), (17, 219, 286, 270)
+    try:
+        game = Game(exe, xvfb.display, workdir,
+                    env={"XDG_DATA_HOME": data, "LANG": "en_US.UTF-8", "LC_ALL": ""})
+        with game:
+            start_battle(game)
+            first = replays(data)[0]
+            banners = []
+            for round_number in range(1, 6):
+                time.sleep(0.5)
+                hold(game, "q", 0.15)  # player 1 stays on its own bomb
+                wait_round_over(first)
+                time.sleep(0.3)
+                banners.append(game.grab())
+                title = caption_as_read(xvfb.display, game.window)[0]
+                if round_number < 5:
+                    check(title == "Quorvane v.1.1 \u2014 Enter: next round",
+                          "round %d: the caption says Enter goes on (%r)" % (round_number, title))
+                    game.key("Return")
+            check(title == "Quorvane v.1.1 \u2014 Enter: menu, R: rematch",
+                  "the match decided: the caption names the keys (%r)" % title)
+            last, before = banners[4], banners[3]
+            check(last.differ(before, *banner_rows) == 0,
+                  "the last banner is drawn as the round's banner before it")
+            navy = (0, 8, 56)
+            check(last.count(*panel_rows, navy) > 5000 and before.count(*panel_rows, navy) == 0,
+                  "the result panel lies below it, on the last banner alone")
+            game.key("r")
+            wait_for("the new match", lambda: len(replays(data)) == 2 and in_battle(game.grab()))
+            check(True, "R starts a new match, with a replay of its own")
+            check(caption_as_read(xvfb.display, game.window)[0] == "Quorvane v.1.1",
+                  "the caption is the game's name again")
+            leave_battle(game)
+            quit_from_menu(game)
+        text = read(first)
+        dump = recorded_dump(text)
+        check(" wins 0 5" in dump["screen"],
+              "the first replay ends with the match decided (%s)" % dump["screen"])
+        check(text.splitlines().count("down 13") == 5,
+              "the first replay holds the five rounds' Enter and no more")
+        verdict = run_sim(sim, "--verify", first)
+        check(verdict.returncode == 0, "quorvane-sim --verify accepts the first replay (%r)"
+              % verdict.stdout)
+    finally:
+        xvfb.close()
+
+
 def main():
     modes = {"record": test_record, "kill": test_kill, "nowhere": test_nowhere,
-             "refuse": test_refuse, "computer": test_computer, "caption": test_caption}
+             "refuse": test_refuse, "computer": test_computer, "caption": test_caption,
+             "result": test_result}
     return run_mode(__doc__, modes, ("xdotool", "import", "convert", "xprop", "xwininfo"),
                     "quorvane-e2e-replay-",
                     headless=("refuse",), programs=2)

@@ -2,6 +2,10 @@
 // timers, the caption and the end, against a host that records what was asked of it.
 #include "app/local_match_mode.h"
 #include "app/replay_mode.h"
+#include "app/result_panel.h"
+
+#include "assets/assets.h"
+#include "platform/bitmap.h"
 
 #include "tests/support/recording_ports.h"
 
@@ -11,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,11 +96,249 @@ class LocalMatch : public ::testing::Test {
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
 
+    const TextFont font =
+        TextFont::load([](std::string_view name) { return assets::find(name); }, decodeBitmap);
+
+    // The replays written so far, oldest first, by name.
+    std::map<ReplayStamp, std::pair<std::string, std::string>> replays() const {
+        std::map<ReplayStamp, std::pair<std::string, std::string>> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_)) {
+            const std::string name = entry.path().filename().string();
+            if (const std::optional<ReplayStamp> stamp = replayStamp(name)) {
+                std::ifstream in(entry.path());
+                found[*stamp] = {name, std::string(std::istreambuf_iterator<char>(in), {})};
+            }
+        }
+        return found;
+    }
+
   private:
     std::filesystem::path folder_;
 };
 
 constexpr std::uint16_t keyT = 0x54; // player 1's up
+constexpr std::uint16_t keyQ = 0x51; // player 1's bomb
+constexpr std::uint16_t keyR = 0x52;
+
+// Player 1 lays a bomb where it stands and waits for it; the round's clock then runs out
+// the seconds left after a death, and player 2 takes the round.
+void loseRoundAsPlayerOne(LocalMatchMode& mode, RecordingHost& host) {
+    ASSERT_EQ(mode.picture().screen, Screen::battle);
+    const PlayerControl bomb{1, Control::bomb};
+    mode.key(press(keyQ, bomb));
+    mode.timerFired(TimerId::gameTick);
+    mode.key(release(keyQ, bomb));
+    for (int i = 0; i < 120; ++i)
+        mode.timerFired(TimerId::gameTick);
+    ASSERT_FALSE(mode.picture().player1.alive);
+    for (int i = 0; i < 10 && mode.picture().screen == Screen::battle; ++i) {
+        host.now += std::chrono::seconds(1);
+        mode.timerFired(TimerId::roundClock);
+    }
+    ASSERT_EQ(mode.picture().screen, Screen::roundOver);
+}
+
+// A match player 2 wins 5:0, started on the menu and taking 10 s a round by the host's clock.
+void playMatchLostByPlayerOne(LocalMatchMode& mode, RecordingHost& host) {
+    mode.key(press(vk::enter));
+    for (int round = 1; round <= 5; ++round) {
+        loseRoundAsPlayerOne(mode, host);
+        host.now += std::chrono::seconds(5);
+        if (round < 5) {
+            EXPECT_EQ(mode.result(), std::nullopt) << round;
+            EXPECT_FALSE(mode.hasOverlay()) << round;
+            mode.key(press(vk::enter));
+        }
+    }
+}
+
+// The lines of a replay that say what happened: the players' kinds, the keys, records and
+// ticks (the date, the dump's comments and the random draws left out: the arena differs from
+// run to run).
+std::vector<std::string> played(const std::string& replay) {
+    std::vector<std::string> lines;
+    int ticks = 0; // a run of ticks, however a draws line cut it
+    const auto endTicks = [&] {
+        if (ticks > 0)
+            lines.push_back("tick " + std::to_string(ticks));
+        ticks = 0;
+    };
+    std::istringstream in(replay);
+    for (std::string line; std::getline(in, line);) {
+        if (line == "tick" || line.starts_with("tick ")) {
+            ticks += line == "tick" ? 1 : std::stoi(line.substr(5));
+            continue;
+        }
+        if (line.starts_with("# player") ||
+            (!line.starts_with("#") && !line.starts_with("draws"))) {
+            endTicks();
+            lines.push_back(line);
+        }
+    }
+    endTicks();
+    return lines;
+}
+
+TEST_F(LocalMatch, ADecidedMatchShowsItsResultAndLeadsToTheMenuOrARematch) {
+    const Words& en = wordsFor(Language::english);
+    const Words& ru = wordsFor(Language::russian);
+    const struct {
+        Language language;
+        bool computer;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {Language::english,
+         false,
+         {"Player 2 wins the match", "Score 5:0", "Match time 0:45", "Enter: menu, R: rematch"}},
+        {Language::russian,
+         true,
+         {"Компьютер выиграл матч", "Счёт 5:0", "Время матча 0:45", "Enter — в меню, R — реванш"}},
+    };
+    for (const auto& c : cases) {
+        RecordingHost host;
+        host.language = c.language;
+        host.settings_.computerPlays = c.computer;
+        LocalMatchMode mode(host);
+        playMatchLostByPlayerOne(mode, host);
+
+        // The last banner: the panel over it, in the chosen language, and the keys in the
+        // caption.
+        ASSERT_TRUE(mode.result());
+        EXPECT_TRUE(mode.hasOverlay());
+        EXPECT_EQ(resultLines(*mode.result(), host.words()), c.lines);
+        Picture drawn(304, 364, black), expected(304, 364, black);
+        mode.drawOverlay(drawn, font);
+        drawResultPanel(expected, font, c.lines);
+        EXPECT_TRUE(drawn == expected) << "the panel as drawn holds other words";
+        const Words& words = c.language == Language::english ? en : ru;
+        EXPECT_EQ(mode.caption(), words(Word::resultKeys));
+
+        // Enter leads to the menu, once: the menu is drawn, no match starts, the panel goes.
+        host.ports.take();
+        mode.key(press(vk::enter));
+        EXPECT_EQ(mode.picture().screen, Screen::menu);
+        EXPECT_EQ(host.ports.take(), std::vector<std::string>{"drawMenuOrHelp"});
+        EXPECT_FALSE(mode.hasOverlay());
+        EXPECT_EQ(mode.caption(), std::nullopt);
+        // R on the menu is nobody's key.
+        mode.key(press(keyR));
+        EXPECT_EQ(mode.picture().screen, Screen::menu);
+        EXPECT_TRUE(host.ports.take().empty());
+        mode.finish();
+    }
+}
+
+TEST_F(LocalMatch, ARematchIsRecordedAsEnterTwice) {
+    // One game leaves the result with R, another with Enter and Enter: each writes the same
+    // two replays. (Two players: player 2 stands still, so both games play alike.)
+    std::vector<std::vector<std::string>> written; // per game, its two replays' lines
+    for (const bool withR : {true, false}) {
+        const auto before = replays();
+        RecordingHost host;
+        LocalMatchMode mode(host);
+        playMatchLostByPlayerOne(mode, host);
+        ASSERT_TRUE(mode.result());
+        if (withR) {
+            mode.key(press(keyR));
+        } else {
+            mode.key(press(vk::enter));
+            mode.key(press(vk::enter));
+        }
+        // A new match against the same opponent, its clock from the new start.
+        EXPECT_EQ(mode.picture().screen, Screen::battle);
+        EXPECT_EQ(mode.picture().wins1 + mode.picture().wins2, 0);
+        EXPECT_FALSE(mode.hasOverlay());
+        EXPECT_EQ(mode.caption(), std::nullopt);
+        playMatchLostByPlayerOne(mode, host);
+        ASSERT_TRUE(mode.result());
+        EXPECT_EQ(mode.result()->took, std::chrono::seconds(45)) << withR;
+        mode.finish();
+
+        std::vector<std::string>& lines = written.emplace_back();
+        int count = 0;
+        for (const auto& [stamp, replay] : replays())
+            if (!before.contains(stamp)) {
+                const std::string& text = replay.second;
+                ++count;
+                lines.push_back("-- a replay");
+                for (std::string& line : played(text))
+                    lines.push_back(std::move(line));
+            }
+        ASSERT_EQ(count, 2) << withR;
+    }
+    EXPECT_EQ(written[0], written[1]);
+}
+
+TEST_F(LocalMatch, APadsBombButtonAsksForTheRematchAndARoundsBannerHintsAtEnter) {
+    RecordingHost host;
+    host.settings_.computerPlays = true;
+    LocalMatchMode mode(host);
+    mode.key(press(vk::enter));
+    loseRoundAsPlayerOne(mode, host);
+    // A round's banner: the caption says Enter goes on; a pad's bomb does nothing here.
+    EXPECT_EQ(mode.caption(), "Enter: next round");
+    EXPECT_GT(host.captions, 0);
+    mode.padControl(1, Control::bomb, true);
+    EXPECT_EQ(mode.picture().screen, Screen::roundOver);
+    mode.padControl(1, Control::bomb, false);
+    mode.key(press(vk::enter));
+    EXPECT_EQ(mode.caption(), std::nullopt);
+    for (int round = 2; round <= 5; ++round) {
+        loseRoundAsPlayerOne(mode, host);
+        if (round < 5)
+            mode.key(press(vk::enter));
+    }
+    ASSERT_TRUE(mode.hasOverlay());
+    EXPECT_TRUE(mode.result()->computerWon);
+    mode.padControl(2, Control::bomb, true);
+    EXPECT_EQ(mode.picture().screen, Screen::battle);
+    EXPECT_EQ(mode.picture().wins2, 0);
+    mode.finish();
+    // The rematch is against the computer again.
+    const auto written = replays();
+    ASSERT_EQ(written.size(), 2u);
+    for (const auto& [stamp, replay] : written)
+        EXPECT_NE(replay.second.find("\n# player 2 computer\n"), std::string::npos);
+}
+
+class ResultPanel : public ::testing::Test {
+  protected:
+    TextFont font =
+        TextFont::load([](std::string_view name) { return assets::find(name); }, decodeBitmap);
+};
+
+TEST_F(ResultPanel, ThePanelLiesBelowTheBannerWithItsWords) {
+    const MatchResult result{1, false, 5, 3, std::chrono::seconds(754)};
+    const std::vector<std::string> lines = resultLines(result, wordsFor(Language::english));
+    EXPECT_EQ(lines, (std::vector<std::string>{"Player 1 wins the match", "Score 5:3",
+                                               "Match time 12:34", "Enter: menu, R: rematch"}));
+    Picture picture(304, 364, black);
+    drawResultPanel(picture, font, lines);
+    const PanelRows rows = resultPanelRows(font, 4);
+    // The banner (rows 160 to 208) and the arena's foot stay as they were; the panel has words.
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (y < rows.top || y >= rows.bottom) {
+                ASSERT_EQ(picture.at(x, y), black) << x << "," << y;
+            }
+    EXPECT_GE(rows.top, 210);
+    EXPECT_LE(rows.bottom, 364 - 16);
+    int bright = 0;
+    for (int y = rows.top; y < rows.bottom; ++y)
+        for (int x = 20; x < 284; ++x)
+            bright += picture.at(x, y) == white;
+    EXPECT_GT(bright, 100);
+}
+
+TEST(MatchTime, MinutesAndSeconds) {
+    const struct {
+        long long seconds;
+        std::string text;
+    } cases[] = {{0, "0:00"},    {9, "0:09"},     {60, "1:00"},
+                 {754, "12:34"}, {3905, "65:05"}, {-3, "0:00"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(matchTimeText(std::chrono::seconds(c.seconds)), c.text) << c.seconds;
+}
 
 TEST_F(LocalMatch, KeysSteerTheScreensAndThePlayers) {
     RecordingHost host;
