@@ -61,31 +61,28 @@ TextFont TextFont::load(const PictureFinder& find, const BitmapDecoder& decode) 
             throw PictureError("the text font's strip does not match its glyph table");
         font.glyphs_[g.face].push_back({g.codepoint, g.x, g.width, g.advance});
     }
-    for (auto& face : font.glyphs_) {
+    for (auto& face : font.glyphs_)
         std::sort(face.begin(), face.end(),
                   [](const Glyph& a, const Glyph& b) { return a.codepoint < b.codepoint; });
-        const auto unknown = std::find_if(face.begin(), face.end(),
-                                          [](const Glyph& g) { return g.codepoint == U'?'; });
-        if (unknown == face.end())
-            throw PictureError("the text font has no '?'");
-    }
+    if (!font.find(U'?', Face::regular) || !font.find(U'?', Face::bold))
+        throw PictureError("the text font has no '?'");
     return font;
 }
 
+const TextFont::Glyph* TextFont::find(char32_t c, Face face) const {
+    const auto& glyphs = glyphs_[face == Face::bold ? 1 : 0];
+    const auto it = std::lower_bound(glyphs.begin(), glyphs.end(), c,
+                                     [](const Glyph& g, char32_t k) { return g.codepoint < k; });
+    return it != glyphs.end() && it->codepoint == c ? &*it : nullptr;
+}
+
 bool TextFont::has(char32_t c) const {
-    const auto& face = glyphs_[0];
-    return std::binary_search(
-        face.begin(), face.end(), Glyph{c, 0, 0, 0},
-        [](const Glyph& a, const Glyph& b) { return a.codepoint < b.codepoint; });
+    return find(c, Face::regular) != nullptr;
 }
 
 const TextFont::Glyph& TextFont::glyph(char32_t c, Face face) const {
-    const auto& glyphs = glyphs_[face == Face::bold ? 1 : 0];
-    const auto less = [](const Glyph& a, const Glyph& b) { return a.codepoint < b.codepoint; };
-    auto it = std::lower_bound(glyphs.begin(), glyphs.end(), Glyph{c, 0, 0, 0}, less);
-    if (it == glyphs.end() || it->codepoint != c)
-        it = std::lower_bound(glyphs.begin(), glyphs.end(), Glyph{U'?', 0, 0, 0}, less);
-    return *it;
+    const Glyph* found = find(c, face);
+    return found ? *found : *find(U'?', face); // load() made sure of '?'
 }
 
 int TextFont::width(std::string_view utf8, Face face) const {

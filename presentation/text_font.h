@@ -40,6 +40,8 @@ class TextFont {
         char32_t codepoint;
         int x, width, advance;
     };
+    // The character's glyph, or nothing; glyph() falls back on '?'.
+    const Glyph* find(char32_t c, Face face) const;
     const Glyph& glyph(char32_t c, Face face) const;
 
     Picture strip_;

@@ -159,37 +159,27 @@ Reader padName(int player) {
     };
 }
 
-Reader computerLevel() {
-    return [](const Entry& e, Settings& s, Problems& problems) {
-        const auto name = e.node.value_exact<std::string>();
-        if (const auto level = name ? computerLevelNamed(*name) : std::nullopt) {
-            s.computerLevel = *level;
+// A value named by one of a few words: `named` gives the value a word stands for, or nothing;
+// `wanted` lists the words for the message.
+template <typename T>
+Reader oneOf(std::optional<T> (*named)(std::string_view), std::string wanted,
+             std::function<void(Settings&, T)> set) {
+    return [=](const Entry& e, Settings& s, Problems& problems) {
+        const auto word = e.node.value_exact<std::string>();
+        if (const std::optional<T> value = word ? named(*word) : std::nullopt) {
+            set(s, *value);
             return;
         }
-        keepDefault(e, problems, "\"easy\", \"normal\" or \"hard\"");
+        keepDefault(e, problems, wanted);
     };
 }
 
-Reader windowFit() {
-    return [](const Entry& e, Settings& s, Problems& problems) {
-        const auto name = e.node.value_exact<std::string>();
-        if (name == "sharp" || name == "whole") {
-            s.fit = *name == "sharp" ? WindowFit::sharp : WindowFit::whole;
-            return;
-        }
-        keepDefault(e, problems, "\"sharp\" or \"whole\"");
-    };
-}
-
-Reader language() {
-    return [](const Entry& e, Settings& s, Problems& problems) {
-        const auto code = e.node.value_exact<std::string>();
-        if (const auto language = code ? languageOfCode(*code) : std::nullopt) {
-            s.language = *language;
-            return;
-        }
-        keepDefault(e, problems, "\"ru\" or \"en\"");
-    };
+std::optional<WindowFit> windowFitNamed(std::string_view name) {
+    if (name == "sharp")
+        return WindowFit::sharp;
+    if (name == "whole")
+        return WindowFit::whole;
+    return std::nullopt;
 }
 
 // A table of the file and what it may hold: plain entries, and tables within it.
@@ -209,11 +199,15 @@ const Schema& fileSchema() {
     static const Schema schema{
         {},
         {
-            {"game", {{{"language", language()}}, {}}},
+            {"game",
+             {{{"language", oneOf<Language>(languageOfCode, "\"ru\" or \"en\"",
+                                            [](Settings& s, Language v) { s.language = v; })}},
+              {}}},
             {"window",
              {{{"scale", wholeNumber(minScale, maxScale, [](Settings& s, int v) { s.scale = v; })},
                {"fullscreen", yesOrNo([](Settings& s, bool v) { s.fullscreen = v; })},
-               {"fit", windowFit()}},
+               {"fit", oneOf<WindowFit>(windowFitNamed, "\"sharp\" or \"whole\"",
+                                        [](Settings& s, WindowFit v) { s.fit = v; })}},
               {}}},
             {"sound",
              {{{"volume", wholeNumber(0, maxVolume, [](Settings& s, int v) { s.volume = v; })},
@@ -226,7 +220,9 @@ const Schema& fileSchema() {
              {{{"keep", wholeNumber(0, INT32_MAX, [](Settings& s, int v) { s.replaysKeep = v; })}},
               {}}},
             {"computer",
-             {{{"level", computerLevel()},
+             {{{"level",
+                oneOf<ComputerLevel>(computerLevelNamed, "\"easy\", \"normal\" or \"hard\"",
+                                     [](Settings& s, ComputerLevel v) { s.computerLevel = v; })},
                {"player2", yesOrNo([](Settings& s, bool v) { s.computerPlays = v; })}},
               {}}},
             {"online",

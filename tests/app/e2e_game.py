@@ -662,6 +662,19 @@ def alive(pid):
         return False
 
 
+def wait_round_over(path, quiet=1.6, timeout=30):
+    """Waits until the round is over: in a battle the replay grows every second of the round
+    clock, after the round it grows no more."""
+    deadline = time.monotonic() + timeout
+    size, since = os.path.getsize(path), time.monotonic()
+    while time.monotonic() - since < quiet:
+        if time.monotonic() > deadline:
+            raise Failure("the round did not end")
+        time.sleep(0.1)
+        if os.path.getsize(path) != size:
+            size, since = os.path.getsize(path), time.monotonic()
+
+
 def group_members(pgid):
     """The live processes (not zombies) of a process group."""
     found = []

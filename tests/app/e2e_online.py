@@ -30,8 +30,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_game import (ASAN, ENGLISH, Failure, Game, Xvfb, check, clock_box, in_battle,  # noqa: E402
-                      run_mode, wait_for)
+from e2e_game import (ASAN, ENGLISH, Game, Xvfb, check, clock_box, in_battle,  # noqa: E402
+                      run_mode, wait_for, wait_round_over)
 
 BOX = "Quorvane v.1.1: online"
 GOLD = (255, 196, 64)  # the waiting band's first line, at the foot of the help picture
@@ -78,18 +78,9 @@ def wait_line(game, line, count=1, timeout=15):
     wait_for("'%s' %d times in the replay of %s" % (line, count, game.name), enough, timeout)
 
 
-def wait_round_over(game, quiet=1.6, timeout=30):
-    """In a battle the replay grows every second of the round clock; after the round it
-    grows no more."""
-    path = replay_of(game)
-    deadline = time.monotonic() + timeout
-    size, since = os.path.getsize(path), time.monotonic()
-    while time.monotonic() - since < quiet:
-        if time.monotonic() > deadline:
-            raise Failure("the round did not end")
-        time.sleep(0.1)
-        if os.path.getsize(path) != size:
-            size, since = os.path.getsize(path), time.monotonic()
+def wait_game_round_over(game, quiet=1.6, timeout=30):
+    """The round over, seen in the replay of this game."""
+    wait_round_over(replay_of(game), quiet, timeout)
 
 
 def focus(game):
@@ -174,7 +165,7 @@ def test_match(exe, sim, workdir):
             hold(host, "h", 0.35)
             hold(host, "q", 0.15)
             wait_line(host, "second", 2)
-            wait_round_over(host)
+            wait_game_round_over(host)
             check(any(line.startswith("input 1 ") and "B" in line.split()[2]
                       for line in lines_of(replay_of(host))), "player 1's bomb is in the replay")
             press(join, "Return")

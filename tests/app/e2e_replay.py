@@ -46,8 +46,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_game import (ASAN, RUSSIAN, Failure, Game, Shot, Xvfb, audio_peak, caption_as_read,  # noqa: E402
-                      check, check_prompt_end, in_battle, run_mode, wait_entry, wait_for)
+from e2e_game import (ASAN, RUSSIAN, Game, Shot, Xvfb, audio_peak, caption_as_read,  # noqa: E402
+                      check, check_prompt_end, in_battle, run_mode, wait_entry, wait_for,
+                      wait_round_over)
 
 REPLAY_NAME = re.compile(r"^\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(-[1-9]\d*)?\.qvr$")
 
@@ -79,19 +80,6 @@ def recorded_dump(text):
         words = line[2:].split(" ", 1)
         dump[words[0].rstrip(":")] = words[1] if len(words) > 1 else ""
     return dump
-
-
-def wait_round_over(path, quiet=1.6, timeout=30):
-    """Waits until the round is over: in a battle the replay grows every second of the round
-    clock, after the round it grows no more."""
-    deadline = time.monotonic() + timeout
-    size, since = os.path.getsize(path), time.monotonic()
-    while time.monotonic() - since < quiet:
-        if time.monotonic() > deadline:
-            raise Failure("the round did not end")
-        time.sleep(0.1)
-        if os.path.getsize(path) != size:
-            size, since = os.path.getsize(path), time.monotonic()
 
 
 def hold(game, key, seconds):

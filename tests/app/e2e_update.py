@@ -32,7 +32,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_game import (ASAN, ENGLISH, Failure, Game, Xvfb, box_processes,  # noqa: E402
                       check, clock_box, framed_entry, in_battle, run_mode, wait_entry,
-                      wait_for)
+                      group_members, wait_for)
 
 PAGE_PATH = "/QuorvaneUpdate/index.html"
 LINK = "https://example.org/download"
@@ -177,17 +177,7 @@ def quit_from_menu(game, what):
 
 def group_alive(pgid):
     """True while a live process (not a zombie) is in the process group."""
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % entry) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        if fields[0] != "Z" and int(fields[2]) == pgid:
-            return True
-    return False
+    return bool(group_members(pgid))
 
 
 def question_processes(parent_pid):
