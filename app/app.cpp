@@ -240,10 +240,26 @@ void App::presentPicture() {
     }
     noticed_ = painter_.image;
     if (overlay)
-        mode_->drawOverlay(noticed_, textFont_);
+        mode_->drawOverlay(noticed_, overlayArt());
     if (text)
         drawNotice(noticed_, textFont_, *text);
     window_.present(noticed_);
+}
+
+OverlayArt App::overlayArt() {
+    return OverlayArt{
+        textFont_, words(), language_, [this](std::string_view name) -> const Picture& {
+            const auto key = std::make_pair(language_, std::string(name));
+            auto found = overlayPictures_.find(key);
+            if (found == overlayPictures_.end()) {
+                const PictureFinder find = Painter::defaultFinder();
+                found = overlayPictures_
+                            .emplace(key, loadPicture(find, decodeBitmap,
+                                                      pictureNameIn(language_, name, find)))
+                            .first;
+            }
+            return found->second;
+        }};
 }
 
 void App::toggleFullscreen() {

@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -91,6 +92,7 @@ class App final : public ModeHost,
     void toggleMute();
     void soundFailed(const sound::Failure& failure);
     std::string caption() const;
+    OverlayArt overlayArt();
     // The painter's picture to the window, with the mode's overlay and the notice over it
     // while there are.
     void presentPicture();
@@ -111,6 +113,8 @@ class App final : public ModeHost,
     std::unique_ptr<Mode> mode_;
     Painter painter_;
     TextFont textFont_; // the notices' and the overlays' words
+    // The pictures the overlays and pages asked for, by language and name.
+    std::map<std::pair<Language, std::string>, Picture, std::less<>> overlayPictures_;
     Notices notices_;
     Picture noticed_; // the painter's picture with the overlay and the notice over it
     // The mode's own deadline (online frames) and the notice's end, for the loop.

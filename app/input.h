@@ -21,6 +21,8 @@ struct KeyInput {
     // The key's virtual-key code; 0: none. A key may be a player's control and a key of the
     // screens' at once (player 2's Up and Down choose on the menu).
     std::uint16_t screenKey = 0;
+    // The physical key (a pad's press: none), for the options' rebinding.
+    PhysicalKey key = SDL_SCANCODE_UNKNOWN;
 };
 
 class InputTranslator {
@@ -31,8 +33,12 @@ class InputTranslator {
         return keys_.apply(names);
     }
     KeyInput translate(const KeyEvent& event) const {
-        return KeyInput{event.down, event.repeat, event.windowKey, keys_.controlOf(event.key),
-                        virtualKeyOf(event.key)};
+        return KeyInput{event.down,
+                        event.repeat,
+                        event.windowKey,
+                        keys_.controlOf(event.key),
+                        virtualKeyOf(event.key),
+                        event.key};
     }
 
   private:

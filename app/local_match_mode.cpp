@@ -157,9 +157,9 @@ bool LocalMatchMode::hasOverlay() const {
     return result().has_value();
 }
 
-void LocalMatchMode::drawOverlay(Picture& picture, const TextFont& font) const {
+void LocalMatchMode::drawOverlay(Picture& picture, const OverlayArt& art) const {
     if (const std::optional<MatchResult> shown = result())
-        drawResultPanel(picture, font, resultLines(*shown, host_.words()));
+        drawResultPanel(picture, art.font, resultLines(*shown, art.words));
 }
 
 std::optional<std::string> LocalMatchMode::caption() const {

@@ -31,7 +31,7 @@ class LocalMatchMode final : public Mode, private AppRequests, private ScreenDra
     int finish() override;
     std::optional<std::string> caption() const override;
     bool hasOverlay() const override;
-    void drawOverlay(Picture& picture, const TextFont& font) const override;
+    void drawOverlay(Picture& picture, const OverlayArt& art) const override;
 
     // The decided match's result while its last banner is shown; nothing otherwise.
     std::optional<MatchResult> result() const;

@@ -6,6 +6,7 @@
 
 #include "app/event_loop.h"
 #include "app/input.h"
+#include "app/page.h"
 #include "app/settings_writer.h"
 #include "app/timers.h"
 #include "game/screens.h"
@@ -72,7 +73,7 @@ class Mode : public PadListener {
     // panel), and laying it onto a copy of that picture. The picture the screens drew, and
     // so every replay and simulator picture, is left alone.
     virtual bool hasOverlay() const { return false; }
-    virtual void drawOverlay(Picture&, const TextFont&) const {}
+    virtual void drawOverlay(Picture&, const OverlayArt&) const {}
     // The caption after the game's name; nothing: the name alone.
     virtual std::optional<std::string> caption() const { return std::nullopt; }
     // Work with a moment of its own beside the timers; none by default.

@@ -207,7 +207,7 @@ TEST_F(LocalMatch, ADecidedMatchShowsItsResultAndLeadsToTheMenuOrARematch) {
         EXPECT_TRUE(mode.hasOverlay());
         EXPECT_EQ(resultLines(*mode.result(), host.words()), c.lines);
         Picture drawn(304, 364, black), expected(304, 364, black);
-        mode.drawOverlay(drawn, font);
+        mode.drawOverlay(drawn, OverlayArt{font, host.words(), c.language, {}});
         drawResultPanel(expected, font, c.lines);
         EXPECT_TRUE(drawn == expected) << "the panel as drawn holds other words";
         const Words& words = c.language == Language::english ? en : ru;
