@@ -25,26 +25,28 @@ TimerSchedule::time_point steadyNow() {
 } // namespace
 
 App::App(const Options& options, const settings::Settings& settings,
-         settings::SettingsFile* settingsFile, std::ostream& err, const ModeMaker& makeMode)
+         settings::SettingsFile* settingsFile, std::ostream& err, ModeMaker makeMode,
+         const ModeChoice& home)
     : options_(options), settings_(settings), language_(chosenLanguage(settings)), err_(err),
       writer_(settingsFile, err), log_(std::getenv("QUORVANE_TICK_LOG")),
-      timers_(windowTimers(steadyNow)), mode_(makeMode(*this)),
-      painter_(mode_->picture(), decodeBitmap),
+      timers_(windowTimers(steadyNow)), makeMode_(std::move(makeMode)),
+      home_(makeMode_(*this, home)), painter_(home_->picture(), decodeBitmap),
       window_(painter_.image, mainThread_, *this, err, [this](const char* what) { mark(what); }) {
     log_.write("start");
     painter_.present = [this] { presentPicture(); };
     deadline_.next = [this]() -> std::optional<TimerSchedule::time_point> {
         std::optional<TimerSchedule::time_point> next = notices_.endsAt();
-        if (const LoopDeadline* own = mode_->deadline())
+        if (const LoopDeadline* own = mode().deadline())
             if (const auto due = own->next())
                 next = next ? std::min(*next, *due) : *due;
         return next;
     };
     deadline_.run = [this] {
         const TimerSchedule::time_point now = steadyNow();
-        if (const LoopDeadline* own = mode_->deadline())
+        if (const LoopDeadline* own = mode().deadline())
             if (const auto due = own->next(); due && *due <= now)
                 own->run();
+        afterEvent();
         if (notices_.expire(now) && window_.shown())
             presentPicture();
     };
@@ -64,7 +66,7 @@ App::App(const Options& options, const settings::Settings& settings,
         settings_.computerPlays = computerPlays;
         opponentToSave_ = true;
     }
-    mode_->begin();
+    home_->begin();
 }
 
 App::~App() {
@@ -122,7 +124,9 @@ int App::run() {
     // The window closed or a signal came: the window goes at once, whatever is left to do
     // (a match's replay, a farewell owed online).
     window_.destroy();
-    exitStatus_ = mode_->finish();
+    if (visit_)
+        visit_->finish();
+    exitStatus_ = home_->finish();
     closeAll();
     return exitStatus_;
 }
@@ -150,7 +154,96 @@ void App::fire(TimerId timer) {
         log_.write("tick");
     else if (timer == TimerId::roundClock)
         log_.write("second");
-    mode_->timerFired(timer);
+    mode().timerFired(timer);
+    afterEvent();
+}
+
+void App::keyEvent(const KeyEvent& key) {
+    mode().key(input_.translate(key));
+    afterEvent();
+}
+
+void App::textTyped(const std::string& text) {
+    mode().text(text);
+    afterEvent();
+}
+
+void App::focusLost() {
+    mode().focusLost();
+    afterEvent();
+}
+
+void App::padScreenKey(std::uint16_t key) {
+    mode().padScreenKey(key);
+    afterEvent();
+}
+
+void App::padControl(int player, Control control, bool down) {
+    mode().padControl(player, control, down);
+    afterEvent();
+}
+
+void App::padUnplugged(int player) {
+    mode().padUnplugged(player);
+    afterEvent();
+}
+
+void App::post(std::function<void()> work) {
+    mainThread_.post([this, work = std::move(work)] {
+        work();
+        afterEvent();
+    });
+}
+
+void App::quit() {
+    if (visit_)
+        leaving_ = true;
+    else
+        running_ = false;
+}
+
+void App::afterEvent() {
+    if (!running_)
+        return;
+    if (leaving_)
+        endVisit();
+    if (toVisit_) {
+        const ModeChoice choice = std::move(*toVisit_);
+        toVisit_.reset();
+        if (!visit_)
+            beginVisit(choice);
+    }
+}
+
+void App::beginVisit(const ModeChoice& choice) {
+    std::unique_ptr<Mode> next = makeMode_(*this, choice);
+    if (!next)
+        return;
+    log_.write("visit");
+    visit_ = std::move(next);
+    modeStarted_ = false;
+    painter_.follow(visit_->picture());
+    visit_->begin();
+    // Its first picture comes with the start-up timer, as at the program's start.
+    timers_.setEnabled(TimerId::startup, true);
+    captionChanged();
+}
+
+void App::endVisit() {
+    leaving_ = false;
+    if (!visit_)
+        return;
+    visit_->finish();
+    for (const TimerId timer : {TimerId::startup, TimerId::gameTick, TimerId::roundClock})
+        timers_.setEnabled(timer, false);
+    timers_.setInterval(TimerId::gameTick, gameTickInterval);
+    visit_.reset();
+    log_.write("home");
+    painter_.follow(home_->picture());
+    painter_.showWaiting(false);
+    modeStarted_ = true;
+    home_->resumed();
+    captionChanged();
 }
 
 void App::finishStartup() {
@@ -165,6 +258,9 @@ void App::drawMenuOrHelp() {
         menuShown_ = true;
         log_.write("menu");
         afterFirstPicture();
+    } else if (!modeStarted_) {
+        modeStarted_ = true;
+        mode().started();
     }
 }
 
@@ -180,7 +276,8 @@ void App::afterFirstPicture() {
             writer_.saveComputerLevel(settings_.computerLevel);
         writer_.saveComputerPlays(settings_.computerPlays);
     }
-    mode_->started();
+    modeStarted_ = true;
+    mode().started();
 }
 
 void App::playCue(Cue cue) {
@@ -189,9 +286,12 @@ void App::playCue(Cue cue) {
 
 void App::prepareSounds() {
     // After the first menu picture: the sounds, then the pads; neither holds up the picture.
+    if (soundsPrepared_)
+        return;
+    soundsPrepared_ = true;
     sound::setVolume(settings_.volume, settings_.mute);
     sound::prepareSounds([this](const sound::Failure& failure) { soundFailed(failure); });
-    window_.openPads(*mode_, settings_.pads, [this](const PadNews& news) {
+    window_.openPads(*this, settings_.pads, [this](const PadNews& news) {
         err_ << "quorvane: " << news.line() << std::endl;
         switch (news.kind) {
         case PadNews::Kind::plays:
@@ -231,16 +331,21 @@ void App::notify(std::string text) {
         presentPicture();
 }
 
+void App::overlayChanged() {
+    if (window_.shown())
+        presentPicture();
+}
+
 void App::presentPicture() {
     const std::string* text = notices_.shown(steadyNow());
-    const bool overlay = mode_->hasOverlay();
+    const bool overlay = mode().hasOverlay();
     if (!text && !overlay) {
         window_.present(painter_.image);
         return;
     }
     noticed_ = painter_.image;
     if (overlay)
-        mode_->drawOverlay(noticed_, overlayArt());
+        mode().drawOverlay(noticed_, overlayArt());
     if (text)
         drawNotice(noticed_, textFont_, *text);
     window_.present(noticed_);
@@ -308,7 +413,7 @@ void App::soundFailed(const sound::Failure& failure) {
 
 std::string App::caption() const {
     std::string text = windowCaption;
-    if (const std::optional<std::string> more = mode_->caption())
+    if (const std::optional<std::string> more = mode().caption())
         text += " \u2014 " + *more;
     return text;
 }

@@ -23,23 +23,27 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace quorvane::app {
 
-using ModeMaker = std::function<std::unique_ptr<Mode>(ModeHost&)>;
+// Makes the mode chosen; nothing when it cannot (it has said why through the host).
+using ModeMaker = std::function<std::unique_ptr<Mode>(ModeHost&, const ModeChoice&)>;
 
 class App final : public ModeHost,
                   private SoundCues,
                   private TimerSwitches,
                   private ScreenDrawing,
                   private AppRequests,
-                  private WindowListener {
+                  private WindowListener,
+                  private PadListener {
   public:
     // The settings as read at start; the file, when there is one, takes the changes the
     // player makes in the game (the scale, fullscreen, the mute, the opponent).
     App(const Options& options, const settings::Settings& settings,
-        settings::SettingsFile* settingsFile, std::ostream& err, const ModeMaker& makeMode);
+        settings::SettingsFile* settingsFile, std::ostream& err, ModeMaker makeMode,
+        const ModeChoice& home);
     ~App() override;
     App(const App&) = delete;
     App& operator=(const App&) = delete;
@@ -57,8 +61,11 @@ class App final : public ModeHost,
     void finishStartup() override;
     bool windowKey(const KeyInput& input) override;
     void captionChanged() override;
-    void post(std::function<void()> work) override { mainThread_.post(std::move(work)); }
-    void quit() override { running_ = false; }
+    void takeText(bool on) override { window_.takeText(on); }
+    void overlayChanged() override;
+    void post(std::function<void()> work) override;
+    void quit() override;
+    void visit(ModeChoice choice) override { toVisit_ = std::move(choice); }
     bool running() const override { return running_; }
     void mark(const char* what) override { log_.write(what); }
     settings::Settings& settings() override { return settings_; }
@@ -81,8 +88,20 @@ class App final : public ModeHost,
 
     // What the window's events ask.
     void quitAsked() override { running_ = false; }
-    void keyEvent(const KeyEvent& key) override { mode_->key(input_.translate(key)); }
-    void focusLost() override { mode_->focusLost(); }
+    void keyEvent(const KeyEvent& key) override;
+    void focusLost() override;
+    void textTyped(const std::string& text) override;
+    // What the pads ask: for the mode shown.
+    void padScreenKey(std::uint16_t key) override;
+    void padControl(int player, Control control, bool down) override;
+    void padUnplugged(int player) override;
+
+    // The mode shown: the visit's, else the home.
+    Mode& mode() const { return visit_ ? *visit_ : *home_; }
+    // After every event: a visit begins or ends as asked.
+    void afterEvent();
+    void beginVisit(const ModeChoice& choice);
+    void endVisit();
     void scaleChosen(int scale) override;
 
     void afterFirstPicture();
@@ -110,7 +129,13 @@ class App final : public ModeHost,
     // them.
     MainThreadQueue mainThread_;
     TimerSchedule timers_;
-    std::unique_ptr<Mode> mode_;
+    ModeMaker makeMode_;
+    std::unique_ptr<Mode> home_;
+    std::unique_ptr<Mode> visit_;
+    std::optional<ModeChoice> toVisit_;
+    bool leaving_ = false;     // the visit is over
+    bool modeStarted_ = false; // the mode shown has had its first picture
+    bool soundsPrepared_ = false;
     Painter painter_;
     TextFont textFont_; // the notices' and the overlays' words
     // The pictures the overlays and pages asked for, by language and name.

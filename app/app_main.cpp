@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
     const quorvane::settings::Loaded loaded = settingsFile.load();
     for (const std::string& problem : loaded.problems)
         std::cerr << "quorvane: " << problem << '\n';
+    ModeChoice home;
     std::unique_ptr<quorvane::Playback> playback;
     if (!options.replay.empty()) {
         // The whole replay is played headlessly first: a fault is told before the window
@@ -70,17 +71,40 @@ int main(int argc, char** argv) {
             return 2;
         }
         playback = std::make_unique<quorvane::Playback>(options.replay);
+        home.kind = ModeChoice::Kind::replay;
+        home.replay = options.replay;
+    } else if (options.online != Options::Online::none) {
+        home.kind = ModeChoice::Kind::online;
+        home.hosting = options.online == Options::Online::host;
+        home.endpoint = options.endpoint;
     }
     // The one place that knows the modes by name.
-    const ModeMaker makeMode = [&](ModeHost& host) -> std::unique_ptr<Mode> {
-        if (playback)
-            return std::make_unique<ReplayMode>(host, options.replay, std::move(playback));
-        if (options.online != Options::Online::none)
-            return std::make_unique<OnlineMode>(host, options.online == Options::Online::host,
-                                                options.endpoint);
+    const ModeMaker makeMode = [&](ModeHost& host,
+                                   const ModeChoice& choice) -> std::unique_ptr<Mode> {
+        switch (choice.kind) {
+        case ModeChoice::Kind::replay:
+            if (!playback) {
+                // One chosen on the menu: the same check, said on the picture.
+                if (const auto fault = quorvane::loadScript(choice.replay)) {
+                    std::string line = choice.replay;
+                    if (fault->line > 0)
+                        line += ": line " + std::to_string(fault->line);
+                    line += ": " + fault->what;
+                    host.err() << "quorvane: " << line << std::endl;
+                    host.notify(host.words()(quorvane::Word::noticeReplayUnreadable));
+                    return nullptr;
+                }
+                playback = std::make_unique<quorvane::Playback>(choice.replay);
+            }
+            return std::make_unique<ReplayMode>(host, choice.replay, std::move(playback));
+        case ModeChoice::Kind::online:
+            return std::make_unique<OnlineMode>(host, choice.hosting, choice.endpoint);
+        case ModeChoice::Kind::local:
+            break;
+        }
         return std::make_unique<LocalMatchMode>(host);
     };
-    App app(options, loaded.settings, &settingsFile, std::cerr, makeMode);
+    App app(options, loaded.settings, &settingsFile, std::cerr, makeMode, home);
     // Said on the picture too, at its first showing, in the game's language.
     if (const auto notice = settingsNotice(loaded, app.words()))
         app.notify(*notice);

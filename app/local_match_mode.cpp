@@ -44,6 +44,12 @@ void LocalMatchMode::started() {
     host_.post([this] { screens_.windowActivated(); });
 }
 
+void LocalMatchMode::resumed() {
+    // Back from a replay or an online match: the menu as it was left.
+    showOpponent();
+    host_.drawing().drawMenuOrHelp();
+}
+
 void LocalMatchMode::key(const KeyInput& input) {
     if (!input.down) {
         if (input.control)

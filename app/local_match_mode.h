@@ -25,6 +25,7 @@ class LocalMatchMode final : public Mode, private AppRequests, private ScreenDra
     const MatchState& picture() const override { return screens_.st; }
     void begin() override;
     void started() override;
+    void resumed() override;
     void key(const KeyInput& input) override;
     void focusLost() override;
     void timerFired(TimerId timer) override;

@@ -1,7 +1,9 @@
 // What the window shows and does: a local match, a replay watched, an online match. The app
-// (app.h) runs exactly one mode: it hands it the keys, the pads, the focus and the timers,
-// draws its picture, and asks it for the caption and the end. A mode owns all it needs; the
-// app knows none of them by name (app_main.cpp chooses).
+// (app.h) runs one mode at a time: it hands it the keys, the pads, the focus and the timers,
+// draws its picture, and asks it for the caption and the end. The first mode is the home (the
+// local match with the menu, or what the command line asked for); from the home's menu the
+// player visits another mode (a replay, an online match) and comes back when it is over. A
+// mode owns all it needs; the app knows none of them by name (app_main.cpp makes them).
 #pragma once
 
 #include "app/event_loop.h"
@@ -10,6 +12,7 @@
 #include "app/settings_writer.h"
 #include "app/timers.h"
 #include "game/screens.h"
+#include "net/endpoint.h"
 #include "platform/pad_listener.h"
 #include "presentation/painter.h"
 #include "presentation/text_font.h"
@@ -22,6 +25,15 @@
 #include <string>
 
 namespace quorvane::app {
+
+// A mode to run: the home's (the command line's choice), or one the menu visits.
+struct ModeChoice {
+    enum class Kind { local, replay, online };
+    Kind kind = Kind::local;
+    std::string replay;     // the replay's file
+    bool hosting = false;   // online: this machine hosts
+    net::Endpoint endpoint; // online: where it listens or connects
+};
 
 // What the app does for its mode.
 class ModeHost {
@@ -41,12 +53,22 @@ class ModeHost {
     // A press of one of the window's own keys is carried out (fullscreen, the mute); true
     // when the key was one, whatever it did.
     virtual bool windowKey(const KeyInput& input) = 0;
+    // The mode's overlay changed: the picture is shown again with it.
+    virtual void overlayChanged() = 0;
     // The mode's caption changed.
     virtual void captionChanged() = 0;
+    // Whether typing gives text (Mode::text) beside the keys: on only while a field is
+    // edited.
+    virtual void takeText(bool on) = 0;
     // Runs work on the window's thread, from any thread.
     virtual void post(std::function<void()> work) = 0;
-    // The program ends after this event; running() is false from now on.
+    // The mode is over: a visit returns to the home after this event; the home's end ends
+    // the program (running() is false from now on).
     virtual void quit() = 0;
+    // After this event the home is left for the mode chosen (the home stays as it is and
+    // is shown again when that mode is over); a mode that cannot be made says why in a
+    // notice and the home goes on. Only the home visits.
+    virtual void visit(ModeChoice choice) = 0;
     virtual bool running() const = 0;
     virtual void mark(const char* what) = 0;
     virtual settings::Settings& settings() = 0;
@@ -66,7 +88,11 @@ class Mode : public PadListener {
     virtual void begin() {}
     // The first picture is up.
     virtual void started() {}
+    // The home is shown again after a visit: it draws its picture again.
+    virtual void resumed() {}
     virtual void key(const KeyInput& input) = 0;
+    // Text typed while the host takes text (UTF-8).
+    virtual void text(const std::string&) {}
     virtual void focusLost() {}
     virtual void timerFired(TimerId timer) = 0;
     // Whether the mode has something of its own to lay over the painter's picture (a result

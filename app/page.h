@@ -11,6 +11,7 @@
 #include "text/words.h"
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace quorvane::app {
@@ -32,6 +33,8 @@ class Page {
     // A press: a key of the keyboard (input.key its physical key, input.screenKey its
     // virtual-key code) or a pad's screen key (input.key unknown). Releases are not sent.
     virtual void key(const KeyInput& input) = 0;
+    // Text typed while the page has asked for text (UTF-8).
+    virtual void text(const std::string&) {}
     // The whole picture (Painter::imageWidth x imageHeight).
     virtual void draw(Picture& picture, const OverlayArt& art) const = 0;
 };

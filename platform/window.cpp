@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <thread>
 #include <unistd.h>
@@ -341,6 +342,13 @@ bool Window::openPads(PadListener& listener, std::array<std::string, 2> fixed,
     return true;
 }
 
+void Window::takeText(bool on) {
+    if (on)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
+}
+
 void Window::closePads() {
     pads_.reset();
 }
@@ -354,6 +362,10 @@ void Window::handle(const SDL_Event& event) {
     case SDL_KEYUP:
         listener_.keyEvent(KeyEvent{event.key.keysym.scancode, event.type == SDL_KEYDOWN,
                                     event.key.repeat != 0, windowKeyOf(event.key)});
+        break;
+    case SDL_TEXTINPUT:
+        listener_.textTyped(
+            std::string(event.text.text, strnlen(event.text.text, sizeof event.text.text)));
         break;
     case SDL_WINDOWEVENT:
         switch (event.window.event) {

@@ -48,6 +48,8 @@ class WindowListener {
     // The player resized the window to another whole-number scale (neither fullscreen nor
     // maximised, whose sizes are the desktop's).
     virtual void scaleChosen(int scale) = 0;
+    // Text typed while the window takes text (takeText), in UTF-8.
+    virtual void textTyped(const std::string& /*text*/) {}
 };
 
 struct WindowStart {
@@ -92,6 +94,9 @@ class Window {
     void setCaption(const std::string& caption);
     // False with the reason told.
     bool setFullscreen(bool on);
+    // Whether typing gives text (textTyped) beside the keys: on while a field is edited only,
+    // so that an input method never swallows the players' keys.
+    void takeText(bool on);
     // The screen saver stays off while the game runs.
     void keepScreenSaverOff();
 

@@ -29,7 +29,7 @@ constexpr int waitingBandTop = 306;
 } // namespace
 
 Painter::Painter(const MatchState& state, BitmapDecoder decode, PictureFinder find)
-    : st_(state), decode_(std::move(decode)), find_(std::move(find)) {}
+    : st_(&state), decode_(std::move(decode)), find_(std::move(find)) {}
 
 PictureFinder Painter::defaultFinder() {
     return [](std::string_view name) { return assets::find(name); };
@@ -106,7 +106,7 @@ struct Painter::CellTile {
 
 Painter::CellTile Painter::cellTile(int r, int c, int f) const {
     CellTile t;
-    switch (st_.arena[r][c]) {
+    switch (st_->arena[r][c]) {
     case cellWall:
         t.tile = &pics.wall;
         break;
@@ -118,8 +118,8 @@ Painter::CellTile Painter::cellTile(int r, int c, int f) const {
         break;
     case cellFire:
         t.tile = &pics.flames;
-        t.sx = 16LL * st_.fires[r][c].timer;
-        t.sy = 16LL * static_cast<int>(st_.fires[r][c].piece);
+        t.sx = 16LL * st_->fires[r][c].timer;
+        t.sy = 16LL * static_cast<int>(st_->fires[r][c].piece);
         break;
     case cellBonusBomb:
         t.tile = &pics.bonusBomb;
@@ -161,8 +161,8 @@ void Painter::drawCell(int r, int c, int f) {
 void Painter::drawArenaCells() {
     Picture& back = pics.backBuffer;
     const Picture& background = pics.background;
-    const int f = st_.animTick / 5;
-    const int last = std::min(st_.arenaLast, tableSize - 1);
+    const int f = st_->animTick / 5;
+    const int last = std::min(st_->arenaLast, tableSize - 1);
     if (last < tableSize - 3) // an arena smaller than 19 x 19: the rest shows the background
         copyRectangle(back, 0, 0, backgroundSide, backgroundSide, background, 0, 0,
                       CopyMode::replace);
@@ -231,7 +231,7 @@ void Painter::composeFrame() {
     drawArenaCells();
 
     // Walking figures, player 2 over player 1; the walk frame and facing pick the sheet cell.
-    const PlayerState* players[2] = {&st_.player1, &st_.player2};
+    const PlayerState* players[2] = {&st_->player1, &st_->player2};
     const SpritePair walkers[2] = {{pics.player1Sheet, pics.player1SheetMask},
                                    {pics.player2Sheet, pics.player2SheetMask}};
     for (int n = 0; n < 2; ++n) {
@@ -259,7 +259,7 @@ void Painter::composeFrame() {
 
 void Painter::drawClock() {
     char text[clockTextCapacity];
-    const int n = clockText(st_.clockMin, st_.clockSec, text);
+    const int n = clockText(st_->clockMin, st_->clockSec, text);
     const Picture& strip = clockFont.strip;
     const int h = strip.height();
     int x = clockX;
@@ -286,22 +286,22 @@ void Painter::drawHeader() {
     const SpritePair cup{pics.cup, pics.cupMask};
     drawMasked({pics.player1Sheet, pics.player1SheetMask}, 0, 0, 17, 22, image, 4, 4);
     // Cups grow from each icon toward the middle; past the window's edge nothing more shows.
-    for (int i = 1; i <= st_.wins1 && 4 + 20 * i < imageWidth; ++i)
+    for (int i = 1; i <= st_->wins1 && 4 + 20 * i < imageWidth; ++i)
         drawMasked(cup, 0, 0, 15, 21, image, 4 + 20 * i, 5);
     drawMasked({pics.player2Sheet, pics.player2SheetMask}, 0, 0, 17, 22, image, 283, 4);
-    for (int i = 1; i <= st_.wins2 && 283 - 20 * i > -15; ++i)
+    for (int i = 1; i <= st_->wins2 && 283 - 20 * i > -15; ++i)
         drawMasked(cup, 0, 0, 15, 21, image, 283 - 20 * i, 5);
     show();
 }
 
 void Painter::drawMenuOrHelp() {
     Picture& back = pics.backBuffer;
-    if (st_.screen == Screen::menu) {
+    if (st_->screen == Screen::menu) {
         loadWithWords(pics.menu, menuIn_, "MENU");
         if (opponent_)
             loadWithWords(opponentLabels_, opponentLabelsIn_, "sopernik");
         copyRectangle(back, 0, 0, imageWidth, imageHeight, pics.menu, 0, 0, CopyMode::replace);
-        const long long y = 90LL + 30LL * st_.menuItem;
+        const long long y = 90LL + 30LL * st_->menuItem;
         if (y >= INT_MIN && y <= INT_MAX)
             drawMasked({pics.menuFrame, pics.menuFrameMask}, 0, 0, 108, 29, back, 97,
                        static_cast<int>(y));

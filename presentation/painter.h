@@ -32,6 +32,10 @@ class Painter {
     // the game's own pictures by default.
     Painter(const MatchState& state, BitmapDecoder decode, PictureFinder find = defaultFinder());
 
+    // From now on the painter draws this state (another mode's picture); taken into account
+    // at the next drawing.
+    void follow(const MatchState& state) { st_ = &state; }
+
     // Window creation: the 23 pictures of the catalogue in order (those with words in the
     // painter's language), the empty overlay, the 400 x 400 back buffer and the clock's font.
     // Throws PictureError when a picture is missing or broken.
@@ -85,7 +89,7 @@ class Painter {
     // language already (`shownIn`: the language it was loaded in, nothing while empty).
     void loadWithWords(Picture& slot, std::optional<Language>& shownIn, std::string_view name);
 
-    const MatchState& st_;
+    const MatchState* st_;
     BitmapDecoder decode_;
     PictureFinder find_;
     // How far right the clock's box reaches since the header was last cleared: a narrower

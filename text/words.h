@@ -82,7 +82,18 @@ enum class Word {
     noticeSettingsUnreadLine,
     noticeSettingsValue,
     noticeReplayNotWritten,
+    // A replay chosen on the menu that cannot be played (standard error says why).
+    noticeReplayUnreadable,
     noticeUpdate,
+    // The online screen: its title, hosting ({1}: the port), joining by an address typed,
+    // an address refused, its keys.
+    onlinePageTitle,
+    onlinePageHost,
+    onlinePageHostHint,
+    onlinePageJoin,
+    onlinePageJoinHint,
+    onlinePageBadAddress,
+    onlinePageKeys,
     // The caption while a round's banner waits for Enter: the next round follows.
     roundNextCaption,
     // The end of a local match: the winner ({1}: 1 or 2) or the computer, the score ({1}: the

@@ -124,8 +124,25 @@ std::string_view englishWord(Word word) {
                "default is used";
     case Word::noticeReplayNotWritten:
         return "The replay could not be written; the game goes on without recording";
+    case Word::noticeReplayUnreadable:
+        return "This replay cannot be played: the file is damaged or unreadable";
     case Word::noticeUpdate:
         return "A new version is out: {1}";
+
+    case Word::onlinePageTitle:
+        return "Online";
+    case Word::onlinePageHost:
+        return "Host a game";
+    case Word::onlinePageHostHint:
+        return "Wait for a player on port {1}";
+    case Word::onlinePageJoin:
+        return "Join a game at:";
+    case Word::onlinePageJoinHint:
+        return "Type an address: host or host:port";
+    case Word::onlinePageBadAddress:
+        return "Not an address. Type an IPv4 address or a host name, with :port if needed";
+    case Word::onlinePageKeys:
+        return "Enter: choose, Esc: back";
 
     case Word::roundNextCaption:
         return "Enter: next round";

@@ -123,8 +123,25 @@ std::string_view russianWord(Word word) {
                "него — значение по умолчанию";
     case Word::noticeReplayNotWritten:
         return "Повтор не удалось записать; игра идёт без записи";
+    case Word::noticeReplayUnreadable:
+        return "Этот повтор нельзя показать: файл повреждён или не читается";
     case Word::noticeUpdate:
         return "Вышла новая версия: {1}";
+
+    case Word::onlinePageTitle:
+        return "Игра по сети";
+    case Word::onlinePageHost:
+        return "Создать игру";
+    case Word::onlinePageHostHint:
+        return "Ждать игрока на порту {1}";
+    case Word::onlinePageJoin:
+        return "Подключиться к игре:";
+    case Word::onlinePageJoinHint:
+        return "Введите адрес: хост или хост:порт";
+    case Word::onlinePageBadAddress:
+        return "Это не адрес. Введите IPv4-адрес или имя хоста, если нужно — с :порт";
+    case Word::onlinePageKeys:
+        return "Enter — выбрать, Esc — назад";
 
     case Word::roundNextCaption:
         return "Enter — следующий раунд";

@@ -48,6 +48,9 @@ class RecordingHost final : public ModeHost {
         return true;
     }
     void captionChanged() override { ++captions; }
+    void takeText(bool on) override { takingText = on; }
+    void overlayChanged() override { ++overlays; }
+    void visit(ModeChoice choice) override { visits.push_back(std::move(choice)); }
     void post(std::function<void()> work) override { posted.push_back(std::move(work)); }
     void quit() override { running_ = false; }
     bool running() const override { return running_; }
@@ -65,6 +68,9 @@ class RecordingHost final : public ModeHost {
     TimerSchedule schedule{windowTimers([this] { return now; })};
     int windowKeys = 0;
     int captions = 0;
+    int overlays = 0;
+    bool takingText = false;
+    std::vector<ModeChoice> visits;
     std::vector<std::function<void()>> posted;
     settings::Settings settings_;
     std::ostringstream err_;
