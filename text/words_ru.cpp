@@ -139,6 +139,47 @@ std::string_view russianWord(Word word) {
     case Word::resultKeys:
         return "Enter — в меню, R — реванш";
 
+    case Word::menuComputerLevel:
+        return "уровень: {1}";
+    case Word::menuLevelEasy:
+        return "лёгкий";
+    case Word::menuLevelNormal:
+        return "средний";
+    case Word::menuLevelHard:
+        return "сильный";
+    case Word::helpCaptionControls:
+        return "Помощь — → все клавиши";
+    case Word::helpCaptionAllKeys:
+        return "Помощь — ← управление";
+    case Word::helpAllKeysTitle:
+        return "Все клавиши";
+    case Word::helpPlayerKeys:
+        return "Игрок {1}: {2}";
+    case Word::helpKeyBomb:
+        return "бомба {1}";
+    case Word::helpPadTitle:
+        return "Геймпады";
+    case Word::helpPadRun:
+        return "крестовина или левый стик — бег и выбор в меню";
+    case Word::helpPadButtons:
+        return "A или B — бомба, Start — как Enter, Back — как Esc";
+    case Word::helpEsc:
+        return "Esc — пауза в бою, на других экранах — назад";
+    case Word::helpEnter:
+        return "Enter — выбор в меню, следующий раунд, продолжить";
+    case Word::helpF10:
+        return "F10 на паузе — выйти в меню";
+    case Word::helpFullscreen:
+        return "F11 или Alt+Enter — во весь экран";
+    case Word::helpMute:
+        return "M — выключить или включить звук";
+    case Word::helpRematch:
+        return "R после матча — реванш";
+    case Word::helpComputer:
+        return "Против компьютера: пункт «КОМПЬЮТЕР», ◄ ► — уровень";
+    case Word::helpPageBack:
+        return "← управление        Esc — в главное меню";
+
     case Word::updateQuestion:
         return "Текущая актуальная версия {1}.\nПерейти к странице загрузки новой версии?";
     case Word::updateCaption:
