@@ -16,6 +16,7 @@ constexpr Rgb captionGrey{170, 176, 200};
 // The rows of the help picture's title, which the second page keeps.
 constexpr int titleRows = 96;
 constexpr int margin = 8;
+constexpr int indent = 12; // a line's continuation
 // Between the keys' pieces of a player's line.
 constexpr std::string_view pieceGap = "  ";
 
@@ -186,10 +187,9 @@ std::vector<std::string> HelpPage::allKeysLines(const Words& words) const {
         }
         lines.push_back(words(Word::helpPlayerKeys, {std::to_string(player), keys}));
     }
-    for (const Word word :
-         {Word::helpPadTitle, Word::helpPadRun, Word::helpPadButtons, Word::helpEsc,
-          Word::helpEnter, Word::helpF10, Word::helpFullscreen, Word::helpMute, Word::helpRematch,
-          Word::helpComputer, Word::helpPageBack})
+    for (const Word word : {Word::helpPadRun, Word::helpPadButtons, Word::helpEsc, Word::helpEnter,
+                            Word::helpF10, Word::helpFullscreen, Word::helpMute, Word::helpRematch,
+                            Word::helpComputer, Word::helpPageBack})
         lines.push_back(words(word));
     return lines;
 }
@@ -229,22 +229,17 @@ void HelpPage::drawAllKeys(Picture& picture, const OverlayArt& art) const {
     int y = titleRows + 2;
     drawCentred(picture, font, y, lines.front(), titleGold, Face::bold);
     y += step + 4;
-    // The players' keys, each piece whole on its line; the pads under their own title; the
-    // game's keys; the way on at the foot.
+    // The players' keys, each piece whole on its line; the pads; the game's own keys; the way
+    // on at the foot. A line too long goes on, indented, below.
     for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
         const bool player = i <= 2;
-        const bool padTitle = i == 3;
-        if (padTitle) {
-            y += 3;
-            font.draw(picture, margin, y, lines[i], captionGrey, Face::bold);
-            y += step;
-            continue;
-        }
-        if (i == 6)
-            y += 3; // the game's own keys after the pads
-        for (const std::string& part :
-             wrapText(font, lines[i], width, player ? pieceGap : std::string_view(" "))) {
-            font.draw(picture, margin, y, part, white);
+        if (i == 3 || i == 5)
+            y += 4; // the pads, then the game's own keys, a little apart
+        const std::vector<std::string> parts =
+            wrapText(font, lines[i], width - indent, player ? pieceGap : std::string_view(" "));
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            font.draw(picture, margin + (p > 0 ? indent : 0), y, parts[p],
+                      player ? titleGold : white);
             y += step;
         }
     }

@@ -99,14 +99,13 @@ enum class Word {
     menuLevelNormal,
     menuLevelHard,
     // The help: the caption on its first page (the picture of the controls) and its second (every
-    // key); the second page's title, a player's keys ({1}: 1 or 2, {2}: the keys), the words in
-    // that list ({1}: a key's name), the pads and the other keys, one line each, and the way back.
+    // key); the second page's title, a player's keys ({1}: 1 or 2, {2}: the keys), the bomb in
+    // that list ({1}: its keys' names), the pads and the other keys, a line each, the way back.
     helpCaptionControls,
     helpCaptionAllKeys,
     helpAllKeysTitle,
     helpPlayerKeys,
     helpKeyBomb,
-    helpPadTitle,
     helpPadRun,
     helpPadButtons,
     helpEsc,

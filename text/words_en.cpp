@@ -158,16 +158,14 @@ std::string_view englishWord(Word word) {
         return "Player {1}: {2}";
     case Word::helpKeyBomb:
         return "bomb {1}";
-    case Word::helpPadTitle:
-        return "Gamepads";
     case Word::helpPadRun:
-        return "d-pad or left stick: run, choose on the menu";
+        return "Gamepad: d-pad to run, A/B: bomb";
     case Word::helpPadButtons:
-        return "A or B: bomb, Start: as Enter, Back: as Esc";
+        return "Gamepad: Start as Enter, Back as Esc";
     case Word::helpEsc:
-        return "Esc: pause in a battle, back on other screens";
+        return "Esc: pause in a battle, else back";
     case Word::helpEnter:
-        return "Enter: choose on the menu, next round, go on";
+        return "Enter: choose, next round, go on";
     case Word::helpF10:
         return "F10 on the pause: quit to the menu";
     case Word::helpFullscreen:
@@ -177,9 +175,9 @@ std::string_view englishWord(Word word) {
     case Word::helpRematch:
         return "R after a match: rematch";
     case Word::helpComputer:
-        return "Against the computer: COMPUTER, ◄ ► its level";
+        return "Computer: the COMPUTER entry, ◄ ► its level";
     case Word::helpPageBack:
-        return "← controls        Esc: main menu";
+        return "← controls      Esc: menu";
 
     case Word::updateQuestion:
         return "The newest version is {1}.\nGo to the page to download it?";

@@ -157,28 +157,26 @@ std::string_view russianWord(Word word) {
         return "Игрок {1}: {2}";
     case Word::helpKeyBomb:
         return "бомба {1}";
-    case Word::helpPadTitle:
-        return "Геймпады";
     case Word::helpPadRun:
-        return "крестовина или левый стик — бег и выбор в меню";
+        return "Геймпад: крестовина — бег, A/B — бомба";
     case Word::helpPadButtons:
-        return "A или B — бомба, Start — как Enter, Back — как Esc";
+        return "Геймпад: Start — как Enter, Back — как Esc";
     case Word::helpEsc:
-        return "Esc — пауза в бою, на других экранах — назад";
+        return "Esc — пауза в бою, иначе назад";
     case Word::helpEnter:
-        return "Enter — выбор в меню, следующий раунд, продолжить";
+        return "Enter — выбор, следующий раунд";
     case Word::helpF10:
-        return "F10 на паузе — выйти в меню";
+        return "F10 на паузе — выход в меню";
     case Word::helpFullscreen:
-        return "F11 или Alt+Enter — во весь экран";
+        return "F11, Alt+Enter — во весь экран";
     case Word::helpMute:
-        return "M — выключить или включить звук";
+        return "M — выключить/включить звук";
     case Word::helpRematch:
         return "R после матча — реванш";
     case Word::helpComputer:
-        return "Против компьютера: пункт «КОМПЬЮТЕР», ◄ ► — уровень";
+        return "«КОМПЬЮТЕР» в меню: ◄ ► — уровень";
     case Word::helpPageBack:
-        return "← управление        Esc — в главное меню";
+        return "← управление      Esc — в меню";
 
     case Word::updateQuestion:
         return "Текущая актуальная версия {1}.\nПерейти к странице загрузки новой версии?";

@@ -7,6 +7,8 @@
 #include "presentation/page_layouts.h"
 #include "tests/app/page_art.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace quorvane::app {
@@ -144,7 +146,7 @@ TEST(HelpPage, TheListOfKeysNamesTheKeysReallyBound) {
     for (const std::string& line : after.allKeysLines(wordsFor(Language::english)))
         all += line + "\n";
     for (const char* key : {"Esc", "Enter", "F10", "F11", "Alt+Enter", "M:", "R ", "Start", "Back",
-                            "A or B", "COMPUTER"})
+                            "A/B", "COMPUTER"})
         EXPECT_NE(all.find(key), std::string::npos) << key;
 }
 
