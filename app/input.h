@@ -32,6 +32,8 @@ class InputTranslator {
     std::vector<std::string> bind(const decltype(settings::Settings::keys)& names) {
         return keys_.apply(names);
     }
+    // The players' keys as bound now.
+    const KeyBindingTable& keys() const { return keys_; }
     KeyInput translate(const KeyEvent& event) const {
         return KeyInput{event.down,
                         event.repeat,

@@ -14,11 +14,6 @@ constexpr int order(int player, int control) {
     return (player - 1) * controlCount + control;
 }
 
-std::string keyName(SDL_Scancode key) {
-    const char* name = SDL_GetScancodeName(key);
-    return name && *name ? name : "key " + std::to_string(static_cast<int>(key));
-}
-
 std::string namesOf(const KeyList& keys) {
     std::string text;
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -60,6 +55,11 @@ std::string ownUse(SDL_Scancode key) {
 }
 
 } // namespace
+
+std::string keyName(SDL_Scancode key) {
+    const char* name = SDL_GetScancodeName(key);
+    return name && *name ? name : "key " + std::to_string(static_cast<int>(key));
+}
 
 KeyList KeyBindingTable::defaultKeys(int player, Control control) {
     static const std::array<std::array<KeyList, controlCount>, 2> defaults{{

@@ -32,6 +32,9 @@ struct PlayerControl {
 
 using KeyList = std::vector<SDL_Scancode>;
 
+// A key's name as SDL gives it and the settings take it ("T", "Keypad +", "Right Ctrl").
+std::string keyName(SDL_Scancode key);
+
 class KeyBindingTable {
   public:
     // The default keys.

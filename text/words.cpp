@@ -35,12 +35,15 @@ int parametersOf(Word word) {
     case Word::resultPlayerWins:
     case Word::resultScore:
     case Word::resultTime:
+    case Word::menuComputerLevel:
+    case Word::helpKeyBomb:
         return 1;
     case Word::listenAt:
     case Word::onlineOtherVersion:
     case Word::soundCannotRead:
     case Word::soundCannotLoad:
     case Word::noticePadPlays:
+    case Word::helpPlayerKeys:
         return 2;
     case Word::onlineWon:
         return 3;

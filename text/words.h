@@ -104,6 +104,29 @@ enum class Word {
     resultScore,
     resultTime,
     resultKeys,
+    // The main menu: the line under its computer entry ({1}: the level's word) and the levels.
+    menuComputerLevel,
+    menuLevelEasy,
+    menuLevelNormal,
+    menuLevelHard,
+    // The help: the caption on its first page (the picture of the controls) and its second (every
+    // key); the second page's title, a player's keys ({1}: 1 or 2, {2}: the keys), the bomb in
+    // that list ({1}: its keys' names), the pads and the other keys, a line each, the way back.
+    helpCaptionControls,
+    helpCaptionAllKeys,
+    helpAllKeysTitle,
+    helpPlayerKeys,
+    helpKeyBomb,
+    helpPadRun,
+    helpPadButtons,
+    helpEsc,
+    helpEnter,
+    helpF10,
+    helpFullscreen,
+    helpMute,
+    helpRematch,
+    helpComputer,
+    helpPageBack,
     // The update check's question: {1} the page's version; its box's caption and buttons.
     updateQuestion,
     updateCaption,

@@ -157,6 +157,45 @@ std::string_view englishWord(Word word) {
     case Word::resultKeys:
         return "Enter: menu, R: rematch";
 
+    case Word::menuComputerLevel:
+        return "level: {1}";
+    case Word::menuLevelEasy:
+        return "easy";
+    case Word::menuLevelNormal:
+        return "normal";
+    case Word::menuLevelHard:
+        return "hard";
+    case Word::helpCaptionControls:
+        return "Help — → all keys";
+    case Word::helpCaptionAllKeys:
+        return "Help — ← controls";
+    case Word::helpAllKeysTitle:
+        return "All keys";
+    case Word::helpPlayerKeys:
+        return "Player {1}: {2}";
+    case Word::helpKeyBomb:
+        return "bomb {1}";
+    case Word::helpPadRun:
+        return "Gamepad: d-pad to run, A/B: bomb";
+    case Word::helpPadButtons:
+        return "Gamepad: Start as Enter, Back as Esc";
+    case Word::helpEsc:
+        return "Esc: pause in a battle, else back";
+    case Word::helpEnter:
+        return "Enter: choose, next round, go on";
+    case Word::helpF10:
+        return "F10 on the pause: quit to the menu";
+    case Word::helpFullscreen:
+        return "F11 or Alt+Enter: fullscreen";
+    case Word::helpMute:
+        return "M: sound off or on";
+    case Word::helpRematch:
+        return "R after a match: rematch";
+    case Word::helpComputer:
+        return "Computer: the COMPUTER entry, ◄ ► its level";
+    case Word::helpPageBack:
+        return "← controls      Esc: menu";
+
     case Word::updateQuestion:
         return "The newest version is {1}.\nGo to the page to download it?";
     case Word::updateCaption:

@@ -156,6 +156,45 @@ std::string_view russianWord(Word word) {
     case Word::resultKeys:
         return "Enter — в меню, R — реванш";
 
+    case Word::menuComputerLevel:
+        return "уровень: {1}";
+    case Word::menuLevelEasy:
+        return "лёгкий";
+    case Word::menuLevelNormal:
+        return "средний";
+    case Word::menuLevelHard:
+        return "сильный";
+    case Word::helpCaptionControls:
+        return "Помощь — → все клавиши";
+    case Word::helpCaptionAllKeys:
+        return "Помощь — ← управление";
+    case Word::helpAllKeysTitle:
+        return "Все клавиши";
+    case Word::helpPlayerKeys:
+        return "Игрок {1}: {2}";
+    case Word::helpKeyBomb:
+        return "бомба {1}";
+    case Word::helpPadRun:
+        return "Геймпад: крестовина — бег, A/B — бомба";
+    case Word::helpPadButtons:
+        return "Геймпад: Start — как Enter, Back — как Esc";
+    case Word::helpEsc:
+        return "Esc — пауза в бою, иначе назад";
+    case Word::helpEnter:
+        return "Enter — выбор, следующий раунд";
+    case Word::helpF10:
+        return "F10 на паузе — выход в меню";
+    case Word::helpFullscreen:
+        return "F11, Alt+Enter — во весь экран";
+    case Word::helpMute:
+        return "M — выключить/включить звук";
+    case Word::helpRematch:
+        return "R после матча — реванш";
+    case Word::helpComputer:
+        return "«КОМПЬЮТЕР» в меню: ◄ ► — уровень";
+    case Word::helpPageBack:
+        return "← управление      Esc — в меню";
+
     case Word::updateQuestion:
         return "Текущая актуальная версия {1}.\nПерейти к странице загрузки новой версии?";
     case Word::updateCaption:

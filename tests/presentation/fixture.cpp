@@ -146,6 +146,8 @@ FixtureArt::FixtureArt() {
         pictures[p.mask] = noiseMask(p.w, p.h, seed++);
         pictures[p.colour] = spriteColour(pictures[p.mask], seed++);
     }
+    // The main menu's picture, drawn by the app's page (a seed of its own keeps the others').
+    pictures["glavnoe"] = noise(304, 364, 1000);
     // The English pictures with words, the size of the Russian ones, noise of their own.
     for (const char* name : picturesWithWords) {
         const Picture& russian = pictures.at(name);

@@ -60,11 +60,13 @@ int main(int argc, char** argv) {
             const std::string suffix = language == Language::russian ? "" : "_en";
             write8(dir, "MENU" + suffix, menuScreen(language));
             write8(dir, "help" + suffix, helpScreen(language));
+            write8(dir, "glavnoe" + suffix, mainMenuScreen(language));
             write8(dir, "sopernik" + suffix, opponentLabels(language));
             write8(dir, "ozhidanie" + suffix, waitingBand(language));
             write8(dir, "pausa" + suffix, pauseBand(language));
         }
         writePair(dir, "menuramka", "menuramkamaska", menuFrame());
+        writePair(dir, "glavramka", "glavramkamaska", mainMenuFrame());
         write8(dir, "shapka", headerBand());
         writePair(dir, "kubok", "kubokMaska", cup());
         writePair(dir, "bomber1", "bomber1mask", playerSheet(1));

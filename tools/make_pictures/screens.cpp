@@ -1,5 +1,6 @@
 #include "tools/make_pictures/screens.h"
 
+#include "presentation/page_layouts.h"
 #include "tools/make_pictures/lettering.h"
 #include "tools/make_pictures/sprites.h"
 
@@ -197,6 +198,55 @@ Image menuScreen(Language language) {
     return screen;
 }
 
+Image mainMenuScreen(Language language) {
+    namespace at = quorvane::layout::mainMenu;
+    Image screen(304, 364, headerNavy);
+    drawTitle(screen);
+
+    // Seven entries in the old menu's lettering, closer together (a wider space where the
+    // tight letters would join two words); the computer's is followed by a band the game
+    // writes its level into.
+    const Font entries("DejaVuSans.ttf", 20);
+    const char* const russian[at::entryCount] = {"СТАРТ",     "КОМПЬЮТЕР", "ПО  СЕТИ", "ПОВТОРЫ",
+                                                 "НАСТРОЙКИ", "ПОМОЩЬ",    "ВЫХОД"};
+    const char* const english[at::entryCount] = {"START",   "COMPUTER", "ONLINE", "REPLAYS",
+                                                 "OPTIONS", "HELP",     "EXIT"};
+    const char* const* words = language == Language::russian ? russian : english;
+    for (int i = 0; i < at::entryCount; ++i) {
+        const int top = at::entryTop(i);
+        const InkBox box =
+            drawText(screen, entries, words[i], at::centreX, 0, top, menuGrey, -2, true);
+        // Inside the frame's opening, clear of its two-pixel edge by a pixel at least.
+        requireBetween(box, at::frameLeft + 3, at::frameLeft + at::frameWidth - 4, words[i]);
+        require(box.top == top && box.bottom <= top + at::capitalRows + 2,
+                std::string(words[i]) + " spans rows " + std::to_string(box.top) + ".." +
+                    std::to_string(box.bottom));
+        require(box.bottom <= at::frameTop(i) + at::frameHeight - 4,
+                std::string(words[i]) + " reaches the frame's lower edge");
+    }
+    require(at::frameTop(0) > 91, "the first entry's frame reaches the title");
+    require(at::levelBandTop >= at::frameTop(at::computerEntry) + at::frameHeight &&
+                at::levelBandTop + at::levelBandHeight <= at::frameTop(at::computerEntry + 1),
+            "the level's band overlaps a frame");
+
+    // The two players beside the entries, level with the middle of the list.
+    const int figuresTop = (at::entryTop(0) + at::entryTop(at::entryCount - 1) + 18) / 2 - 33;
+    drawSprite(screen, scaled(playerFigure(1), 3), 22, figuresTop);
+    drawSprite(screen, mirrored(scaled(playerFigure(2), 3)), 304 - 22 - 51, figuresTop);
+    require(22 + 51 < at::frameLeft && at::frameLeft + at::frameWidth <= 304 - 22 - 51,
+            "the frame reaches the players' figures");
+
+    require(at::stripTop > at::frameTop(at::entryCount - 1) + at::frameHeight,
+            "the arena strip reaches the last entry's frame");
+    drawArenaStrip(screen, at::stripTop);
+
+    const Font small("DejaVuSans.ttf", 12);
+    const InkBox credits = drawText(screen, small, "Quorvane v.1.1 – two players, one keyboard",
+                                    152, 0, at::creditsTop, white);
+    require(credits.bottom <= 360, "credits line ends on row " + std::to_string(credits.bottom));
+    return screen;
+}
+
 Image opponentLabels(Language language) {
     Image strip(304, 3 * opponentLabelHeight, headerNavy);
     const Font line("DejaVuSans.ttf", 12);
@@ -258,17 +308,18 @@ Image helpScreen(Language language) {
         152, 301, "player 2's name");
 
     // Running: T above F G H for player 1, the arrows for player 2, the caption between them.
-    const int k = 19, gap = 2;
-    const int runTop = 182;
-    const int p1 = 10, p2 = 304 - 10 - 3 * k - 2 * gap;
-    drawKey(screen, keys, p1 + k + gap, runTop, k, k, "T");
-    drawKey(screen, keys, p1, runTop + k + gap, k, k, "F");
-    drawKey(screen, keys, p1 + k + gap, runTop + k + gap, k, k, "G");
-    drawKey(screen, keys, p1 + 2 * (k + gap), runTop + k + gap, k, k, "H");
-    drawKey(screen, keys, p2 + k + gap, runTop, k, k, "↑");
-    drawKey(screen, keys, p2, runTop + k + gap, k, k, "←");
-    drawKey(screen, keys, p2 + k + gap, runTop + k + gap, k, k, "↓");
-    drawKey(screen, keys, p2 + 2 * (k + gap), runTop + k + gap, k, k, "→");
+    // The caps stand where the help page redraws a rebound key's (page_layouts.h).
+    namespace caps = quorvane::layout::helpKeys;
+    const int k = caps::cap, gap = caps::gap;
+    const int runTop = caps::runTop;
+    const int p1 = caps::player1Left, p2 = caps::player2Left;
+    // Up, down, left, right and the bomb of each player, as the settings order them.
+    const char* const labels[2][5] = {{"T", "G", "F", "H", "Q"}, {"↑", "↓", "←", "→", "+"}};
+    for (int player = 1; player <= 2; ++player)
+        for (int control = 0; control < 4; ++control) {
+            const caps::CapPlace place = caps::capOf(player, control);
+            drawKey(screen, keys, place.x, place.y, k, k, labels[player - 1][control]);
+        }
     // Between the two players' keys.
     const int wordsLeft = p1 + 3 * k + 2 * gap + 4, wordsRight = p2 - 5;
     requireBetween(
@@ -279,9 +330,11 @@ Image helpScreen(Language language) {
                    wordsLeft, wordsRight, "running's second line");
 
     // Placing a bomb: Q and the plus of the number pad.
-    const int bombTop = 256;
-    drawKey(screen, keys, p1 + k + gap, bombTop, k, k, "Q");
-    drawKey(screen, keys, p2 + k + gap, bombTop, k, k, "+");
+    const int bombTop = caps::bombTop;
+    for (int player = 1; player <= 2; ++player) {
+        const caps::CapPlace place = caps::capOf(player, 4);
+        drawKey(screen, keys, place.x, place.y, k, k, labels[player - 1][4]);
+    }
     requireBetween(drawText(screen, text, say(language, "Ставить бомбу", "Drop a bomb"), 152, 0,
                             bombTop + 5, white),
                    wordsLeft, wordsRight, "the bomb's line");
@@ -296,8 +349,11 @@ Image helpScreen(Language language) {
     return screen;
 }
 
-Sprite menuFrame() {
-    const int w = 108, h = 29, radius = 7, thickness = 2;
+namespace {
+
+// A dark red rounded frame, two pixels thick, clear inside.
+Sprite roundedFrame(int w, int h) {
+    const int radius = 7, thickness = 2;
     Sprite frame(w, h);
     auto insideRounded = [](double x, double y, double x0, double y0, double x1, double y1,
                             double r) {
@@ -319,6 +375,17 @@ Sprite menuFrame() {
         }
     }
     return frame;
+}
+
+} // namespace
+
+Sprite menuFrame() {
+    return roundedFrame(108, 29);
+}
+
+Sprite mainMenuFrame() {
+    return roundedFrame(quorvane::layout::mainMenu::frameWidth,
+                        quorvane::layout::mainMenu::frameHeight);
 }
 
 Image pauseBand(Language language) {

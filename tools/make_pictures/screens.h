@@ -15,6 +15,10 @@ using quorvane::Language;
 // Russian ones and the English ones, which the game chooses by the language it speaks.
 Image menuScreen(Language language);
 Image helpScreen(Language language);
+// The main menu with every entry (presentation/page_layouts.h says where each stands) and the
+// frame round its chosen entry.
+Image mainMenuScreen(Language language);
+Sprite mainMenuFrame();
 // What the menu shows under its entries while player 2 is the computer's: one band per level
 // (easy, normal, hard), each opponentLabelHeight rows, drawn at menu row opponentLabelTop.
 constexpr int opponentLabelHeight = 34;
