@@ -69,6 +69,7 @@ class App final : public ModeHost,
     bool running() const override { return running_; }
     void mark(const char* what) override { log_.write(what); }
     settings::Settings& settings() override { return settings_; }
+    const KeyBindingTable& keys() const override { return input_.keys(); }
     SettingsWriter& settingsWriter() override { return writer_; }
     const Words& words() const override { return wordsFor(language_); }
     std::ostream& err() override { return err_; }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <utility>
 
 namespace quorvane::app {
 
@@ -27,16 +28,32 @@ LocalMatchMode::LocalMatchMode(ModeHost& host)
                   [this] { return screens_.st.screen != Screen::battle && host_.running(); },
                   [&host](const char* what) { host.mark(what); }, ownExecutable,
                   [&host](std::string text) { host.notify(std::move(text)); },
-                  [&host]() -> const Words& { return host.words(); }}) {
+                  [&host]() -> const Words& { return host.words(); }}),
+      menu_(host.settings().computerLevel,
+            MenuPage::Callbacks{[this](MenuEntry entry) { menuChosen(entry); },
+                                [this](settings::ComputerLevel level) {
+                                    host_.settings().computerLevel = level;
+                                    host_.settingsWriter().saveComputerLevel(level);
+                                }}),
+      help_(host.keys(), keyName, HelpPage::Callbacks{[this] { show(Shown::menu); }}),
+      online_(OnlinePage::Callbacks{
+          [this](const net::Endpoint& at) {
+              host_.visit(ModeChoice{ModeChoice::Kind::online, {}, true, at});
+          },
+          [this](const net::Endpoint& at) {
+              host_.visit(ModeChoice{ModeChoice::Kind::online, {}, false, at});
+          },
+          [this] { show(Shown::menu); }, [this](bool on) { takeText(on); }}) {
+    // The menu offers again what was last played: two players or the computer.
+    if (host.settings().computerPlays)
+        menu_.select(MenuEntry::computer);
     recorder_.attach(screens_);
     replayFiles_.onFailure([&host] { host.notify(host.words()(Word::noticeReplayNotWritten)); });
     // The menu screen with entry 1 selected.
     screens_.openMenu();
 }
 
-void LocalMatchMode::begin() {
-    showOpponent();
-}
+void LocalMatchMode::begin() {}
 
 void LocalMatchMode::started() {
     // The window's first activation, now that it shows: it starts the update check, in the
@@ -45,9 +62,106 @@ void LocalMatchMode::started() {
 }
 
 void LocalMatchMode::resumed() {
-    // Back from a replay or an online match: the menu as it was left.
-    showOpponent();
+    // Back from a replay or an online match: the page it was visited from.
+    show(shown_);
     host_.drawing().drawMenuOrHelp();
+}
+
+Page* LocalMatchMode::page() {
+    return const_cast<Page*>(std::as_const(*this).page());
+}
+
+const Page* LocalMatchMode::page() const {
+    if (screens_.st.screen != Screen::menu)
+        return nullptr;
+    switch (shown_) {
+    case Shown::menu:
+        break;
+    case Shown::online:
+        return &online_;
+    case Shown::replays:
+    case Shown::options:
+        break;
+    case Shown::help:
+        return &help_;
+    }
+    return &menu_;
+}
+
+void LocalMatchMode::show(Shown which) {
+    shown_ = which;
+    switch (which) {
+    case Shown::online:
+        online_.shown();
+        break;
+    case Shown::help:
+        help_.showFirstPage();
+        break;
+    case Shown::menu:
+        menu_.setLevel(host_.settings().computerLevel);
+        break;
+    case Shown::replays:
+    case Shown::options:
+        break;
+    }
+}
+
+void LocalMatchMode::takeText(bool on) {
+    takingText_ = on;
+    host_.takeText(on);
+}
+
+void LocalMatchMode::pageKey(const KeyInput& input) {
+    Page* shownPage = page();
+    if (!shownPage)
+        return;
+    shownPage->key(input);
+    // The page may have started a match (the screens draw it) or left for another page.
+    if (page())
+        host_.overlayChanged();
+    updateCaption();
+}
+
+void LocalMatchMode::text(const std::string& typed) {
+    if (Page* shownPage = page()) {
+        shownPage->text(typed);
+        host_.overlayChanged();
+    }
+}
+
+void LocalMatchMode::menuChosen(MenuEntry entry) {
+    switch (entry) {
+    case MenuEntry::twoPlayers:
+        startMatch(false);
+        break;
+    case MenuEntry::computer:
+        startMatch(true);
+        break;
+    case MenuEntry::online:
+        show(Shown::online);
+        break;
+    case MenuEntry::replays:
+        show(Shown::replays);
+        break;
+    case MenuEntry::options:
+        show(Shown::options);
+        break;
+    case MenuEntry::help:
+        show(Shown::help);
+        break;
+    case MenuEntry::exit:
+        host_.requests().closeWindow();
+        break;
+    }
+}
+
+void LocalMatchMode::startMatch(bool computer) {
+    settings::Settings& settings = host_.settings();
+    if (settings.computerPlays != computer) {
+        settings.computerPlays = computer;
+        host_.settingsWriter().saveComputerPlays(computer);
+    }
+    screenKey(vk::enter);
 }
 
 void LocalMatchMode::key(const KeyInput& input) {
@@ -61,6 +175,13 @@ void LocalMatchMode::key(const KeyInput& input) {
     // box. (Releases still go through: a key let go meanwhile must not stay held.)
     if (update_.open())
         return;
+    if (page()) {
+        // While a field takes text its letters are the field's: M is not the mute there.
+        if (!(takingText_ && input.windowKey == WindowKey::mute) && host_.windowKey(input))
+            return;
+        pageKey(input);
+        return;
+    }
     if (host_.windowKey(input))
         return;
     // Held keys repeat as further presses, which the screens want.
@@ -72,9 +193,7 @@ void LocalMatchMode::key(const KeyInput& input) {
         if (!input.repeat)
             rematch();
     } else if (input.screenKey != 0) {
-        const bool sideways = input.screenKey == vk::left || input.screenKey == vk::right;
-        if (!(sideways && input.repeat)) // a held arrow does not flip the choice back and forth
-            screenKey(input.screenKey);
+        screenKey(input.screenKey);
     }
     update_.askWhenFree(); // the key may have left the battle
     updateCaption();
@@ -87,12 +206,6 @@ int LocalMatchMode::controlledPlayer(int player) const {
 
 void LocalMatchMode::screenKey(std::uint16_t code) {
     const MatchState& st = screens_.st;
-    // Left and Right on the menu's first entry: two players or the computer. The mode's own
-    // choice: the screens and the replay never see these keys.
-    if (st.screen == Screen::menu && st.menuItem == 1 && (code == vk::left || code == vk::right)) {
-        toggleOpponent();
-        return;
-    }
     if (st.screen == Screen::menu && st.menuItem == 1 && code == vk::enter) {
         // A match begins: player 2 is a fresh computer player (its replay names it), or the
         // keys'.
@@ -111,21 +224,6 @@ void LocalMatchMode::screenKey(std::uint16_t code) {
     const bool menuChoice = st.screen == Screen::menu && (code == vk::up || code == vk::down);
     if (code == vk::enter || code == vk::escape || code == vk::f10 || menuChoice)
         recorder_.screenKeyDown(code);
-}
-
-void LocalMatchMode::toggleOpponent() {
-    settings::Settings& settings = host_.settings();
-    settings.computerPlays = !settings.computerPlays;
-    showOpponent();
-    host_.drawing().drawMenuOrHelp();
-    host_.settingsWriter().saveComputerPlays(settings.computerPlays);
-}
-
-void LocalMatchMode::showOpponent() {
-    const settings::Settings& settings = host_.settings();
-    host_.painter().showOpponent(settings.computerPlays ? std::optional<int>(static_cast<int>(
-                                                              aiLevel(settings.computerLevel)))
-                                                        : std::nullopt);
 }
 
 void LocalMatchMode::pauseAsWithEscape() {
@@ -160,15 +258,19 @@ std::optional<MatchResult> LocalMatchMode::result() const {
 }
 
 bool LocalMatchMode::hasOverlay() const {
-    return result().has_value();
+    return page() || result().has_value();
 }
 
 void LocalMatchMode::drawOverlay(Picture& picture, const OverlayArt& art) const {
-    if (const std::optional<MatchResult> shown = result())
+    if (const Page* shownPage = page())
+        shownPage->draw(picture, art);
+    else if (const std::optional<MatchResult> shown = result())
         drawResultPanel(picture, art.font, resultLines(*shown, art.words));
 }
 
 std::optional<std::string> LocalMatchMode::caption() const {
+    if (page() == &help_)
+        return help_.caption(host_.words());
     if (screens_.st.screen != Screen::roundOver)
         return std::nullopt;
     return host_.words()(decided() ? Word::resultKeys : Word::roundNextCaption);
@@ -205,6 +307,13 @@ void LocalMatchMode::timerFired(TimerId timer) {
 void LocalMatchMode::padScreenKey(std::uint16_t key) {
     if (update_.open())
         return; // as for the keyboard: nothing while the question is open
+    if (page()) {
+        KeyInput input;
+        input.down = true;
+        input.screenKey = key;
+        pageKey(input);
+        return;
+    }
     screenKey(key);
     update_.askWhenFree();
     updateCaption();

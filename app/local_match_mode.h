@@ -1,12 +1,18 @@
-// A match on this machine: two players on the keys and pads, or one against the computer.
-// The mode owns the screens, the recorder that writes every match to the replay folder, the
-// opponent choice (Left and Right on the menu's first entry) with the computer player's life,
-// the match's end (the result panel over the last banner, Enter to the menu, R or a pad's
-// bomb button for a rematch; a round's banner says in the caption that Enter goes on), and the
-// update check's question, which waits until the player is free.
+// A match on this machine: two players on the keys and pads, or one against the computer; and
+// the game's home: the pages over the screens' menu (the main menu, the online screen, the
+// replays, the options, the help), from which the player starts a match or visits a replay or
+// an online match. The screens, and so every replay, never see the pages: a match starts as
+// Enter on the screens' first entry. The mode owns the screens, the recorder that writes every
+// match to the replay folder, the computer player's life, the match's end (the result panel over
+// the last banner, Enter to the menu, R or a pad's bomb button for a rematch; a round's banner says
+// in the caption that Enter goes on), and the update check's question, which waits until the player
+// is free.
 #pragma once
 
+#include "app/help_page.h"
+#include "app/menu_page.h"
 #include "app/mode.h"
+#include "app/online_page.h"
 #include "app/result_panel.h"
 #include "app/update_prompt.h"
 #include "controls/computer_source.h"
@@ -27,12 +33,18 @@ class LocalMatchMode final : public Mode, private AppRequests, private ScreenDra
     void started() override;
     void resumed() override;
     void key(const KeyInput& input) override;
+    void text(const std::string& typed) override;
     void focusLost() override;
     void timerFired(TimerId timer) override;
     int finish() override;
     std::optional<std::string> caption() const override;
     bool hasOverlay() const override;
     void drawOverlay(Picture& picture, const OverlayArt& art) const override;
+
+    // The pages over the screens' menu; the one shown while the screens stand there.
+    enum class Shown { menu, online, replays, options, help };
+    Shown shown() const { return shown_; }
+    const MenuPage& menu() const { return menu_; }
 
     // The decided match's result while its last banner is shown; nothing otherwise.
     std::optional<MatchResult> result() const;
@@ -57,8 +69,16 @@ class LocalMatchMode final : public Mode, private AppRequests, private ScreenDra
 
     void screenKey(std::uint16_t code);
     int controlledPlayer(int player) const;
-    void toggleOpponent();
-    void showOpponent();
+    // The page shown, while the screens stand on their menu; nothing during a match.
+    Page* page();
+    const Page* page() const;
+    void show(Shown which);
+    // A press on the page shown, and the picture and caption after it.
+    void pageKey(const KeyInput& input);
+    void menuChosen(MenuEntry entry);
+    // A match begins as Enter on the screens' first entry, against the computer or not.
+    void startMatch(bool computer);
+    void takeText(bool on);
     void pauseAsWithEscape();
     bool decided() const;
     void rematch();
@@ -80,6 +100,11 @@ class LocalMatchMode final : public Mode, private AppRequests, private ScreenDra
     TimerSchedule::time_point matchStart_{};
     std::optional<MatchResult> result_;
     std::optional<std::string> shownCaption_;
+    Shown shown_ = Shown::menu;
+    MenuPage menu_;
+    HelpPage help_;
+    OnlinePage online_;
+    bool takingText_ = false; // a field of a page takes the letters (M is not the mute then)
 };
 
 } // namespace quorvane::app

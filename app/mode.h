@@ -72,6 +72,8 @@ class ModeHost {
     virtual bool running() const = 0;
     virtual void mark(const char* what) = 0;
     virtual settings::Settings& settings() = 0;
+    // The players' keys as bound now.
+    virtual const KeyBindingTable& keys() const = 0;
     virtual SettingsWriter& settingsWriter() = 0;
     // The words of the caption and the boxes, in the language chosen at start.
     virtual const Words& words() const = 0;

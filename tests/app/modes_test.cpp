@@ -56,6 +56,7 @@ class RecordingHost final : public ModeHost {
     bool running() const override { return running_; }
     void mark(const char*) override {}
     settings::Settings& settings() override { return settings_; }
+    const KeyBindingTable& keys() const override { return keys_; }
     SettingsWriter& settingsWriter() override { return writer_; }
     std::ostream& err() override { return err_; }
     const Words& words() const override { return wordsFor(language); }
@@ -79,6 +80,7 @@ class RecordingHost final : public ModeHost {
     MatchState shown_{};
     Painter painter_{shown_, [](std::span<const unsigned char>) { return Picture(); }};
     SettingsWriter writer_{nullptr, err_};
+    KeyBindingTable keys_;
     bool running_ = true;
 };
 
@@ -224,7 +226,8 @@ TEST_F(LocalMatch, ADecidedMatchShowsItsResultAndLeadsToTheMenuOrARematch) {
         mode.key(press(vk::enter));
         EXPECT_EQ(mode.picture().screen, Screen::menu);
         EXPECT_EQ(host.ports.take(), std::vector<std::string>{"drawMenuOrHelp"});
-        EXPECT_FALSE(mode.hasOverlay());
+        EXPECT_FALSE(mode.result());
+        EXPECT_EQ(mode.shown(), LocalMatchMode::Shown::menu) << "the main menu over the screens'";
         EXPECT_EQ(mode.caption(), std::nullopt);
         // R on the menu is nobody's key.
         mode.key(press(keyR));
@@ -415,21 +418,69 @@ TEST_F(LocalMatch, AgainstTheComputerBothKeySetsPlayPlayerOne) {
     }
 }
 
-TEST_F(LocalMatch, LeftAndRightOnTheFirstEntryChooseTheOpponentOncePerPress) {
+TEST_F(LocalMatch, TheMainMenuLeadsEverywhereAndTheScreensNeverSeeIt) {
+    using Shown = LocalMatchMode::Shown;
     RecordingHost host;
     LocalMatchMode mode(host);
-    mode.key(press(vk::right));
-    EXPECT_TRUE(host.settings_.computerPlays);
-    // Held, the arrow repeats: the choice does not flip back and forth.
-    mode.key(press(vk::right, std::nullopt, true));
-    EXPECT_TRUE(host.settings_.computerPlays);
-    mode.key(press(vk::left));
-    EXPECT_FALSE(host.settings_.computerPlays);
-    // On another entry the arrows choose nothing.
+    EXPECT_EQ(mode.menu().selected(), MenuEntry::twoPlayers);
+    EXPECT_TRUE(mode.hasOverlay());
+
+    // Left and Right on the computer's entry choose its level; a held arrow repeats.
     mode.key(press(vk::down));
     mode.key(press(vk::left));
-    EXPECT_FALSE(host.settings_.computerPlays);
-    EXPECT_EQ(mode.picture().menuItem, 2);
+    mode.key(press(vk::left, std::nullopt, true));
+    EXPECT_EQ(host.settings_.computerLevel, settings::ComputerLevel::easy);
+    mode.key(press(vk::right));
+    EXPECT_EQ(host.settings_.computerLevel, settings::ComputerLevel::normal);
+
+    // The pages: each Esc leads back to the menu, its entry still framed.
+    const struct {
+        int downs; // from the computer's entry
+        Shown shown;
+    } pages[] = {{1, Shown::online}, {4, Shown::help}};
+    for (const auto& p : pages) {
+        for (int i = 0; i < p.downs; ++i)
+            mode.key(press(vk::down));
+        mode.key(press(vk::enter));
+        EXPECT_EQ(mode.shown(), p.shown);
+        mode.key(press(vk::escape));
+        EXPECT_EQ(mode.shown(), Shown::menu);
+        for (int i = 0; i < p.downs; ++i)
+            mode.key(press(vk::up));
+    }
+    // A pad steers the pages as the keys do.
+    mode.padScreenKey(vk::down);
+    mode.padScreenKey(vk::enter);
+    EXPECT_EQ(mode.shown(), Shown::online);
+    mode.padScreenKey(vk::enter);
+    ASSERT_EQ(host.visits.size(), 1u) << "Enter on hosting visits an online match";
+    EXPECT_EQ(host.visits[0].kind, ModeChoice::Kind::online);
+    EXPECT_TRUE(host.visits[0].hosting);
+    mode.padScreenKey(vk::escape);
+
+    // None of it reached the screens: still on their menu's first entry, nothing drawn by
+    // them and nothing for a replay.
+    EXPECT_EQ(mode.picture().screen, Screen::menu);
+    EXPECT_EQ(mode.picture().menuItem, 1);
+    EXPECT_TRUE(host.ports.take().empty());
+
+    // Enter on the computer's entry: a match against it.
+    mode.key(press(vk::up));
+    mode.key(press(vk::enter));
+    EXPECT_EQ(mode.picture().screen, Screen::battle);
+    EXPECT_TRUE(host.settings_.computerPlays);
+    EXPECT_FALSE(mode.hasOverlay());
+    mode.finish();
+
+    // The menu's last entry ends the program as the screens' did.
+    RecordingHost other;
+    LocalMatchMode second(other);
+    for (int i = 0; i < 8; ++i)
+        second.key(press(vk::down));
+    EXPECT_EQ(second.menu().selected(), MenuEntry::exit);
+    second.key(press(vk::enter));
+    EXPECT_EQ(other.ports.take(), std::vector<std::string>{"close"});
+    second.finish();
 }
 
 // A replay of a few ticks in a file of the test's own.
