@@ -298,7 +298,7 @@ TEST_F(LocalMatch, APadsBombButtonAsksForTheRematchAndARoundsBannerHintsAtEnter)
     const auto written = replays();
     ASSERT_EQ(written.size(), 2u);
     for (const auto& [stamp, replay] : written)
-        EXPECT_NE(replay.second.find("\n# player 2 computer\n"), std::string::npos);
+        EXPECT_NE(replay.second.find("\n# player 2 computer normal\n"), std::string::npos);
 }
 
 class ResultPanel : public ::testing::Test {
