@@ -35,6 +35,9 @@ int parametersOf(Word word) {
     case Word::resultPlayerWins:
     case Word::resultScore:
     case Word::resultTime:
+    case Word::replaysPlayer:
+    case Word::replaysPad:
+    case Word::replaysLength:
         return 1;
     case Word::listenAt:
     case Word::onlineOtherVersion:
