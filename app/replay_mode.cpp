@@ -1,5 +1,7 @@
 #include "app/replay_mode.h"
 
+#include "app/notices.h"
+
 #include <filesystem>
 #include <utility>
 
@@ -8,6 +10,8 @@ namespace quorvane::app {
 namespace {
 
 constexpr std::uint16_t spaceKey = 0x20;
+constexpr std::uint16_t nKey = 0x4E;
+constexpr std::uint16_t pageDownKey = 0x22;
 
 } // namespace
 
@@ -26,10 +30,8 @@ ReplayMode::ReplayMode(ModeHost& host, const std::string& path, std::unique_ptr<
 void ReplayMode::timerFired(TimerId timer) {
     if (timer == TimerId::gameTick) {
         // The next tick of the script, with what comes before it.
-        if (!playback_->step()) {
-            host_.timers().setEnabled(TimerId::gameTick, false);
-            host_.captionChanged();
-        }
+        if (!playback_->step())
+            playbackEnded();
         return;
     }
     if (timer == TimerId::startup) {
@@ -38,6 +40,47 @@ void ReplayMode::timerFired(TimerId timer) {
         begun_ = true;
         host_.timers().setEnabled(TimerId::gameTick, !paused_);
     }
+}
+
+void ReplayMode::playbackEnded() {
+    host_.timers().setEnabled(TimerId::gameTick, false);
+    host_.captionChanged();
+    repaint();
+}
+
+void ReplayMode::repaint() {
+    // Before the first picture the start-up draws it.
+    if (begun_ && host_.painter().present)
+        host_.painter().present();
+}
+
+std::optional<Word> ReplayMode::state() const {
+    if (playback_->ended())
+        return Word::watchEnded;
+    if (paused_)
+        return Word::watchPaused;
+    if (fast_)
+        return Word::watchFast;
+    return std::nullopt;
+}
+
+bool ReplayMode::hasOverlay() const {
+    return state().has_value();
+}
+
+void ReplayMode::drawOverlay(Picture& picture, const OverlayArt& art) const {
+    if (const std::optional<Word> word = state())
+        drawNotice(picture, art.font, art.words(*word));
+}
+
+void ReplayMode::skipRound() {
+    if (!begun_ || playback_->ended())
+        return;
+    if (!playback_->skipRound()) {
+        playbackEnded();
+        return;
+    }
+    repaint();
 }
 
 std::optional<std::string> ReplayMode::caption() const {
@@ -65,6 +108,7 @@ void ReplayMode::setSpeed(bool fast) {
         timers.setEnabled(TimerId::gameTick, true);
     }
     host_.captionChanged();
+    repaint();
 }
 
 void ReplayMode::key(const KeyInput& input) {
@@ -78,6 +122,9 @@ void ReplayMode::key(const KeyInput& input) {
         if (begun_) // before that, the end of start-up starts the playing
             host_.timers().setEnabled(TimerId::gameTick, !paused_);
         host_.captionChanged();
+        repaint();
+    } else if ((key == nKey || key == pageDownKey) && input.down && !input.repeat) {
+        skipRound();
     }
 }
 

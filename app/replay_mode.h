@@ -1,6 +1,9 @@
 // A replay watched (`quorvane --replay FILE`): the playback's screens are shown, stepped one
 // tick per tick of the window's timer. The keys steer the watching only: Esc leaves, Space
-// pauses and resumes, the right arrow held plays four times as fast.
+// pauses and resumes, the right arrow held plays four times as fast, N (or Page Down) skips
+// the rest of the round: the playback runs at once to the next round's start (paused, it
+// stays paused there). The state (paused, 4x, the end) is said in the caption and on the
+// picture, in a band at its foot (the overlay).
 #pragma once
 
 #include "app/mode.h"
@@ -20,6 +23,11 @@ class ReplayMode final : public Mode {
     void key(const KeyInput& input) override;
     void timerFired(TimerId timer) override;
     std::optional<std::string> caption() const override;
+    bool hasOverlay() const override;
+    void drawOverlay(Picture& picture, const OverlayArt& art) const override;
+    // What the overlay's band says, if anything.
+    std::optional<Word> state() const;
+    const Playback& playback() const { return *playback_; }
 
     // The pads have nothing to steer here.
     void padScreenKey(std::uint16_t) override {}
@@ -28,6 +36,10 @@ class ReplayMode final : public Mode {
 
   private:
     void setSpeed(bool fast);
+    void skipRound();
+    void playbackEnded();
+    // The picture shown again, with the overlay as it now stands.
+    void repaint();
 
     ModeHost& host_;
     std::string name_; // the file's name without its folder and extension, as shown

@@ -11,7 +11,18 @@ class ComputerSource final : public PlayerSource {
     ComputerSource(int player, ai::Level level, std::uint64_t seed)
         : player_(player, level, seed) {}
     PlayerCommand command(const MatchState& state, int) override { return player_.decide(state); }
-    std::string_view kind() const override { return "computer"; }
+    // The replay's header names the level too: "computer hard".
+    std::string_view kind() const override {
+        switch (level()) {
+        case ai::Level::easy:
+            return "computer easy";
+        case ai::Level::normal:
+            return "computer normal";
+        case ai::Level::hard:
+            break;
+        }
+        return "computer hard";
+    }
     ai::Level level() const { return player_.level(); }
 
   private:

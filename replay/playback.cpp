@@ -45,7 +45,12 @@ bool Playback::step() {
                 if (ticksLeft_ > maxReplayTicksPerSecond)
                     break; // likewise
             } else {
+                const Screen before = sim.screens.st.screen;
                 sim.execute(line, nowhere);
+                const Screen after = sim.screens.st.screen;
+                // Into a battle but from its pause: a round begun.
+                if (after == Screen::battle && before != Screen::battle && before != Screen::paused)
+                    ++roundsBegun_;
             }
         }
     } catch (const SimError&) {
@@ -54,6 +59,38 @@ bool Playback::step() {
     }
     ended_ = true;
     return false;
+}
+
+bool Playback::skipRound() {
+    const long long begun = roundsBegun_;
+    const auto playing = [this] {
+        const Screen screen = sim.screens.st.screen;
+        return screen == Screen::battle || screen == Screen::paused;
+    };
+    if (playing()) {
+        // The rest of the round, unseen and unheard.
+        ScreenDrawing* drawing = sim.host.drawing;
+        SoundCues* sound = sim.host.sound;
+        sim.host.drawing = nullptr;
+        sim.host.sound = nullptr;
+        while (roundsBegun_ == begun && playing() && step()) {
+        }
+        sim.host.drawing = drawing;
+        sim.host.sound = sound;
+        // The picture as the state now stands, unless the next round draws it anew.
+        const Screen screen = sim.screens.st.screen;
+        if (drawing && (screen == Screen::menu || screen == Screen::help)) {
+            drawing->drawMenuOrHelp();
+        } else if (drawing && (screen != Screen::roundOver || ended_)) {
+            drawing->drawHeader();
+            drawing->composeFrame();
+            if (screen == Screen::paused)
+                drawing->drawPauseBand();
+        }
+    }
+    while (roundsBegun_ == begun && step()) {
+    }
+    return !ended_;
 }
 
 } // namespace quorvane

@@ -27,6 +27,14 @@ class Playback {
     // false once the script has ended.
     bool step();
     bool ended() const { return ended_; }
+    // Plays on at once to the next round's start: up to and including the first tick after
+    // the Enter that begins it (or to the script's end when no round follows). The rest of
+    // the round being played is neither drawn nor heard; from its end (the banner, or the
+    // menu) on, the steps draw and sound as ever. False once the script has ended.
+    bool skipRound();
+    // How many rounds the lines played so far have begun (Enter on the menu's first entry or
+    // after a round's banner).
+    long long roundsBegun() const { return roundsBegun_; }
 
     Simulator sim;
 
@@ -35,6 +43,7 @@ class Playback {
     ScriptReader reader_;
     long long ticksLeft_ = 0;
     bool ended_ = false;
+    long long roundsBegun_ = 0;
 };
 
 } // namespace quorvane

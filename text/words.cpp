@@ -37,6 +37,9 @@ int parametersOf(Word word) {
     case Word::resultTime:
     case Word::menuComputerLevel:
     case Word::helpKeyBomb:
+    case Word::replaysPlayer:
+    case Word::replaysPad:
+    case Word::replaysLength:
         return 1;
     case Word::listenAt:
     case Word::onlineOtherVersion:

@@ -127,6 +127,33 @@ enum class Word {
     helpRematch,
     helpComputer,
     helpPageBack,
+    // The replays page: its title; the list empty; a side of a replay (a player at this
+    // machine, {1}: 1 or 2; a pad, likewise; the computer, its level not named or at a level;
+    // online: this machine's side, the other, either when the replay does not say; a side not
+    // known); a replay cut short, one that cannot be read; a replay's length ({1}: m:ss); the
+    // keys; the question before a deletion and a deletion that failed.
+    replaysTitle,
+    replaysNone,
+    replaysPlayer,
+    replaysPad,
+    replaysComputer,
+    replaysComputerEasy,
+    replaysComputerNormal,
+    replaysComputerHard,
+    replaysYou,
+    replaysOnlineOpponent,
+    replaysOnlinePlayer,
+    replaysUnknownSide,
+    replaysCutShort,
+    replaysBroken,
+    replaysLength,
+    replaysKeys,
+    replaysDeleteQuestion,
+    replaysDeleteFailed,
+    // On the picture while a replay is watched: paused, four times as fast, ended.
+    watchPaused,
+    watchFast,
+    watchEnded,
     // The update check's question: {1} the page's version; its box's caption and buttons.
     updateQuestion,
     updateCaption,

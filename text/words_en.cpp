@@ -195,6 +195,48 @@ std::string_view englishWord(Word word) {
         return "Computer: the COMPUTER entry, ◄ ► its level";
     case Word::helpPageBack:
         return "← controls      Esc: menu";
+    case Word::replaysTitle:
+        return "Replays";
+    case Word::replaysNone:
+        return "No replays yet";
+    case Word::replaysPlayer:
+        return "Player {1}";
+    case Word::replaysPad:
+        return "Pad {1}";
+    case Word::replaysComputer:
+        return "Computer";
+    case Word::replaysComputerEasy:
+        return "Computer (easy)";
+    case Word::replaysComputerNormal:
+        return "Computer (normal)";
+    case Word::replaysComputerHard:
+        return "Computer (hard)";
+    case Word::replaysYou:
+        return "You";
+    case Word::replaysOnlineOpponent:
+        return "Online opponent";
+    case Word::replaysOnlinePlayer:
+        return "Online player";
+    case Word::replaysUnknownSide:
+        return "Unknown";
+    case Word::replaysCutShort:
+        return "cut short";
+    case Word::replaysBroken:
+        return "The file is damaged and cannot be watched";
+    case Word::replaysLength:
+        return "{1} min";
+    case Word::replaysKeys:
+        return "Enter: watch  Del/\u2190: delete  Esc: back";
+    case Word::replaysDeleteQuestion:
+        return "Delete this replay?";
+    case Word::replaysDeleteFailed:
+        return "The replay could not be deleted";
+    case Word::watchPaused:
+        return "Paused: Space resumes, N: next round";
+    case Word::watchFast:
+        return "Fast: 4\u00D7";
+    case Word::watchEnded:
+        return "End of the replay: Esc leaves";
 
     case Word::updateQuestion:
         return "The newest version is {1}.\nGo to the page to download it?";

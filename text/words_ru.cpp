@@ -194,6 +194,48 @@ std::string_view russianWord(Word word) {
         return "«КОМПЬЮТЕР» в меню: ◄ ► — уровень";
     case Word::helpPageBack:
         return "← управление      Esc — в меню";
+    case Word::replaysTitle:
+        return "Повторы";
+    case Word::replaysNone:
+        return "Повторов пока нет";
+    case Word::replaysPlayer:
+        return "Игрок {1}";
+    case Word::replaysPad:
+        return "Геймпад {1}";
+    case Word::replaysComputer:
+        return "Компьютер";
+    case Word::replaysComputerEasy:
+        return "Компьютер (лёгкий)";
+    case Word::replaysComputerNormal:
+        return "Компьютер (средний)";
+    case Word::replaysComputerHard:
+        return "Компьютер (сложный)";
+    case Word::replaysYou:
+        return "Вы";
+    case Word::replaysOnlineOpponent:
+        return "Соперник по сети";
+    case Word::replaysOnlinePlayer:
+        return "Игрок по сети";
+    case Word::replaysUnknownSide:
+        return "Неизвестно";
+    case Word::replaysCutShort:
+        return "прерван";
+    case Word::replaysBroken:
+        return "Файл повреждён, его не посмотреть";
+    case Word::replaysLength:
+        return "{1} мин";
+    case Word::replaysKeys:
+        return "Enter: смотреть  Del/←: удалить  Esc: назад";
+    case Word::replaysDeleteQuestion:
+        return "Удалить этот повтор?";
+    case Word::replaysDeleteFailed:
+        return "Повтор не удалось удалить";
+    case Word::watchPaused:
+        return "Пауза: Пробел — дальше, N — следующий раунд";
+    case Word::watchFast:
+        return "Быстро: 4\u00D7";
+    case Word::watchEnded:
+        return "Конец повтора — Esc для выхода";
 
     case Word::updateQuestion:
         return "Текущая актуальная версия {1}.\nПерейти к странице загрузки новой версии?";

@@ -451,7 +451,7 @@ def test_computer(exe, sim, workdir):
         check(len(files) == 1, "one replay: %s" % files)
         text = read(files[0])
         lines = text.splitlines()
-        check(lines[4] == "# player 1 keyboard" and lines[5] == "# player 2 computer",
+        check(lines[4] == "# player 1 keyboard" and lines[5] == "# player 2 computer hard",
               "the header names the computer as player 2: %s" % lines[4:6])
         inputs = [line.split()[1:] for line in lines if line.startswith("input ")]
         check(any(p == "1" and "R" in r for p, r in inputs)

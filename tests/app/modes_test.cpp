@@ -307,7 +307,7 @@ TEST_F(LocalMatch, APadsBombButtonAsksForTheRematchAndARoundsBannerHintsAtEnter)
     const auto written = replays();
     ASSERT_EQ(written.size(), 2u);
     for (const auto& [stamp, replay] : written)
-        EXPECT_NE(replay.second.find("\n# player 2 computer\n"), std::string::npos);
+        EXPECT_NE(replay.second.find("\n# player 2 computer normal\n"), std::string::npos);
 }
 
 class ResultPanel : public ::testing::Test {
@@ -581,6 +581,80 @@ TEST_F(Replay, SpaceBeforeTheFirstPictureKeepsTheReplayPaused) {
     EXPECT_FALSE(host.schedule.enabled(TimerId::gameTick));
     mode.key(press(0x20));
     EXPECT_TRUE(host.schedule.enabled(TimerId::gameTick));
+}
+
+// Two rounds: the first runs out of time, Enter begins the second.
+TEST(ReplayWatched, TheStateIsOnThePictureAndARoundCanBeSkipped) {
+    std::string draws = "draws";
+    for (int i = 0; i < 260; ++i)
+        draws += i % 3 ? " 5" : " 11";
+    draws += "\n";
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("quorvane-watch-" + std::to_string(::getpid()) + ".qvr");
+    std::ofstream(path) << draws << "down 13\ntick 3\nsecond 310\ntick 2\n"
+                        << draws << "down 13\ntick 4\nsecond\ntick 3\ndump\n";
+    struct Remove {
+        std::filesystem::path path;
+        ~Remove() { std::filesystem::remove(path); }
+    } remove{path};
+
+    RecordingHost host;
+    int presented = 0;
+    host.painter().present = [&] { ++presented; };
+    ReplayMode mode(host, path.string(), std::make_unique<Playback>(path.string()));
+    mode.key(press(0x4E)); // N before the first picture: nothing to skip yet
+    EXPECT_EQ(mode.playback().roundsBegun(), 0);
+    mode.timerFired(TimerId::startup);
+    mode.timerFired(TimerId::gameTick);
+    EXPECT_EQ(mode.playback().roundsBegun(), 1);
+    EXPECT_FALSE(mode.hasOverlay());
+
+    const TextFont font =
+        TextFont::load([](std::string_view name) { return assets::find(name); }, decodeBitmap);
+    const auto footChanged = [&](Language language) {
+        const OverlayArt art{
+            font, wordsFor(language), language,
+            [](std::string_view) -> const Picture& { throw PictureError("not in this test"); }};
+        Picture picture(304, 364, black);
+        mode.drawOverlay(picture, art);
+        int changed = 0;
+        for (int x = 0; x < 304; ++x)
+            changed += picture.at(x, 360) != black;
+        return changed;
+    };
+
+    // Paused: said on the picture at once (presented again), the ticks stopped.
+    mode.key(press(0x20));
+    EXPECT_EQ(presented, 1);
+    EXPECT_TRUE(mode.hasOverlay());
+    EXPECT_EQ(mode.state(), Word::watchPaused);
+    EXPECT_GT(footChanged(Language::english), 200);
+    EXPECT_GT(footChanged(Language::russian), 200);
+
+    // N skips to the next round's start, still paused there.
+    mode.key(press(0x4E));
+    EXPECT_EQ(mode.playback().roundsBegun(), 2);
+    EXPECT_EQ(mode.picture().screen, Screen::battle);
+    EXPECT_FALSE(host.schedule.enabled(TimerId::gameTick));
+    EXPECT_EQ(mode.state(), Word::watchPaused);
+    mode.key(press(0x20));
+    EXPECT_FALSE(mode.hasOverlay());
+    EXPECT_EQ(footChanged(Language::english), 0);
+
+    // Four times as fast while the right arrow is held.
+    mode.key(press(vk::right));
+    EXPECT_EQ(mode.state(), Word::watchFast);
+    mode.key(release(vk::right));
+    EXPECT_FALSE(mode.hasOverlay());
+
+    // No round follows: Page Down plays to the end, which stays said.
+    mode.key(press(0x22));
+    EXPECT_TRUE(mode.playback().ended());
+    EXPECT_EQ(mode.state(), Word::watchEnded);
+    EXPECT_FALSE(host.schedule.enabled(TimerId::gameTick));
+    EXPECT_TRUE(mode.caption()->ends_with("(end)"));
+    mode.key(press(0x20)); // no pause after the end
+    EXPECT_EQ(mode.state(), Word::watchEnded);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // whole script run at once, one step per tick, and faults found before anything is shown.
 #include "replay/playback.h"
 
+#include "tests/support/recording_ports.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -69,6 +71,68 @@ TEST(Playback, OneTickPerStepToTheSameEnd) {
     std::ostringstream out, err;
     ASSERT_EQ(whole.run(in, out, err), 0);
     EXPECT_EQ(dumpOf(playback.sim), dumpOf(whole));
+}
+
+// Two rounds: the first runs out of time (the round's end, its banner), Enter begins the second.
+const std::string twoRounds = draws260() + "down 13\ntick 3\nsecond 310\ntick 2\n" + draws260() +
+                              "down 13\ntick 4\nsecond\ntick 3\ndump\n";
+
+TEST(Playback, ASkippedRoundLandsOnTheNextRoundsStartUnseen) {
+    File file(twoRounds);
+    ASSERT_EQ(loadScript(file.path), std::nullopt);
+    // The same script stepped: what the next round's first step shows.
+    Playback stepped(file.path);
+    test::RecordingPorts steppedPorts;
+    steppedPorts.recordFrames = true;
+    stepped.sim.host.drawing = &steppedPorts;
+    stepped.sim.host.sound = &steppedPorts;
+    int steps = 0;
+    while (stepped.roundsBegun() < 2 && stepped.step()) {
+        ++steps;
+        if (stepped.roundsBegun() < 2)
+            steppedPorts.take();
+    }
+    ASSERT_EQ(stepped.roundsBegun(), 2);
+    ASSERT_EQ(steps, 3 + 2 + 1); // the first round's ticks, then the second's first
+    const std::vector<std::string> newRoundDrawn = steppedPorts.take();
+
+    Playback playback(file.path);
+    test::RecordingPorts ports;
+    ports.recordFrames = true;
+    playback.sim.host.drawing = &ports;
+    playback.sim.host.sound = &ports;
+    ASSERT_TRUE(playback.step());
+    EXPECT_EQ(playback.roundsBegun(), 1);
+    ports.take();
+    ports.cues.clear();
+    ASSERT_TRUE(playback.skipRound());
+    EXPECT_EQ(playback.roundsBegun(), 2);
+    EXPECT_EQ(playback.sim.screens.st.screen, Screen::battle);
+    EXPECT_EQ(dumpOf(playback.sim), dumpOf(stepped.sim));
+    // Nothing of the first round's rest was drawn (its ticks, its banner): only what the new
+    // round's start draws.
+    EXPECT_EQ(ports.take(), newRoundDrawn);
+    EXPECT_TRUE(ports.cues.empty());
+    // The skip is over: the steps draw again, one tick each.
+    ASSERT_TRUE(playback.step());
+    EXPECT_FALSE(ports.take().empty());
+
+    // No round follows: to the end.
+    EXPECT_FALSE(playback.skipRound());
+    EXPECT_TRUE(playback.ended());
+    EXPECT_EQ(playback.roundsBegun(), 2);
+}
+
+TEST(Playback, ASkipEndingInTheRoundShowsItsLastState) {
+    File file(draws260() + "down 13\ntick 3\nsecond\ntick 5\n");
+    Playback playback(file.path);
+    test::RecordingPorts ports;
+    ports.recordFrames = true;
+    playback.sim.host.drawing = &ports;
+    ASSERT_TRUE(playback.step());
+    ports.take();
+    EXPECT_FALSE(playback.skipRound());
+    EXPECT_EQ(ports.take(), (std::vector<std::string>{"drawHeader", "composeFrame"}));
 }
 
 TEST(Playback, FaultsAreFoundBeforeAnythingIsShown) {
