@@ -168,7 +168,7 @@ std::string_view russianWord(Word word) {
     case Word::optionsPad:
         return "Геймпад игрока {1}";
     case Word::padInOrder:
-        return "по порядку подключения";
+        return "по подключению";
     case Word::padAbsent:
         return "{1} (не подключён)";
     case Word::optionsVolume:
@@ -204,7 +204,7 @@ std::string_view russianWord(Word word) {
     case Word::optionsHintValue:
         return "\u2190\u2192 — изменить   Esc — назад";
     case Word::rebindPrompt:
-        return "Нажмите новую клавишу: игрок {1}, {2}";
+        return "Новая клавиша для игрока {1}: {2}";
     case Word::rebindCancel:
         return "Esc — отмена";
     case Word::keyRefusedPauses:
