@@ -35,14 +35,26 @@ int parametersOf(Word word) {
     case Word::resultPlayerWins:
     case Word::resultScore:
     case Word::resultTime:
+    case Word::optionsPad:
+    case Word::padAbsent:
+    case Word::valueMilliseconds:
+    case Word::keyRefusedPauses:
+    case Word::keyRefusedChooses:
+    case Word::keyRefusedLeaves:
+    case Word::keyRefusedFullscreen:
+    case Word::keyRefusedMutes:
+    case Word::keyRefusedMenu:
         return 1;
     case Word::listenAt:
     case Word::onlineOtherVersion:
     case Word::soundCannotRead:
     case Word::soundCannotLoad:
     case Word::noticePadPlays:
+    case Word::optionsPlayerKey:
+    case Word::rebindPrompt:
         return 2;
     case Word::onlineWon:
+    case Word::keyRefusedTaken:
         return 3;
     case Word::onlineVersions:
         return 4;
