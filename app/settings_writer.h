@@ -1,7 +1,9 @@
 // The changes the player makes in the game, written to the settings file one value at a time
 // (the player's text around them kept): the window's scale, fullscreen, the mute, player 2's
-// kind and the computer's level. A write that fails is told once per run; a file that could
-// not be read at the start was told then and is never written.
+// kind and the computer's level, and everything the options screen changes. Each value is
+// written under the table and name the settings reader takes it from (settings.h), so it
+// reads back as it was saved. A write that fails is told once per run; a file that could not
+// be read at the start was told then and is never written.
 #pragma once
 
 #include "settings/settings.h"
@@ -10,6 +12,7 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvane::app {
 
@@ -24,6 +27,23 @@ class SettingsWriter {
     void saveComputerPlays(bool plays) { save("computer", "player2", settings::tomlValue(plays)); }
     void saveComputerLevel(settings::ComputerLevel level) {
         save("computer", "level", settings::tomlValue(level));
+    }
+    void saveLanguage(Language language) {
+        save("game", "language", settings::tomlValue(language));
+    }
+    void saveFit(settings::WindowFit fit) { save("window", "fit", settings::tomlValue(fit)); }
+    void saveVolume(int volume) { save("sound", "volume", settings::tomlValue(volume)); }
+    void saveUpdateCheck(bool on) { save("update", "check", settings::tomlValue(on)); }
+    void saveReplaysKept(int keep) { save("replays", "keep", settings::tomlValue(keep)); }
+    void saveInputDelay(int ticks) { save("online", "input_delay", settings::tomlValue(ticks)); }
+    // The keys of player 1's or 2's control (index in settings::controlNames), by name.
+    void saveKeys(int player, int control, const std::vector<std::string>& names) {
+        save("keys.player" + std::to_string(player), settings::controlNames[control],
+             settings::tomlValue(names));
+    }
+    // The pad fixed to player 1 or 2 by name; empty: pads in the order they connect.
+    void savePad(int player, std::string_view name) {
+        save("pads", "player" + std::to_string(player), settings::tomlValue(name));
     }
 
   private:

@@ -35,23 +35,21 @@ std::string controlName(int player, int control) {
 }
 
 // What the game's own key does, for the message that refuses it.
-std::string ownUse(SDL_Scancode key) {
-    switch (virtualKeyOf(key)) {
-    case vk::escape:
+std::string ownUse(SDL_Scancode key, int player) {
+    switch (KeyBindingTable::reservedUse(key, player).value_or(KeyRefusal::mutes)) {
+    case KeyRefusal::pauses:
         return "Esc pauses";
-    case vk::enter:
+    case KeyRefusal::chooses:
         return "Enter chooses";
-    case vk::f10:
+    case KeyRefusal::leavesPause:
         return "F10 leaves a paused battle";
-    case vk::up:
-    case vk::down:
+    case KeyRefusal::menuUpDown:
         return "Up and Down choose on the menu";
-    default:
-        break;
-    }
-    if (key == SDL_SCANCODE_F11)
+    case KeyRefusal::fullscreen:
         return "F11 toggles fullscreen";
-    return "M mutes the sound";
+    default:
+        return "M mutes the sound";
+    }
 }
 
 } // namespace
@@ -77,13 +75,47 @@ KeyList KeyBindingTable::defaultKeys(int player, Control control) {
     return defaults[player - 1][static_cast<int>(control)];
 }
 
-bool KeyBindingTable::reserved(SDL_Scancode key, int player) {
-    const std::uint16_t code = virtualKeyOf(key);
-    if (code == vk::escape || code == vk::enter || code == vk::f10)
-        return true;
-    if (key == SDL_SCANCODE_F11 || key == SDL_SCANCODE_M)
-        return true;
-    return player == 1 && (key == SDL_SCANCODE_UP || key == SDL_SCANCODE_DOWN);
+std::optional<KeyRefusal> KeyBindingTable::reservedUse(SDL_Scancode key, int player) {
+    switch (virtualKeyOf(key)) {
+    case vk::escape:
+        return KeyRefusal::pauses;
+    case vk::enter:
+        return KeyRefusal::chooses;
+    case vk::f10:
+        return KeyRefusal::leavesPause;
+    default:
+        break;
+    }
+    if (key == SDL_SCANCODE_F11)
+        return KeyRefusal::fullscreen;
+    if (key == SDL_SCANCODE_M)
+        return KeyRefusal::mutes;
+    if (player == 1 && (key == SDL_SCANCODE_UP || key == SDL_SCANCODE_DOWN))
+        return KeyRefusal::menuUpDown;
+    return std::nullopt;
+}
+
+std::string KeyBindingTable::keyNames(const KeyList& keys) {
+    std::string text;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i > 0)
+            text += ", ";
+        text += keyName(keys[i]);
+    }
+    return text;
+}
+
+std::optional<RefusedKey> KeyBindingTable::refusalOf(SDL_Scancode key,
+                                                     PlayerControl control) const {
+    if (const std::optional<KeyRefusal> use = reservedUse(key, control.player))
+        return RefusedKey{*use, std::nullopt};
+    const char* name =
+        key > SDL_SCANCODE_UNKNOWN && key < SDL_NUM_SCANCODES ? SDL_GetScancodeName(key) : nullptr;
+    if (!name || !*name || SDL_GetScancodeFromName(name) != key)
+        return RefusedKey{KeyRefusal::unnamed, std::nullopt};
+    if (const std::optional<PlayerControl> owner = controlOf(key); owner && *owner != control)
+        return RefusedKey{KeyRefusal::taken, owner};
+    return std::nullopt;
 }
 
 KeyBindingTable::KeyBindingTable() {
@@ -119,7 +151,7 @@ std::vector<std::string> KeyBindingTable::apply(const decltype(settings::Setting
                     break;
                 }
                 if (reserved(key, p)) {
-                    refuse(p, c, name, "that key is the game's own (" + ownUse(key) + ")");
+                    refuse(p, c, name, "that key is the game's own (" + ownUse(key, p) + ")");
                     good = false;
                     break;
                 }

@@ -34,6 +34,24 @@ using KeyList = std::vector<SDL_Scancode>;
 
 // A key's name as SDL gives it and the settings take it ("T", "Keypad +", "Right Ctrl").
 std::string keyName(SDL_Scancode key);
+// Why a key cannot be a control's.
+enum class KeyRefusal {
+    pauses,      // Esc
+    chooses,     // Enter, either
+    leavesPause, // F10
+    fullscreen,  // F11
+    mutes,       // M
+    menuUpDown,  // Up or Down, for player 1
+    taken,       // another control's, of either player
+    unnamed,     // a key without a name of its own, so the settings could not keep it
+};
+
+// A key refused for a control: why, and whose it is when another control has it.
+struct RefusedKey {
+    KeyRefusal why;
+    std::optional<PlayerControl> owner;
+    bool operator==(const RefusedKey&) const = default;
+};
 
 class KeyBindingTable {
   public:
@@ -52,10 +70,22 @@ class KeyBindingTable {
         return keys_[player - 1][static_cast<int>(control)];
     }
 
+    // Whether the key may be the one key of a player's control, by the rules the settings'
+    // bindings follow (above): nothing when it may (also when it is that control's already),
+    // else why not. A key that SDL names ambiguously or not at all is refused too, since the
+    // settings keep keys by name.
+    std::optional<RefusedKey> refusalOf(SDL_Scancode key, PlayerControl control) const;
+
     static KeyList defaultKeys(int player, Control control);
     // True when the key is one of the game's own, never a player's (for player 1 also the
     // menu's Up and Down).
-    static bool reserved(SDL_Scancode key, int player);
+    static bool reserved(SDL_Scancode key, int player) {
+        return reservedUse(key, player).has_value();
+    }
+    // What the game's own key does, or nothing for a key the players may have.
+    static std::optional<KeyRefusal> reservedUse(SDL_Scancode key, int player);
+    // The names of the keys, joined with ", " (the options' rows show them).
+    static std::string keyNames(const KeyList& keys);
 
   private:
     void rebuildLookup();

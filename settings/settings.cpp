@@ -174,14 +174,6 @@ Reader oneOf(std::optional<T> (*named)(std::string_view), std::string wanted,
     };
 }
 
-std::optional<WindowFit> windowFitNamed(std::string_view name) {
-    if (name == "sharp")
-        return WindowFit::sharp;
-    if (name == "whole")
-        return WindowFit::whole;
-    return std::nullopt;
-}
-
 // A table of the file and what it may hold: plain entries, and tables within it.
 struct Schema {
     std::vector<std::pair<std::string_view, Reader>> entries;
@@ -300,6 +292,18 @@ std::optional<ComputerLevel> computerLevelNamed(std::string_view name) {
     return std::nullopt;
 }
 
+std::string_view windowFitName(WindowFit fit) {
+    return fit == WindowFit::whole ? "whole" : "sharp";
+}
+
+std::optional<WindowFit> windowFitNamed(std::string_view name) {
+    if (name == "sharp")
+        return WindowFit::sharp;
+    if (name == "whole")
+        return WindowFit::whole;
+    return std::nullopt;
+}
+
 std::string tomlValue(int value) {
     return std::to_string(value);
 }
@@ -310,6 +314,110 @@ std::string tomlValue(bool value) {
 
 std::string tomlValue(ComputerLevel level) {
     return '"' + std::string(computerLevelName(level)) + '"';
+}
+
+std::string tomlValue(WindowFit fit) {
+    return tomlValue(windowFitName(fit));
+}
+
+std::string tomlValue(Language language) {
+    return tomlValue(languageCode(language));
+}
+
+namespace {
+
+// The length of the well-formed UTF-8 character at the start of the text; 0 when the bytes
+// there are not one (a stray continuation byte, a cut sequence, an overlong or surrogate form,
+// past U+10FFFF).
+std::size_t characterLength(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    char32_t code = 0;
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (text.size() < length)
+        return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (byte(i) & 0x3F);
+    }
+    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+    if (overlong || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+        return 0;
+    return length;
+}
+
+} // namespace
+
+std::string tomlValue(std::string_view text) {
+    std::string out("\"");
+    while (!text.empty()) {
+        const char c = text.front();
+        const std::size_t length = characterLength(text);
+        if (length == 0) {
+            out += "\\uFFFD";
+            text.remove_prefix(1);
+            continue;
+        }
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                static constexpr char hex[] = "0123456789ABCDEF";
+                out += "\\u00";
+                out += hex[(c >> 4) & 0xF];
+                out += hex[c & 0xF];
+            } else {
+                out.append(text.substr(0, length));
+            }
+        }
+        text.remove_prefix(length);
+    }
+    out += '"';
+    return out;
+}
+
+std::string tomlValue(const char* text) {
+    return tomlValue(std::string_view(text ? text : ""));
+}
+
+std::string tomlValue(const std::vector<std::string>& texts) {
+    std::string out("[");
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0)
+            out += ", ";
+        out += tomlValue(std::string_view(texts[i]));
+    }
+    out += ']';
+    return out;
 }
 
 namespace {
@@ -366,6 +474,48 @@ std::size_t endOfLine(std::string_view text, std::size_t offset) {
     return end == std::string_view::npos ? text.size() : end + 1;
 }
 
+// The names of a table's path: "keys.player1" is the table player1 within keys.
+std::vector<std::string_view> pathParts(std::string_view table) {
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t dot = table.find('.', start);
+        parts.push_back(table.substr(start, dot == std::string_view::npos ? dot : dot - start));
+        if (dot == std::string_view::npos)
+            return parts;
+        start = dot + 1;
+    }
+}
+
+// The node at a table's path; nothing when a part is missing or one before the last is not a
+// table.
+const toml::node* nodeAt(const toml::table& root, std::string_view table) {
+    const toml::table* inside = &root;
+    const toml::node* found = nullptr;
+    for (const std::string_view part : pathParts(table)) {
+        if (!inside)
+            return nullptr;
+        found = inside->get(part);
+        if (!found)
+            return nullptr;
+        inside = found->as_table();
+    }
+    return found;
+}
+
+// The table at the path, made where it is missing; nothing when a value that is not a table
+// stands in the way.
+toml::table* tableMadeAt(toml::table& root, std::string_view table) {
+    toml::table* inside = &root;
+    for (const std::string_view part : pathParts(table)) {
+        if (!inside->contains(part))
+            inside->insert(part, toml::table{});
+        inside = inside->get(part)->as_table();
+        if (!inside)
+            return nullptr;
+    }
+    return inside;
+}
+
 // True when the new text reads as the old one with only table.key changed to value.
 bool onlyThatChanged(const toml::table& before, std::string_view after, std::string_view table,
                      std::string_view key, std::string_view value) {
@@ -373,9 +523,7 @@ bool onlyThatChanged(const toml::table& before, std::string_view after, std::str
         toml::table expected = before;
         toml::table got = toml::parse(after);
         const toml::table wanted = toml::parse(std::string(key) + " = " + std::string(value));
-        if (!expected.contains(table))
-            expected.insert(table, toml::table{});
-        toml::table* place = expected[table].as_table();
+        toml::table* place = tableMadeAt(expected, table);
         if (!place)
             return false;
         place->insert_or_assign(key, *wanted.get(key));
@@ -396,18 +544,19 @@ std::optional<std::string> withValue(std::string_view text, std::string_view tab
         return std::nullopt;
     }
     const toml::table wanted = toml::parse(std::string(key) + " = " + std::string(value));
-    if (const toml::node* now = root[table][key].node()) {
+    const toml::node* place = nodeAt(root, table);
+    const toml::table* section = place ? place->as_table() : nullptr;
+    if (const toml::node* now = section ? section->get(key) : nullptr) {
         toml::table current;
         current.insert(key, *now);
         if (current == wanted)
             return std::string(text); // already so
     }
     std::string edited(text);
-    const toml::node* place = root.get(table);
-    const toml::table* section = place ? place->as_table() : nullptr;
     if (const toml::node* old = section ? section->get(key) : nullptr;
-        old && old->is_value() && old->source().begin.line == old->source().end.line) {
-        // The value where it stands.
+        old && (old->is_value() || old->is_array()) &&
+        old->source().begin.line == old->source().end.line) {
+        // The value (or a list on one line) where it stands.
         const auto from = offsetOf(text, old->source().begin);
         const auto to = offsetOf(text, old->source().end);
         if (from && to && *from < *to)
@@ -436,9 +585,7 @@ std::optional<std::string> withValue(std::string_view text, std::string_view tab
     // Anything the text edits above cannot place (an inline table, dotted keys, a value over
     // several lines): the whole document written anew, without its comments.
     toml::table whole = root;
-    if (!whole.contains(table))
-        whole.insert(table, toml::table{});
-    toml::table* target = whole[table].as_table();
+    toml::table* target = tableMadeAt(whole, table);
     if (!target)
         return std::nullopt;
     target->insert_or_assign(key, *wanted.get(key));

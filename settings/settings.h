@@ -50,6 +50,9 @@ enum class ComputerLevel { easy, normal, hard };
 // "easy", "normal" or "hard", as the settings and the command line write a level.
 std::string_view computerLevelName(ComputerLevel level);
 std::optional<ComputerLevel> computerLevelNamed(std::string_view name);
+// "sharp" or "whole", as the settings write a fit.
+std::string_view windowFitName(WindowFit fit);
+std::optional<WindowFit> windowFitNamed(std::string_view name);
 
 struct Settings {
     // The language of every word on screen; nothing: the locale's (languageOfLocale).
@@ -98,10 +101,20 @@ Loaded parseSettings(std::string_view text, std::string_view name);
 std::string tomlValue(int value);
 std::string tomlValue(bool value);
 std::string tomlValue(ComputerLevel level);
+std::string tomlValue(WindowFit fit);
+std::string tomlValue(Language language);
+// Any text as a TOML string in quotes: quotes, backslashes and control characters escaped, a
+// byte that is not part of well-formed UTF-8 written as U+FFFD (TOML text is UTF-8).
+std::string tomlValue(std::string_view text);
+std::string tomlValue(const char* text); // text, never a true or false
+// A list of texts, as the key names of one control are written: ["Y", "Keypad +"].
+std::string tomlValue(const std::vector<std::string>& texts);
 
 // The text of a settings file with one value set (table.key = value), everything else as it
 // was: comments, order and spacing are kept where the value or its table already stand; a
-// missing table is added at the end. Nothing when the text is not TOML.
+// missing table is added at the end. The table may be one within another, named with dots
+// ("keys.player1"). Nothing when the text is not TOML, or a value that is not a table stands
+// where the table should.
 std::optional<std::string> withValue(std::string_view text, std::string_view table,
                                      std::string_view key, std::string_view value);
 

@@ -21,8 +21,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* newFileHeader =
-    "# Quorvane's settings. The game writes the window's scale, fullscreen and the mute here\n"
-    "# when they change and keeps everything else as it is; README.md lists every entry.\n";
+    "# Quorvane's settings. The game writes here what is changed in its own screens (the\n"
+    "# options, the window's scale, fullscreen, the mute) and keeps everything else as it is;\n"
+    "# README.md lists every entry.\n";
 
 std::string reason(int error) {
     return std::strerror(error);

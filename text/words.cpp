@@ -40,6 +40,15 @@ int parametersOf(Word word) {
     case Word::replaysPlayer:
     case Word::replaysPad:
     case Word::replaysLength:
+    case Word::optionsPad:
+    case Word::padAbsent:
+    case Word::valueMilliseconds:
+    case Word::keyRefusedPauses:
+    case Word::keyRefusedChooses:
+    case Word::keyRefusedLeaves:
+    case Word::keyRefusedFullscreen:
+    case Word::keyRefusedMutes:
+    case Word::keyRefusedMenu:
         return 1;
     case Word::listenAt:
     case Word::onlineOtherVersion:
@@ -47,8 +56,11 @@ int parametersOf(Word word) {
     case Word::soundCannotLoad:
     case Word::noticePadPlays:
     case Word::helpPlayerKeys:
+    case Word::optionsPlayerKey:
+    case Word::rebindPrompt:
         return 2;
     case Word::onlineWon:
+    case Word::keyRefusedTaken:
         return 3;
     case Word::onlineVersions:
         return 4;

@@ -237,6 +237,90 @@ std::string_view englishWord(Word word) {
         return "Fast: 4\u00D7";
     case Word::watchEnded:
         return "End of the replay: Esc leaves";
+    case Word::optionsTitle:
+        return "Options";
+    case Word::languageName:
+        return "English";
+    case Word::optionsLanguage:
+        return "Language";
+    case Word::optionsComputerLevel:
+        return "Computer's level";
+    case Word::levelEasy:
+        return "easy";
+    case Word::levelNormal:
+        return "normal";
+    case Word::levelHard:
+        return "hard";
+    case Word::optionsPlayerKey:
+        return "Player {1}: {2}";
+    case Word::controlUp:
+        return "up";
+    case Word::controlDown:
+        return "down";
+    case Word::controlLeft:
+        return "left";
+    case Word::controlRight:
+        return "right";
+    case Word::controlBomb:
+        return "bomb";
+    case Word::optionsPad:
+        return "Player {1}'s pad";
+    case Word::padInOrder:
+        return "in order of connection";
+    case Word::padAbsent:
+        return "{1} (not connected)";
+    case Word::optionsVolume:
+        return "Volume";
+    case Word::optionsSound:
+        return "Sound";
+    case Word::valueOn:
+        return "on";
+    case Word::valueOff:
+        return "off";
+    case Word::optionsScale:
+        return "Window scale";
+    case Word::optionsFullscreen:
+        return "Fullscreen";
+    case Word::optionsFit:
+        return "Picture size";
+    case Word::fitSharp:
+        return "fill the screen";
+    case Word::fitWhole:
+        return "whole scale";
+    case Word::optionsInputDelay:
+        return "Online input delay";
+    case Word::valueMilliseconds:
+        return "{1} ms";
+    case Word::optionsUpdateCheck:
+        return "Check for updates";
+    case Word::optionsReplaysKept:
+        return "Replays kept";
+    case Word::optionsReplaysNone:
+        return "none, not recorded";
+    case Word::optionsHintKey:
+        return "Enter: new key   Esc: back";
+    case Word::optionsHintValue:
+        return "\u2190\u2192: change   Esc: back";
+    case Word::rebindPrompt:
+        return "Press a new key for player {1}: {2}";
+    case Word::rebindCancel:
+        return "Esc: cancel";
+    case Word::keyRefusedPauses:
+        return "{1} pauses the game";
+    case Word::keyRefusedChooses:
+        return "{1} chooses on the menus";
+    case Word::keyRefusedLeaves:
+        return "{1} ends a paused battle";
+    case Word::keyRefusedFullscreen:
+        return "{1} switches fullscreen";
+    case Word::keyRefusedMutes:
+        return "{1} switches the sound off and on";
+    case Word::keyRefusedMenu:
+        return "{1} chooses on the menu: player 1 cannot have it";
+    case Word::keyRefusedTaken:
+        return "{1} is already player {2}'s {3}";
+    case Word::keyRefusedUnnamed:
+        return "This key has no name the settings can keep";
 
     case Word::updateQuestion:
         return "The newest version is {1}.\nGo to the page to download it?";

@@ -236,6 +236,90 @@ std::string_view russianWord(Word word) {
         return "Быстро: 4\u00D7";
     case Word::watchEnded:
         return "Конец повтора — Esc для выхода";
+    case Word::optionsTitle:
+        return "Настройки";
+    case Word::languageName:
+        return "Русский";
+    case Word::optionsLanguage:
+        return "Язык";
+    case Word::optionsComputerLevel:
+        return "Уровень компьютера";
+    case Word::levelEasy:
+        return "лёгкий";
+    case Word::levelNormal:
+        return "средний";
+    case Word::levelHard:
+        return "сложный";
+    case Word::optionsPlayerKey:
+        return "Игрок {1}: {2}";
+    case Word::controlUp:
+        return "вверх";
+    case Word::controlDown:
+        return "вниз";
+    case Word::controlLeft:
+        return "влево";
+    case Word::controlRight:
+        return "вправо";
+    case Word::controlBomb:
+        return "бомба";
+    case Word::optionsPad:
+        return "Геймпад игрока {1}";
+    case Word::padInOrder:
+        return "по подключению";
+    case Word::padAbsent:
+        return "{1} (не подключён)";
+    case Word::optionsVolume:
+        return "Громкость";
+    case Word::optionsSound:
+        return "Звук";
+    case Word::valueOn:
+        return "вкл.";
+    case Word::valueOff:
+        return "выкл.";
+    case Word::optionsScale:
+        return "Масштаб окна";
+    case Word::optionsFullscreen:
+        return "Во весь экран";
+    case Word::optionsFit:
+        return "Размер картинки";
+    case Word::fitSharp:
+        return "заполнить экран";
+    case Word::fitWhole:
+        return "целый масштаб";
+    case Word::optionsInputDelay:
+        return "Задержка ввода в сети";
+    case Word::valueMilliseconds:
+        return "{1} мс";
+    case Word::optionsUpdateCheck:
+        return "Проверять обновления";
+    case Word::optionsReplaysKept:
+        return "Хранимые повторы";
+    case Word::optionsReplaysNone:
+        return "нет, без записи";
+    case Word::optionsHintKey:
+        return "Enter — новая клавиша   Esc — назад";
+    case Word::optionsHintValue:
+        return "\u2190\u2192 — изменить   Esc — назад";
+    case Word::rebindPrompt:
+        return "Новая клавиша для игрока {1}: {2}";
+    case Word::rebindCancel:
+        return "Esc — отмена";
+    case Word::keyRefusedPauses:
+        return "{1} ставит игру на паузу";
+    case Word::keyRefusedChooses:
+        return "{1} выбирает в меню";
+    case Word::keyRefusedLeaves:
+        return "{1} завершает бой на паузе";
+    case Word::keyRefusedFullscreen:
+        return "{1} переключает полноэкранный режим";
+    case Word::keyRefusedMutes:
+        return "{1} выключает и включает звук";
+    case Word::keyRefusedMenu:
+        return "{1} выбирает в меню: игроку 1 её дать нельзя";
+    case Word::keyRefusedTaken:
+        return "{1} уже занята: игрок {2}, {3}";
+    case Word::keyRefusedUnnamed:
+        return "У этой клавиши нет имени, которое можно сохранить в настройках";
 
     case Word::updateQuestion:
         return "Текущая актуальная версия {1}.\nПерейти к странице загрузки новой версии?";

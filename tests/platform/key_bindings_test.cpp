@@ -135,5 +135,55 @@ TEST(KeyBindings, TheSettingsChooseKeysByName) {
     }
 }
 
+// One key for one control, as the options' rebinding asks: the settings' rules, and why a key
+// is refused.
+TEST(KeyBindings, OneKeyForOneControlIsCheckedByTheSettingsRules) {
+    KeyBindingTable table;
+    Names names{};
+    names[0][static_cast<int>(Control::bomb)] = {"Left Ctrl"};
+    ASSERT_TRUE(table.apply(names).empty());
+    const auto refused = [](KeyRefusal why, std::optional<PlayerControl> owner = std::nullopt) {
+        return std::optional<RefusedKey>{RefusedKey{why, owner}};
+    };
+    const struct {
+        SDL_Scancode key;
+        PlayerControl control;
+        std::optional<RefusedKey> expect;
+    } cases[] = {
+        {SDL_SCANCODE_Y, p1(Control::up), std::nullopt},
+        {SDL_SCANCODE_T, p1(Control::up), std::nullopt}, // its own key already
+        {SDL_SCANCODE_KP_8, p2(Control::up), std::nullopt},
+        {SDL_SCANCODE_UP, p2(Control::up), std::nullopt},
+        {SDL_SCANCODE_ESCAPE, p1(Control::left), refused(KeyRefusal::pauses)},
+        {SDL_SCANCODE_RETURN, p2(Control::bomb), refused(KeyRefusal::chooses)},
+        {SDL_SCANCODE_KP_ENTER, p2(Control::bomb), refused(KeyRefusal::chooses)},
+        {SDL_SCANCODE_F10, p1(Control::right), refused(KeyRefusal::leavesPause)},
+        {SDL_SCANCODE_F11, p2(Control::left), refused(KeyRefusal::fullscreen)},
+        {SDL_SCANCODE_M, p2(Control::down), refused(KeyRefusal::mutes)},
+        {SDL_SCANCODE_UP, p1(Control::bomb), refused(KeyRefusal::menuUpDown)},
+        {SDL_SCANCODE_DOWN, p1(Control::down), refused(KeyRefusal::menuUpDown)},
+        {SDL_SCANCODE_G, p1(Control::up), refused(KeyRefusal::taken, p1(Control::down))},
+        {SDL_SCANCODE_LEFT, p1(Control::up), refused(KeyRefusal::taken, p2(Control::left))},
+        {SDL_SCANCODE_EQUALS, p2(Control::up), refused(KeyRefusal::taken, p2(Control::bomb))},
+        {SDL_SCANCODE_LCTRL, p2(Control::bomb), refused(KeyRefusal::taken, p1(Control::bomb))},
+        {SDL_SCANCODE_Q, p2(Control::bomb), std::nullopt}, // no longer player 1's
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(table.refusalOf(c.key, c.control), c.expect) << SDL_GetScancodeName(c.key);
+
+    // A key SDL gives no name of its own could not be kept in the settings.
+    int unnamed = 0;
+    for (int code = 1; code < SDL_NUM_SCANCODES; ++code) {
+        const auto key = static_cast<SDL_Scancode>(code);
+        const char* name = SDL_GetScancodeName(key);
+        if (KeyBindingTable::reserved(key, 2) || (*name && SDL_GetScancodeFromName(name) == key))
+            continue;
+        ++unnamed;
+        EXPECT_EQ(table.refusalOf(key, p2(Control::up)), refused(KeyRefusal::unnamed)) << code;
+    }
+    EXPECT_GT(unnamed, 0);
+    EXPECT_EQ(KeyBindingTable::keyNames(table.keysOf(2, Control::bomb)), "Keypad +, =");
+}
+
 } // namespace
 } // namespace quorvane::app

@@ -310,5 +310,73 @@ TEST(SettingsEdit, AValueThatIsNotATableStopsTheEdit) {
     EXPECT_FALSE(withValue("window = 3\n", "window", "scale", "2"));
 }
 
+// Texts, lists of texts and tables within tables (the keys): each edit reads back as written.
+TEST(SettingsEdit, TextsListsAndInnerTablesReadBackAsWritten) {
+    struct Case {
+        const char* name;
+        const char* before;
+        const char* table;
+        const char* key;
+        std::string value;
+        const char* after; // nullptr: written anew, checked by reading it back
+        std::function<void(Settings&)> expect;
+    };
+    const Names odd{"Keypad +", "quote \" back\\ tab\t bell\a", "\xC3(\xFF ok"};
+    const Case cases[] = {
+        {"a list where a name stood", "[keys.player1] # mine\nup = \"T\" # was T\n", "keys.player1",
+         "up", tomlValue(Names{"Y"}), "[keys.player1] # mine\nup = [\"Y\"] # was T\n",
+         [](Settings& s) { s.keys[0][0] = {"Y"}; }},
+        {"a list where a list stood", "[keys.player2]\nbomb = [\"Keypad +\", \"=\"] # two\n",
+         "keys.player2", "bomb", tomlValue(Names{"Right Ctrl"}),
+         "[keys.player2]\nbomb = [\"Right Ctrl\"] # two\n",
+         [](Settings& s) { s.keys[1][4] = {"Right Ctrl"}; }},
+        {"under the inner table's header", "# top\n[keys.player2]\nup = \"W\"\n", "keys.player2",
+         "left", tomlValue(Names{"A"}), "# top\n[keys.player2]\nleft = [\"A\"]\nup = \"W\"\n",
+         [](Settings& s) {
+             s.keys[1][0] = {"W"};
+             s.keys[1][2] = {"A"};
+         }},
+        {"an inner table beside another", "[keys.player2]\nup = \"W\"\n", "keys.player1", "bomb",
+         tomlValue(Names{"Left Ctrl"}),
+         "[keys.player2]\nup = \"W\"\n\n[keys.player1]\nbomb = [\"Left Ctrl\"]\n",
+         [](Settings& s) {
+             s.keys[1][0] = {"W"};
+             s.keys[0][4] = {"Left Ctrl"};
+         }},
+        {"an inner table made by dotted keys", "[keys]\nplayer1.up = \"W\" # dotted\n",
+         "keys.player1", "up", tomlValue(Names{"E"}), nullptr,
+         [](Settings& s) { s.keys[0][0] = {"E"}; }},
+        {"names that need escaping", "", "keys.player1", "down", tomlValue(odd), nullptr,
+         [&](Settings& s) {
+             s.keys[0][1] = {"Keypad +", "quote \" back\\ tab\t bell\a", "\uFFFD(\uFFFD ok"};
+         }},
+        {"a pad's name", "[pads]\nplayer1 = \"old\" # fixed\n", "pads", "player1",
+         tomlValue("Pad \"X\" \u00e9"), "[pads]\nplayer1 = \"Pad \\\"X\\\" \u00e9\" # fixed\n",
+         [](Settings& s) { s.pads[0] = "Pad \"X\" \u00e9"; }},
+        {"no pad fixed", "[pads]\nplayer2 = \"old\"\n", "pads", "player2", tomlValue(""),
+         "[pads]\nplayer2 = \"\"\n", [](Settings& s) { s.pads[1].clear(); }},
+        {"the language", "", "game", "language", tomlValue(Language::english),
+         "[game]\nlanguage = \"en\"\n", [](Settings& s) { s.language = Language::english; }},
+        {"the fit", "[window]\nfit = \"sharp\"\n", "window", "fit", tomlValue(WindowFit::whole),
+         "[window]\nfit = \"whole\"\n", [](Settings& s) { s.fit = WindowFit::whole; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<std::string> after = withValue(c.before, c.table, c.key, c.value);
+        ASSERT_TRUE(after.has_value());
+        if (c.after) {
+            EXPECT_EQ(*after, c.after);
+        }
+        const Loaded got = parseSettings(*after, "after");
+        ASSERT_TRUE(got.parsed) << *after;
+        EXPECT_TRUE(got.problems.empty()) << *after;
+        Settings expected;
+        c.expect(expected);
+        EXPECT_EQ(got.settings, expected) << *after;
+    }
+    // A value in the way of the inner table: nothing is written.
+    EXPECT_FALSE(withValue("keys = 3\n", "keys.player1", "up", tomlValue(Names{"Y"})));
+}
+
 } // namespace
 } // namespace quorvane::settings
