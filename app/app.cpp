@@ -367,6 +367,32 @@ OverlayArt App::overlayArt() {
         }};
 }
 
+void App::setLanguage(Language language) {
+    language_ = language;
+    painter_.setLanguage(language);
+    captionChanged();
+    if (window_.shown())
+        presentPicture();
+}
+
+void App::keysChanged(const decltype(settings::Settings::keys)& names) {
+    for (const std::string& line : input_.bind(names))
+        err_ << "quorvane: settings: " << line << std::endl;
+}
+
+void App::setFullscreen(bool on) {
+    // The options screen has saved it; a window that cannot follow keeps its state.
+    if (!window_.setFullscreen(on)) {
+        settings_.fullscreen = !on;
+        writer_.saveFullscreen(!on);
+    }
+    window_.repaint();
+}
+
+void App::setFit(settings::WindowFit fit) {
+    (void)fit;
+}
+
 void App::toggleFullscreen() {
     const bool on = !settings_.fullscreen;
     if (!window_.setFullscreen(on))

@@ -37,7 +37,8 @@ class App final : public ModeHost,
                   private ScreenDrawing,
                   private AppRequests,
                   private WindowListener,
-                  private PadListener {
+                  private PadListener,
+                  private OptionsEffects {
   public:
     // The settings as read at start; the file, when there is one, takes the changes the
     // player makes in the game (the scale, fullscreen, the mute, the opponent).
@@ -70,6 +71,7 @@ class App final : public ModeHost,
     void mark(const char* what) override { log_.write(what); }
     settings::Settings& settings() override { return settings_; }
     const KeyBindingTable& keys() const override { return input_.keys(); }
+    OptionsEffects& programOptions() override { return *this; }
     SettingsWriter& settingsWriter() override { return writer_; }
     const Words& words() const override { return wordsFor(language_); }
     std::ostream& err() override { return err_; }
@@ -86,6 +88,20 @@ class App final : public ModeHost,
     void drawPauseBand() override { painter_.drawPauseBand(); }
     void closeWindow() override { running_ = false; }
     void prepareSounds() override;
+
+    // What the options screen changes.
+    void back() override {}
+    void setComputerLevel(settings::ComputerLevel) override {}
+    void setLanguage(Language language) override;
+    void keysChanged(const decltype(settings::Settings::keys)& names) override;
+    std::vector<std::string> connectedPads() const override { return {}; }
+    void padsChanged(const std::array<std::string, 2>&) override {}
+    void setVolume(int volume, bool mute) override { sound::setVolume(volume, mute); }
+    int windowScale() const override { return window_.scale(); }
+    int largestScale() const override { return 4; }
+    void setScale(int) override {}
+    void setFullscreen(bool on) override;
+    void setFit(settings::WindowFit fit) override;
 
     // What the window's events ask.
     void quitAsked() override { running_ = false; }

@@ -80,7 +80,12 @@ const Page* LocalMatchMode::page() const {
     case Shown::online:
         return &online_;
     case Shown::replays:
+        if (replays_)
+            return replays_.get();
+        break;
     case Shown::options:
+        if (options_)
+            return options_.get();
         break;
     case Shown::help:
         return &help_;
@@ -101,13 +106,27 @@ void LocalMatchMode::show(Shown which) {
         menu_.setLevel(host_.settings().computerLevel);
         break;
     case Shown::replays:
+        // Read anew each time: a match or a deletion may have changed the folder.
+        if (replays_)
+            replays_->refresh();
+        else
+            replays_ =
+                std::make_unique<ReplaysPage>(replayFolder(), static_cast<ReplaysPageHost&>(*this));
+        break;
     case Shown::options:
+        // Each visit starts from the settings as they are, in the language shown.
+        options_ = std::make_unique<OptionsPage>(host_.settings(), host_.settingsWriter(),
+                                                 static_cast<OptionsEffects&>(*this),
+                                                 host_.words().language());
         break;
     }
 }
 
+void LocalMatchMode::watch(const std::string& path) {
+    host_.visit(ModeChoice{ModeChoice::Kind::replay, path, false, {}});
+}
+
 void LocalMatchMode::takeText(bool on) {
-    takingText_ = on;
     host_.takeText(on);
 }
 
@@ -175,9 +194,8 @@ void LocalMatchMode::key(const KeyInput& input) {
     // box. (Releases still go through: a key let go meanwhile must not stay held.)
     if (update_.open())
         return;
-    if (page()) {
-        // While a field takes text its letters are the field's: M is not the mute there.
-        if (!(takingText_ && input.windowKey == WindowKey::mute) && host_.windowKey(input))
+    if (const Page* shownPage = page()) {
+        if (!shownPage->takesEveryKey() && host_.windowKey(input))
             return;
         pageKey(input);
         return;

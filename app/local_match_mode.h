@@ -13,6 +13,8 @@
 #include "app/menu_page.h"
 #include "app/mode.h"
 #include "app/online_page.h"
+#include "app/options_page.h"
+#include "app/replays_page.h"
 #include "app/result_panel.h"
 #include "app/update_prompt.h"
 #include "controls/computer_source.h"
@@ -24,7 +26,11 @@
 
 namespace quorvane::app {
 
-class LocalMatchMode final : public Mode, private AppRequests, private ScreenDrawing {
+class LocalMatchMode final : public Mode,
+                             private AppRequests,
+                             private ScreenDrawing,
+                             private ReplaysPageHost,
+                             private OptionsEffects {
   public:
     explicit LocalMatchMode(ModeHost& host);
 
@@ -67,6 +73,29 @@ class LocalMatchMode final : public Mode, private AppRequests, private ScreenDra
     void drawMenuOrHelp() override { host_.drawing().drawMenuOrHelp(); }
     void drawPauseBand() override { host_.drawing().drawPauseBand(); }
 
+    // The replays page's and the options page's requests.
+    void watch(const std::string& path) override;
+    void back() override { show(Shown::menu); }
+    void setComputerLevel(settings::ComputerLevel level) override { menu_.setLevel(level); }
+    void setLanguage(Language language) override { options().setLanguage(language); }
+    void keysChanged(const decltype(settings::Settings::keys)& names) override {
+        options().keysChanged(names);
+    }
+    std::vector<std::string> connectedPads() const override {
+        return host_.programOptions().connectedPads();
+    }
+    void padsChanged(const std::array<std::string, 2>& pads) override {
+        options().padsChanged(pads);
+    }
+    void setVolume(int volume, bool mute) override { options().setVolume(volume, mute); }
+    int windowScale() const override { return host_.programOptions().windowScale(); }
+    int largestScale() const override { return host_.programOptions().largestScale(); }
+    void setScale(int scale) override { options().setScale(scale); }
+    void setFullscreen(bool on) override { options().setFullscreen(on); }
+    void setFit(settings::WindowFit fit) override { options().setFit(fit); }
+    void setReplaysKept(int keep) override { replayFiles_.setKeep(keep); }
+    OptionsEffects& options() { return host_.programOptions(); }
+
     void screenKey(std::uint16_t code);
     int controlledPlayer(int player) const;
     // The page shown, while the screens stand on their menu; nothing during a match.
@@ -104,7 +133,9 @@ class LocalMatchMode final : public Mode, private AppRequests, private ScreenDra
     MenuPage menu_;
     HelpPage help_;
     OnlinePage online_;
-    bool takingText_ = false; // a field of a page takes the letters (M is not the mute then)
+    // Made when first shown: the replays are read then, the options from the settings then.
+    std::unique_ptr<ReplaysPage> replays_;
+    std::unique_ptr<OptionsPage> options_;
 };
 
 } // namespace quorvane::app

@@ -8,6 +8,7 @@
 
 #include "app/event_loop.h"
 #include "app/input.h"
+#include "app/options_page.h"
 #include "app/page.h"
 #include "app/settings_writer.h"
 #include "app/timers.h"
@@ -74,6 +75,10 @@ class ModeHost {
     virtual settings::Settings& settings() = 0;
     // The players' keys as bound now.
     virtual const KeyBindingTable& keys() const = 0;
+    // What the options screen changes in the program (the language, the keys, the pads, the
+    // sound, the window); the settings hold the values already. Its back and the computer's
+    // level are the home's own: the program does nothing for them.
+    virtual OptionsEffects& programOptions() = 0;
     virtual SettingsWriter& settingsWriter() = 0;
     // The words of the caption and the boxes, in the language chosen at start.
     virtual const Words& words() const = 0;

@@ -139,7 +139,7 @@ void OnlinePage::draw(Picture& picture, const OverlayArt& art) const {
         for (int fx = margin + 8; fx < right - 8; ++fx)
             picture.set(fx, fy, fieldBlue);
     // The field shows the end of a long address, with a cursor while it is edited.
-    std::string shown = address_ + (joining ? "_" : "");
+    std::string shown = address_ + (joining ? "|" : "");
     const int room = right - margin - 24;
     while (!shown.empty() && font.width(shown) > room)
         shown.erase(0, 1);

@@ -26,6 +26,8 @@ class OnlinePage final : public Page {
     void shown();
     void key(const KeyInput& input) override;
     void text(const std::string& typed) override;
+    // The address field is typed in while it is chosen.
+    bool takesEveryKey() const override { return selected_ == Row::join; }
     void draw(Picture& picture, const OverlayArt& art) const override;
 
     enum class Row { host, join };

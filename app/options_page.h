@@ -78,6 +78,8 @@ class OptionsPage : public Page {
                 Language language);
 
     void key(const KeyInput& input) override;
+    // While a key is rebound every key is a candidate (M and F11 are refused with the reason).
+    bool takesEveryKey() const override { return rebinding_; }
     void draw(Picture& picture, const OverlayArt& art) const override;
 
     int rowCount() const { return static_cast<int>(rows_.size()); }

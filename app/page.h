@@ -33,6 +33,9 @@ class Page {
     // A press: a key of the keyboard (input.key its physical key, input.screenKey its
     // virtual-key code) or a pad's screen key (input.key unknown). Releases are not sent.
     virtual void key(const KeyInput& input) = 0;
+    // Whether the page takes the window's own keys too (M, F11): while a key is being
+    // rebound or a field typed in, every key is the page's.
+    virtual bool takesEveryKey() const { return false; }
     // Text typed while the page has asked for text (UTF-8).
     virtual void text(const std::string&) {}
     // The whole picture (Painter::imageWidth x imageHeight).

@@ -111,6 +111,20 @@ void ReplayMode::setSpeed(bool fast) {
     repaint();
 }
 
+void ReplayMode::padScreenKey(std::uint16_t key) {
+    KeyInput input;
+    input.down = true;
+    if (key == vk::escape)
+        input.screenKey = vk::escape;
+    else if (key == vk::enter)
+        input.screenKey = spaceKey;
+    else if (key == vk::right)
+        input.screenKey = nKey;
+    else
+        return;
+    this->key(input);
+}
+
 void ReplayMode::key(const KeyInput& input) {
     const std::uint16_t key = input.screenKey;
     if (key == vk::escape && input.down) {

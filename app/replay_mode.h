@@ -2,8 +2,8 @@
 // tick per tick of the window's timer. The keys steer the watching only: Esc leaves, Space
 // pauses and resumes, the right arrow held plays four times as fast, N (or Page Down) skips
 // the rest of the round: the playback runs at once to the next round's start (paused, it
-// stays paused there). The state (paused, 4x, the end) is said in the caption and on the
-// picture, in a band at its foot (the overlay).
+// stays paused there). A pad's Back leaves, Start pauses, Right skips. The state (paused, 4x, the
+// end) is said in the caption and on the picture, in a band at its foot (the overlay).
 #pragma once
 
 #include "app/mode.h"
@@ -29,8 +29,9 @@ class ReplayMode final : public Mode {
     std::optional<Word> state() const;
     const Playback& playback() const { return *playback_; }
 
-    // The pads have nothing to steer here.
-    void padScreenKey(std::uint16_t) override {}
+    // A pad steers the watching as the keys do: Back (Esc) leaves, Start or A (Enter)
+    // pauses and resumes, Right skips the round; its players' controls do nothing here.
+    void padScreenKey(std::uint16_t key) override;
     void padControl(int, Control, bool) override {}
     void padUnplugged(int) override {}
 

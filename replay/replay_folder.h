@@ -59,6 +59,9 @@ class ReplayFiles final : public ReplaySink {
     // Called once, with the failure told on `err`, so that the player hears of it too.
     void onFailure(std::function<void()> told) { told_ = std::move(told); }
 
+    // How many replays are kept from the next match on (the options screen's change).
+    void setKeep(int keep) { keep_ = keep; }
+
     // The replay being written, or the last one.
     const std::string& path() const { return path_; }
 

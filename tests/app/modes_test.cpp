@@ -25,6 +25,27 @@ namespace {
 
 // The app around a mode, as far as a mode can tell: the requests recorded, a timer schedule
 // on a clock of the test's own, the settings, no file written.
+// The program's side of the options: what reached it.
+struct RecordingProgram final : OptionsEffects {
+    void back() override { calls.push_back("back"); }
+    void setLanguage(Language language) override {
+        calls.push_back(language == Language::english ? "language en" : "language ru");
+    }
+    void setComputerLevel(settings::ComputerLevel) override { calls.push_back("level"); }
+    void keysChanged(const decltype(settings::Settings::keys)&) override {
+        calls.push_back("keys");
+    }
+    std::vector<std::string> connectedPads() const override { return {}; }
+    void padsChanged(const std::array<std::string, 2>&) override { calls.push_back("pads"); }
+    void setVolume(int, bool) override { calls.push_back("volume"); }
+    int windowScale() const override { return 1; }
+    int largestScale() const override { return 2; }
+    void setScale(int) override { calls.push_back("scale"); }
+    void setFullscreen(bool) override { calls.push_back("fullscreen"); }
+    void setFit(settings::WindowFit) override { calls.push_back("fit"); }
+    std::vector<std::string> calls;
+};
+
 class RecordingHost final : public ModeHost {
   public:
     RecordingHost() {
@@ -57,6 +78,8 @@ class RecordingHost final : public ModeHost {
     void mark(const char*) override {}
     settings::Settings& settings() override { return settings_; }
     const KeyBindingTable& keys() const override { return keys_; }
+    OptionsEffects& programOptions() override { return program; }
+    RecordingProgram program;
     SettingsWriter& settingsWriter() override { return writer_; }
     std::ostream& err() override { return err_; }
     const Words& words() const override { return wordsFor(language); }
@@ -483,6 +506,38 @@ TEST_F(LocalMatch, TheMainMenuLeadsEverywhereAndTheScreensNeverSeeIt) {
     second.finish();
 }
 
+TEST_F(LocalMatch, WhileAKeyIsReboundTheOptionsTakeEveryKey) {
+    RecordingHost host;
+    LocalMatchMode mode(host);
+    // OPTIONS is the fifth entry; player 1's Right the sixth row.
+    for (int i = 0; i < 4; ++i)
+        mode.key(press(vk::down));
+    mode.key(press(vk::enter));
+    ASSERT_EQ(mode.shown(), LocalMatchMode::Shown::options);
+    for (int i = 0; i < 5; ++i)
+        mode.key(press(vk::down));
+    mode.key(press(vk::enter));
+
+    // M would be the mute: here it is a key offered, and refused.
+    KeyInput m = press(0x4D);
+    m.windowKey = WindowKey::mute;
+    m.key = SDL_SCANCODE_M;
+    mode.key(m);
+    EXPECT_EQ(host.windowKeys, 0) << "the mute was not toggled";
+    EXPECT_TRUE(host.settings_.keys[0][3].empty()) << "a refused key changes nothing";
+
+    KeyInput l = press(0x4C);
+    l.key = SDL_SCANCODE_L;
+    mode.key(l);
+    EXPECT_EQ(host.settings_.keys[0][3], std::vector<std::string>{"L"});
+    EXPECT_EQ(host.program.calls, std::vector<std::string>{"keys"});
+
+    // Back on the rows the window's keys are the window's again.
+    mode.key(m);
+    EXPECT_EQ(host.windowKeys, 1);
+    mode.finish();
+}
+
 // A replay of a few ticks in a file of the test's own.
 class Replay : public ::testing::Test {
   protected:
@@ -527,8 +582,12 @@ TEST_F(Replay, TheKeysSteerTheWatchingAndNothingElse) {
     mode.key(release(vk::right));
     EXPECT_EQ(mode.caption(), "replay " + std::filesystem::path(path()).stem().string());
 
-    // A pad has nothing to do here: above all, no match starts behind the replay.
+    // A pad steers the watching: Start pauses and resumes. Above all, no match starts behind
+    // the replay.
     mode.padScreenKey(vk::enter);
+    EXPECT_FALSE(host.schedule.enabled(TimerId::gameTick));
+    mode.padScreenKey(vk::enter);
+    EXPECT_TRUE(host.schedule.enabled(TimerId::gameTick));
     mode.padControl(1, Control::bomb, true);
     mode.padUnplugged(1);
     EXPECT_TRUE(host.ports.take().empty());
@@ -539,7 +598,8 @@ TEST_F(Replay, TheKeysSteerTheWatchingAndNothingElse) {
     EXPECT_FALSE(host.schedule.enabled(TimerId::gameTick));
     EXPECT_TRUE(mode.caption()->ends_with("(end)"));
 
-    mode.key(press(vk::escape));
+    // A pad's Back leaves, as Esc does.
+    mode.padScreenKey(vk::escape);
     EXPECT_FALSE(host.running());
 }
 
