@@ -8,6 +8,9 @@
                                 match is watched again from the replays screen; every
                                 picture with words is the English one; the settings file
                                 holds what was chosen
+  e2e_screens.py language EXE   LANG=C: the options switch the language to English and the
+                                page, then the menu, are English at once; the next start
+                                keeps it
 
 Exits 77 (skipped) when there is no Xvfb, 0 when every check passed, 1 otherwise.
 """
@@ -217,8 +220,53 @@ def test_newcomer(exe, workdir):
         xvfb.close()
 
 
+def test_language(exe, workdir):
+    xvfb = Xvfb()
+    settings = os.path.join(workdir, "config", "quorvane", "settings.toml")
+    menu_en, menu_ru = read_bmp("glavnoe_en"), read_bmp("glavnoe")
+    try:
+        game = Game(exe, xvfb.display, workdir, env={"LANG": "C", "LC_ALL": "", "LC_MESSAGES": ""})
+        with game:
+            game.open()
+            wait_for("the Russian main menu", lambda: menu_differs(game.grab(), menu_ru, 0) == 0)
+            game.key("Down", "Down", "Down", "Down")
+            wait_for("OPTIONS framed", lambda: menu_differs(game.grab(), menu_ru, 4) == 0)
+            game.key("Return")
+            russian = wait_for("the options screen", lambda: (
+                lambda s: s if menu_differs(s, menu_ru, 4) > 5000 else None)(game.grab()))
+            time.sleep(0.3)
+            russian = game.grab()
+            # The first row is the language: Right, English.
+            game.key("Right")
+            wait_for("the language saved", lambda: 'language = "en"' in settings_text(settings))
+            english = wait_for("the page in English", lambda: (
+                lambda s: s if s.differ(russian, 0, 100, WIDTH - 1, HEIGHT - 1) > 1000 else None)(
+                game.grab()))
+            top = min((y for y in range(HEIGHT)
+                       if english.differ(russian, 0, y, WIDTH - 1, y)), default=HEIGHT)
+            check(top >= 90, "the options page is drawn again in English at once below the "
+                  "game's title (rows from %d on)" % top)
+            game.key("Escape")
+            wait_for("the English menu", lambda: menu_differs(game.grab(), menu_en, 4) == 0)
+            check(True, "the menu is the English picture at once")
+            game.key("Down", "Down")
+            wait_for("EXIT framed", lambda: menu_differs(game.grab(), menu_en, 6) == 0)
+            game.key("Return")
+            check(game.wait_exit() == 0, "EXIT ends the program")
+        again = Game(exe, xvfb.display, workdir, env={"LANG": "C", "LC_ALL": "", "LC_MESSAGES": ""})
+        with again:
+            again.open()
+            wait_for("the English menu at the next start",
+                     lambda: menu_differs(again.grab(), menu_en, 0) == 0)
+            check(True, "the next start keeps the language chosen, whatever the locale")
+            again.key(*["Down"] * 6, "Return")
+            check(again.wait_exit() == 0, "EXIT ends the program")
+    finally:
+        xvfb.close()
+
+
 def main():
-    modes = {"newcomer": test_newcomer}
+    modes = {"newcomer": test_newcomer, "language": test_language}
     return run_mode(__doc__, modes, ("xdotool", "import", "xprop"), "quorvane-e2e-screens-")
 
 
