@@ -238,9 +238,9 @@ void LocalMatchMode::screenKey(std::uint16_t code) {
         matchStart_ = host_.timers().now();
     }
     // The keys the screens act on go through the recorder, so that a replay holds them;
-    // the players' controls are written by the recorder as they are held at each tick.
-    const bool menuChoice = st.screen == Screen::menu && (code == vk::up || code == vk::down);
-    if (code == vk::enter || code == vk::escape || code == vk::f10 || menuChoice)
+    // the players' controls are written by the recorder as they are held at each tick. (On
+    // the screens' menu the pages take every key: only a match's start comes this way.)
+    if (code == vk::enter || code == vk::escape || code == vk::f10)
         recorder_.screenKeyDown(code);
 }
 
