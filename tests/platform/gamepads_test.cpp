@@ -271,9 +271,10 @@ TEST_F(PadTest, AFixedPadPlaysItsPlayerAtOnceHoldingNothing) {
     EXPECT_EQ(released, (Calls{"release 1 down", "release 1 right"}));
     EXPECT_EQ(news, (Calls{"Pad A plays 2", "Pad B plays 1"}))
         << "told of the pads whose player changed, not of C, which still waits";
-    // Pad A plays player 2 from its next press; letting go of what it held does nothing.
-    EXPECT_EQ(after([&] { a.button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false); }), Calls{});
+    // Pad A plays player 2 from its next press, what it still holds left out; letting go of
+    // that does nothing.
     EXPECT_EQ(after([&] { a.button(SDL_CONTROLLER_BUTTON_A, true); }), Calls{"press 2 bomb"});
+    EXPECT_EQ(after([&] { a.button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false); }), Calls{});
     EXPECT_EQ(after([&] { b.button(SDL_CONTROLLER_BUTTON_DPAD_UP, true); }),
               (Calls{"key 38", "press 1 up"}));
     EXPECT_EQ(after([&] { c.button(SDL_CONTROLLER_BUTTON_A, true); }), Calls{});
