@@ -390,7 +390,7 @@ void App::setFullscreen(bool on) {
 }
 
 void App::setFit(settings::WindowFit fit) {
-    (void)fit;
+    window_.setFit(fit == settings::WindowFit::whole ? FitMode::whole : FitMode::sharp);
 }
 
 void App::toggleFullscreen() {

@@ -94,12 +94,12 @@ class App final : public ModeHost,
     void setComputerLevel(settings::ComputerLevel) override {}
     void setLanguage(Language language) override;
     void keysChanged(const decltype(settings::Settings::keys)& names) override;
-    std::vector<std::string> connectedPads() const override { return {}; }
-    void padsChanged(const std::array<std::string, 2>&) override {}
+    std::vector<std::string> connectedPads() const override { return window_.padNames(); }
+    void padsChanged(const std::array<std::string, 2>& pads) override { window_.fixPads(pads); }
     void setVolume(int volume, bool mute) override { sound::setVolume(volume, mute); }
     int windowScale() const override { return window_.scale(); }
-    int largestScale() const override { return 4; }
-    void setScale(int) override {}
+    int largestScale() const override { return window_.largestScale(); }
+    void setScale(int scale) override { window_.setScale(scale); }
     void setFullscreen(bool on) override;
     void setFit(settings::WindowFit fit) override;
 

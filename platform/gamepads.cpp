@@ -81,7 +81,47 @@ bool Gamepads::matches(const Pad& pad, int player) const {
     return sameText(wanted, pad.guid) || sameText(wanted, pad.name);
 }
 
-void Gamepads::assign(Pad& pad) {
+std::vector<std::string> Gamepads::names() const {
+    std::vector<std::string> result;
+    result.reserve(pads_.size());
+    for (const Pad& pad : pads_)
+        result.push_back(pad.name);
+    return result;
+}
+
+void Gamepads::releaseAll(Pad& pad) {
+    if (pad.player != 0)
+        for (Control control : allControls)
+            if (pad.held[index(control)])
+                listener_.padControl(pad.player, control, false);
+    pad.buttons = {};
+    pad.stick = {};
+    pad.held = {};
+}
+
+void Gamepads::fix(std::array<std::string, 2> fixed) {
+    fixed_ = std::move(fixed);
+    // Nothing stays held for a player a pad no longer plays for.
+    std::vector<int> before;
+    before.reserve(pads_.size());
+    for (Pad& pad : pads_) {
+        releaseAll(pad);
+        before.push_back(pad.player);
+        pad.player = 0;
+    }
+    for (Pad& pad : pads_)
+        assign(pad, false);
+    if (!note_)
+        return;
+    for (std::size_t i = 0; i < pads_.size(); ++i) {
+        const Pad& pad = pads_[i];
+        if (pad.player != before[i])
+            note_(PadNews{pad.player ? PadNews::Kind::plays : PadNews::Kind::waits, pad.name,
+                          pad.guid, pad.player});
+    }
+}
+
+void Gamepads::assign(Pad& pad, bool tell) {
     const auto taken = [this](int player) {
         return std::any_of(pads_.begin(), pads_.end(),
                            [player](const Pad& p) { return p.player == player; });
@@ -94,7 +134,7 @@ void Gamepads::assign(Pad& pad) {
     for (int player = 1; player <= 2 && pad.player == 0; ++player)
         if (fixed_[player - 1].empty() && !taken(player))
             pad.player = player;
-    if (note_)
+    if (note_ && tell)
         note_(PadNews{pad.player ? PadNews::Kind::plays : PadNews::Kind::waits, pad.name, pad.guid,
                       pad.player});
 }

@@ -45,6 +45,13 @@ class Gamepads {
 
     // The player a pad plays for (0: it waits), by its joystick instance id.
     int playerOf(SDL_JoystickID pad) const;
+    // The names of the pads connected now, in the order they connected.
+    std::vector<std::string> names() const;
+    // Fixes the pads to the players anew (as the constructor's `fixed`), at once: every
+    // control a pad holds is released, then the pads are given to the players again as if
+    // plugged in anew in the order they connected, holding nothing. The news is told, as at
+    // a plug-in, only of the pads whose player changed.
+    void fix(std::array<std::string, 2> fixed);
 
   private:
     struct Pad {
@@ -65,7 +72,9 @@ class Gamepads {
     void axis(SDL_JoystickID id, Uint8 axis, Sint16 value);
     void update(Pad& pad);
     static std::uint16_t screenKeyOf(Control control);
-    void assign(Pad& pad);
+    // Gives the pad a free player (or none); the news told when `tell`.
+    void assign(Pad& pad, bool tell = true);
+    void releaseAll(Pad& pad);
     bool matches(const Pad& pad, int player) const;
     Pad* find(SDL_JoystickID id);
 

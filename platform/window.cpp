@@ -260,21 +260,108 @@ bool Window::setFullscreen(bool on) {
     return true;
 }
 
+bool Window::filled() const {
+    return window_ &&
+           (SDL_GetWindowFlags(window_) &
+            (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED)) != 0;
+}
+
 void Window::rememberScale() {
     // A window the player resized keeps its new scale; fullscreen and maximised sizes are
     // the desktop's, not a scale.
-    if (!window_ ||
-        (SDL_GetWindowFlags(window_) &
-         (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED)))
+    if (!window_ || filled())
         return;
     int width = 0, height = 0;
     SDL_GetWindowSize(window_, &width, &height);
+    if (awaitedScale_) {
+        // The scale the game set: reached, or asked for again (the desktop may have answered
+        // an earlier request, such as leaving fullscreen, after it) a few times at most.
+        constexpr int tries = 3;
+        const int awaited = *awaitedScale_;
+        if (width == image_->width() * awaited && height == image_->height() * awaited) {
+            awaitedScale_.reset();
+            return;
+        }
+        if (awaitedTries_ < tries) {
+            askAwaitedScale();
+            return;
+        }
+        awaitedScale_.reset(); // the desktop will not have it: what it gives counts
+    }
     const int scale =
         std::min(placePicture(width, height, image_->width(), image_->height()).scale, maxScale_);
     if (scale == scale_)
         return;
     scale_ = scale;
     listener_.scaleChosen(scale);
+}
+
+int Window::largestScale() const {
+    SDL_Rect usable{};
+    const int display = window_ ? std::max(SDL_GetWindowDisplayIndex(window_), 0) : 0;
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0)
+        return maxScale_;
+    return fittingScale(usable.w, usable.h, image_->width(), image_->height(), maxScale_);
+}
+
+bool Window::setScale(int scale) {
+    if (!window_) {
+        err_ << "quorvane: cannot change the window's scale: the window is not open" << std::endl;
+        return false;
+    }
+    scale = std::clamp(scale, 1, largestScale());
+    scale_ = scale;
+    awaitedTries_ = 0;
+    if (filled()) {
+        awaitedScale_ = scale; // for when it is a window again
+        return true;
+    }
+    awaitedScale_ = scale;
+    askAwaitedScale();
+    return true;
+}
+
+void Window::askAwaitedScale() {
+    const int scale = *awaitedScale_;
+    ++awaitedTries_;
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    if (width != image_->width() * scale || height != image_->height() * scale) {
+        resizeTo(scale);
+        SDL_GetWindowSize(window_, &width, &height); // what the desktop made of it
+    }
+    // Once there, the size's news (which may come later, or not at all when nothing changed)
+    // is no player's choice: it gives the scale set.
+    if (width == image_->width() * scale && height == image_->height() * scale)
+        awaitedScale_.reset();
+}
+
+void Window::resizeTo(int scale) {
+    const int width = image_->width() * scale;
+    const int height = image_->height() * scale;
+    int x = 0, y = 0, oldWidth = 0, oldHeight = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    SDL_GetWindowSize(window_, &oldWidth, &oldHeight);
+    // The middle stays where it was, unless the window would then leave the usable area.
+    x += (oldWidth - width) / 2;
+    y += (oldHeight - height) / 2;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &usable) == 0) {
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0)
+            top = left = bottom = right = 0;
+        const int firstX = usable.x + left;
+        const int firstY = usable.y + top;
+        x = std::clamp(x, firstX, std::max(firstX, usable.x + usable.w - right - width));
+        y = std::clamp(y, firstY, std::max(firstY, usable.y + usable.h - bottom - height));
+    }
+    SDL_SetWindowSize(window_, width, height);
+    SDL_SetWindowPosition(window_, x, y);
+}
+
+void Window::setFit(FitMode fit) {
+    fit_ = fit;
+    repaint();
 }
 
 void Window::present() {
@@ -295,11 +382,8 @@ void Window::repaint() {
     // (HiDPI included), centred, black around it; fullscreen or maximised, the fit asked for.
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
-    const bool filled =
-        (SDL_GetWindowFlags(window_) &
-         (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED)) != 0;
     const SharpPlacement fit = fitPicture(width, height, image_->width(), image_->height(),
-                                          filled ? fit_ : FitMode::whole);
+                                          filled() ? fit_ : FitMode::whole);
     const SDL_Rect target{fit.placed.x, fit.placed.y, fit.placed.width, fit.placed.height};
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
@@ -353,6 +437,15 @@ void Window::closePads() {
     pads_.reset();
 }
 
+std::vector<std::string> Window::padNames() const {
+    return pads_ ? pads_->names() : std::vector<std::string>{};
+}
+
+void Window::fixPads(std::array<std::string, 2> fixed) {
+    if (pads_)
+        pads_->fix(std::move(fixed));
+}
+
 void Window::handle(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT:
@@ -375,6 +468,11 @@ void Window::handle(const SDL_Event& event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             repaint();
             rememberScale();
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            // No longer maximised: a scale set meanwhile is asked for now.
+            if (awaitedScale_)
+                rememberScale();
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             listener_.focusLost();

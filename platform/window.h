@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -94,6 +95,18 @@ class Window {
     void setCaption(const std::string& caption);
     // False with the reason told.
     bool setFullscreen(bool on);
+    // The largest whole-number scale whose window fits the display's usable area now (at
+    // least 1, at most the maxScale given at the start).
+    int largestScale() const;
+    // Resizes a window that is neither fullscreen nor maximised to the scale (clamped to
+    // 1..largestScale()), keeping its middle where it was as far as the display allows; the
+    // scale is scale() from now on, never told back as the player's (scaleChosen). Fullscreen
+    // or maximised, the scale is kept for when the window is a window again. False with the
+    // reason told when there is no window.
+    bool setScale(int scale);
+    // How the picture fills a fullscreen or maximised window, from now on (drawn again at
+    // once).
+    void setFit(FitMode fit);
     // Whether typing gives text (textTyped) beside the keys: on while a field is edited only,
     // so that an input method never swallows the players' keys.
     void takeText(bool on);
@@ -105,6 +118,13 @@ class Window {
     bool openPads(PadListener& listener, std::array<std::string, 2> fixed,
                   std::function<void(const PadNews&)> note);
     void closePads();
+    // The names of the pads connected now, in the order they connected (empty when the pads
+    // are not open).
+    std::vector<std::string> padNames() const;
+    // The pad fixed to each player, by name or GUID (empty: the order of connection), changed
+    // at once: held controls are released and the pads given to the players again as if
+    // plugged in anew (Gamepads::fix; the news told of the pads whose player changed).
+    void fixPads(std::array<std::string, 2> fixed);
 
     // SDL's queue, with the work handed over from other threads, for the loop.
     EventSource& events() { return *events_; }
@@ -122,6 +142,12 @@ class Window {
     void setIcon();
     void handle(const SDL_Event& event);
     void rememberScale();
+    // Fullscreen or maximised: the desktop's size, not a scale.
+    bool filled() const;
+    // Asks the desktop for the window at the scale, its middle kept inside the usable area.
+    void resizeTo(int scale);
+    // Asks the desktop for awaitedScale_ once more; forgets it once the window has it.
+    void askAwaitedScale();
     // Draws the picture into enlarged_ at `scale`, block by block; false when it cannot.
     bool drawEnlarged(int scale);
 
@@ -142,6 +168,11 @@ class Window {
     int enlargedScale_ = 0;
     FitMode fit_ = FitMode::sharp;
     int scale_ = 1; // the window's scale when it is neither fullscreen nor maximised
+    // A scale the game set that the window has not reached yet (setScale while fullscreen or
+    // maximised, or a resize the desktop has not answered): sizes seen meanwhile are not the
+    // player's choice. Asked again a few times at most.
+    std::optional<int> awaitedScale_;
+    int awaitedTries_ = 0;
     int maxScale_ = 1;
     bool shown_ = false;
     std::optional<std::string> playersComposeFile_; // XCOMPOSEFILE as the game found it

@@ -1,12 +1,14 @@
 // The pad layer against SDL's own virtual pads: plugged in and out, buttons, the d-pad and the
 // stick, as the game's event loop gets them.
 #include "platform/gamepads.h"
+#include "tests/platform/virtual_pad.h"
 
 #include <SDL.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,51 +36,12 @@ class Recorder : public PadListener {
     Calls calls;
 };
 
-// One virtual pad, laid out as a game controller: buttons and axes in SDL's order.
-class VirtualPad {
-  public:
-    explicit VirtualPad(const char* name) {
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
-        desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
-        desc.name = name;
-        device_ = SDL_JoystickAttachVirtualEx(&desc);
-        joystick_ = SDL_JoystickOpen(device_);
-        id = SDL_JoystickInstanceID(joystick_);
-    }
-    ~VirtualPad() { unplug(); }
-    void button(SDL_GameControllerButton b, bool down) {
-        SDL_JoystickSetVirtualButton(joystick_, b, down ? 1 : 0);
-    }
-    void axis(SDL_GameControllerAxis a, Sint16 value) {
-        SDL_JoystickSetVirtualAxis(joystick_, a, value);
-    }
-    void unplug() {
-        if (!joystick_)
-            return;
-        SDL_JoystickClose(joystick_);
-        joystick_ = nullptr;
-        // The device index moves as others go: look the pad up by its id.
-        for (int i = 0; i < SDL_NumJoysticks(); ++i)
-            if (SDL_JoystickGetDeviceInstanceID(i) == id)
-                SDL_JoystickDetachVirtual(i);
-    }
-    SDL_JoystickID id = -1;
-
-  private:
-    int device_ = -1;
-    SDL_Joystick* joystick_ = nullptr;
-};
-
 class PadTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_EQ(SDL_Init(0), 0);
-        gamepads = std::make_unique<Gamepads>(heard, fixed());
+        gamepads = std::make_unique<Gamepads>(
+            heard, fixed(), [this](const PadNews& pad) { news.push_back(told(pad)); });
         std::string error;
         ASSERT_TRUE(pads().open(error)) << error;
         pump();
@@ -105,6 +68,12 @@ class PadTest : public ::testing::Test {
     }
 
     Recorder heard;
+    Calls news; // what the player is told of the pads
+    static std::string told(const PadNews& pad) {
+        static const char* kinds[] = {"plays", "waits", "unplugged"};
+        return pad.name + " " + kinds[static_cast<int>(pad.kind)] + " " +
+               std::to_string(pad.player);
+    }
     std::unique_ptr<Gamepads> gamepads;
     virtual std::array<std::string, 2> fixed() const { return {}; }
 };
@@ -238,6 +207,85 @@ TEST_F(FixedPadTest, APlayerWithAFixedPadWaitsForIt) {
     VirtualPad b("Pad B"); // by its name, in any case
     pump();
     EXPECT_EQ(pads().playerOf(b.id), 1);
+}
+
+TEST_F(PadTest, NamesInTheOrderTheyConnected) {
+    EXPECT_EQ(pads().names(), Calls{});
+    auto b = std::make_unique<VirtualPad>("Pad B");
+    auto a = std::make_unique<VirtualPad>("Pad A");
+    auto c = std::make_unique<VirtualPad>("Pad C");
+    pump();
+    EXPECT_EQ(pads().names(), (Calls{"Pad B", "Pad A", "Pad C"}));
+    a->unplug();
+    pump();
+    EXPECT_EQ(pads().names(), (Calls{"Pad B", "Pad C"}));
+    VirtualPad again("Pad A");
+    pump();
+    EXPECT_EQ(pads().names(), (Calls{"Pad B", "Pad C", "Pad A"}));
+}
+
+TEST_F(PadTest, FixingPadsGivesThemToThePlayersAgain) {
+    VirtualPad a("Pad A");
+    VirtualPad b("Pad B");
+    VirtualPad c("Pad C");
+    pump();
+    struct Case {
+        std::array<std::string, 2> fixed;
+        std::array<int, 3> players; // of pads A, B and C
+    };
+    const Case cases[] = {
+        {{"", "pad a"}, {2, 1, 0}},      // by name, in any case
+        {{"Pad C", ""}, {2, 0, 1}},      // a pad that waited plays at once
+        {{"Pad C", "Pad B"}, {0, 2, 1}}, // no player is left for A
+        {{"", ""}, {1, 2, 0}},           // the order of connection again
+        {{"Pad X", "Pad Y"}, {0, 0, 0}}, // both wait for pads not here
+        {{"", "Pad Y"}, {1, 0, 0}},
+    };
+    for (const Case& fixing : cases) {
+        pads().fix(fixing.fixed);
+        const std::array<int, 3> players{pads().playerOf(a.id), pads().playerOf(b.id),
+                                         pads().playerOf(c.id)};
+        EXPECT_EQ(players, fixing.players)
+            << "fixed \"" << fixing.fixed[0] << "\", \"" << fixing.fixed[1] << "\"";
+    }
+    // A pad plugged in afterwards follows the last fixing.
+    pads().fix({"Pad D", ""});
+    VirtualPad d("Pad D");
+    pump();
+    EXPECT_EQ(pads().playerOf(d.id), 1);
+    EXPECT_EQ(pads().playerOf(a.id), 2);
+}
+
+TEST_F(PadTest, AFixedPadPlaysItsPlayerAtOnceHoldingNothing) {
+    VirtualPad a("Pad A");
+    VirtualPad b("Pad B");
+    VirtualPad c("Pad C");
+    pump();
+    news.clear();
+    after([&] { a.button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true); });
+    after([&] { a.axis(SDL_CONTROLLER_AXIS_LEFTY, 30000); });
+    // What player 1 held through pad A is let go, and nothing is pressed for player 2.
+    pads().fix({"", "pad a"});
+    Calls released = heard.take();
+    std::sort(released.begin(), released.end());
+    EXPECT_EQ(released, (Calls{"release 1 down", "release 1 right"}));
+    EXPECT_EQ(news, (Calls{"Pad A plays 2", "Pad B plays 1"}))
+        << "told of the pads whose player changed, not of C, which still waits";
+    // Pad A plays player 2 from its next press, what it still holds left out; letting go of
+    // that does nothing.
+    EXPECT_EQ(after([&] { a.button(SDL_CONTROLLER_BUTTON_A, true); }), Calls{"press 2 bomb"});
+    EXPECT_EQ(after([&] { a.button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false); }), Calls{});
+    EXPECT_EQ(after([&] { b.button(SDL_CONTROLLER_BUTTON_DPAD_UP, true); }),
+              (Calls{"key 38", "press 1 up"}));
+    EXPECT_EQ(after([&] { c.button(SDL_CONTROLLER_BUTTON_A, true); }), Calls{});
+    // The same fixing again changes nothing and tells nothing beyond the releases.
+    news.clear();
+    pads().fix({"", "Pad A"});
+    Calls again = heard.take();
+    std::sort(again.begin(), again.end());
+    EXPECT_EQ(again, (Calls{"release 1 up", "release 2 bomb"}));
+    EXPECT_EQ(news, Calls{});
+    EXPECT_EQ(pads().playerOf(a.id), 2);
 }
 
 } // namespace
