@@ -17,11 +17,6 @@ constexpr int headerHeight = 30;    // rows of `shapka` and `pausa` that are sho
 constexpr int bannerHeight = 49;    // one band of `winRaund`
 constexpr int pauseBandY = 135;     // back-buffer rows of the pause band
 constexpr int bannerY = 130;        // back-buffer rows of a banner
-// The computer opponent's label on the menu: one band of `sopernik` per level, laid between
-// the last entry and the arena strip.
-constexpr int opponentLevels = 3;
-constexpr int opponentLabelHeight = 34;
-constexpr int opponentLabelTop = 212;
 // The online game's waiting band at the foot of the help picture.
 constexpr int waitingBandHeight = 58;
 constexpr int waitingBandTop = 306;
@@ -64,14 +59,6 @@ void Painter::loadWithWords(Picture& slot, std::optional<Language>& shownIn,
         return;
     slot = loadPicture(find_, decode_, pictureNameIn(language_, name, find_));
     shownIn = language_;
-}
-
-void Painter::showOpponent(std::optional<int> computerLevel) {
-    if (computerLevel && (*computerLevel < 0 || *computerLevel >= opponentLevels))
-        computerLevel.reset();
-    if (computerLevel)
-        loadWithWords(opponentLabels_, opponentLabelsIn_, "sopernik");
-    opponent_ = computerLevel;
 }
 
 void Painter::showWaiting(bool waiting) {
@@ -298,16 +285,11 @@ void Painter::drawMenuOrHelp() {
     Picture& back = pics.backBuffer;
     if (st_->screen == Screen::menu) {
         loadWithWords(pics.menu, menuIn_, "MENU");
-        if (opponent_)
-            loadWithWords(opponentLabels_, opponentLabelsIn_, "sopernik");
         copyRectangle(back, 0, 0, imageWidth, imageHeight, pics.menu, 0, 0, CopyMode::replace);
         const long long y = 90LL + 30LL * st_->menuItem;
         if (y >= INT_MIN && y <= INT_MAX)
             drawMasked({pics.menuFrame, pics.menuFrameMask}, 0, 0, 108, 29, back, 97,
                        static_cast<int>(y));
-        if (opponent_)
-            copyRectangle(back, 0, opponentLabelTop, imageWidth, opponentLabelHeight,
-                          opponentLabels_, 0, opponentLabelHeight * *opponent_, CopyMode::replace);
     } else {
         loadWithWords(pics.help, helpIn_, "help");
         if (waiting_)

@@ -51,11 +51,6 @@ class Painter {
     void setLanguage(Language language) { language_ = language; }
     Language language() const { return language_; }
 
-    // While player 2 is the computer's, the menu says so under its entries, with the level
-    // (0 easy, 1 normal, 2 hard); nothing (the default): the menu as it always was. Taken
-    // into account at the next drawing of the menu. The labels' picture is loaded at the
-    // first use.
-    void showOpponent(std::optional<int> computerLevel);
     // While an online game waits for the other player, the help picture says so at its foot
     // (`ozhidanie`: "waiting for the opponent", "Esc cancels") in place of its way back to the
     // menu. Taken into account at the next drawing of the help picture; loaded at the first
@@ -99,9 +94,6 @@ class Painter {
     // The languages of pics.menu and pics.help: pictures put there by hand count as Russian.
     std::optional<Language> menuIn_ = Language::russian;
     std::optional<Language> helpIn_ = Language::russian;
-    std::optional<int> opponent_;
-    Picture opponentLabels_;
-    std::optional<Language> opponentLabelsIn_;
     bool waiting_ = false;
     Picture waitingBand_;
     std::optional<Language> waitingBandIn_;

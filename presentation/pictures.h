@@ -32,8 +32,8 @@ Picture loadPicture(const PictureFinder& find, const BitmapDecoder& decode, std:
 
 // The pictures that carry words. Each is drawn in Russian under its own name and in English
 // under the same name followed by englishSuffix ("MENU_en"), at the same size.
-inline constexpr const char* picturesWithWords[] = {"MENU",     "help",      "pausa",
-                                                    "sopernik", "ozhidanie", "glavnoe"};
+inline constexpr const char* picturesWithWords[] = {"MENU", "help", "pausa", "ozhidanie",
+                                                    "glavnoe"};
 inline constexpr std::string_view englishSuffix = "_en";
 
 // The name of the picture to show for `name` in `language`: the English one where `find` has

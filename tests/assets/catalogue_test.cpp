@@ -114,17 +114,17 @@ struct CatalogueEntry {
 // labels for the computer opponent, the online game's waiting band, and the main menu's
 // picture and frame.
 const CatalogueEntry catalogue[] = {
-    {"MENU", 304, 364, 8},      {"menuramka", 108, 29, 8},      {"menuramkamaska", 108, 29, 8},
-    {"help", 304, 364, 8},      {"shapka", 304, 31, 8},         {"kubok", 15, 21, 8},
-    {"kubokMaska", 15, 21, 8},  {"bomber1", 68, 88, 8},         {"bomber1mask", 68, 88, 8},
-    {"bomber2", 68, 88, 8},     {"bomber2mask", 68, 88, 8},     {"bomba", 32, 16, 8},
-    {"bombamask", 32, 16, 8},   {"fire", 224, 128, 24},         {"fon", 400, 400, 24},
-    {"block", 16, 16, 24},      {"kirpich", 16, 16, 24},        {"bonusB", 32, 16, 8},
-    {"bonusF", 32, 16, 8},      {"b1boom", 240, 22, 8},         {"b1boomMask", 240, 22, 8},
-    {"b2boom", 240, 22, 8},     {"b2boomMask", 240, 22, 8},     {"pausa", 304, 31, 8},
-    {"winRaund", 304, 147, 24}, {"icon", 32, 32, 32},           {"clockfont", 0, 0, 8},
-    {"sopernik", 304, 102, 8},  {"ozhidanie", 304, 58, 8},      {"glavnoe", 304, 364, 8},
-    {"glavramka", 146, 26, 8},  {"glavramkamaska", 146, 26, 8},
+    {"MENU", 304, 364, 8},          {"menuramka", 108, 29, 8},  {"menuramkamaska", 108, 29, 8},
+    {"help", 304, 364, 8},          {"shapka", 304, 31, 8},     {"kubok", 15, 21, 8},
+    {"kubokMaska", 15, 21, 8},      {"bomber1", 68, 88, 8},     {"bomber1mask", 68, 88, 8},
+    {"bomber2", 68, 88, 8},         {"bomber2mask", 68, 88, 8}, {"bomba", 32, 16, 8},
+    {"bombamask", 32, 16, 8},       {"fire", 224, 128, 24},     {"fon", 400, 400, 24},
+    {"block", 16, 16, 24},          {"kirpich", 16, 16, 24},    {"bonusB", 32, 16, 8},
+    {"bonusF", 32, 16, 8},          {"b1boom", 240, 22, 8},     {"b1boomMask", 240, 22, 8},
+    {"b2boom", 240, 22, 8},         {"b2boomMask", 240, 22, 8}, {"pausa", 304, 31, 8},
+    {"winRaund", 304, 147, 24},     {"icon", 32, 32, 32},       {"clockfont", 0, 0, 8},
+    {"ozhidanie", 304, 58, 8},      {"glavnoe", 304, 364, 8},   {"glavramka", 146, 26, 8},
+    {"glavramkamaska", 146, 26, 8},
 };
 
 std::string upper(std::string s) {

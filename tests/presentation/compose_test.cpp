@@ -299,28 +299,6 @@ TEST_F(Drawing, MenuFramesTheSelectedEntryAndOtherScreensShowHelp) {
     }
 }
 
-TEST_F(Drawing, AgainstTheComputerTheMenuNamesItsLevelUnderTheEntries) {
-    st.screen = Screen::menu;
-    st.menuItem = 1;
-    painter.drawMenuOrHelp();
-    const Picture twoPlayers = painter.image;
-    for (int level = 0; level < 3; ++level) {
-        painter.showOpponent(level);
-        painter.drawMenuOrHelp();
-        Picture expected = twoPlayers;
-        copyRectangle(expected, 0, 212, 304, 34, pic("sopernik"), 0, 34 * level, CopyMode::replace);
-        EXPECT_EQ(painter.image, expected) << "level " << level;
-    }
-    // The help picture keeps its content; back to two players, the menu is as before.
-    st.screen = Screen::help;
-    painter.drawMenuOrHelp();
-    EXPECT_EQ(painter.image, crop(pic("help"), 0, 0, 304, 364));
-    st.screen = Screen::menu;
-    painter.showOpponent(std::nullopt);
-    painter.drawMenuOrHelp();
-    EXPECT_EQ(painter.image, twoPlayers);
-}
-
 TEST_F(Drawing, AnOnlineGameWaitingSaysSoAtTheFootOfTheHelpPicture) {
     st.screen = Screen::help;
     painter.showWaiting(true);
@@ -445,10 +423,9 @@ TEST(ClockText, BlankMinutesColonTwoDigitSecondsBlank) {
 // A language chosen takes effect at the next drawing of each picture with words, and only
 // those: the banners have no words and stay as they are.
 TEST_F(Drawing, InEnglishEveryPictureWithWordsIsTheEnglishOneUntilRussianComesBack) {
-    const auto menuShowing = [this](const char* menu, const char* labels, int level) {
+    const auto menuShowing = [this](const char* menu) {
         Picture expected = pic(menu);
         overlaySprite(expected, pic("menuramka"), pic("menuramkamaska"), 0, 0, 108, 29, 97, 150);
-        copyRectangle(expected, 0, 212, 304, 34, pic(labels), 0, 34 * level, CopyMode::replace);
         return expected;
     };
     const auto helpShowing = [this](const char* help, const char* band) {
@@ -458,30 +435,28 @@ TEST_F(Drawing, InEnglishEveryPictureWithWordsIsTheEnglishOneUntilRussianComesBa
     };
     st.screen = Screen::menu;
     st.menuItem = 2;
-    painter.showOpponent(1); // loaded in Russian, before the switch
-    painter.showWaiting(true);
+    painter.showWaiting(true); // loaded in Russian, before the switch
     painter.drawMenuOrHelp();
-    EXPECT_EQ(painter.image, menuShowing("MENU", "sopernik", 1));
+    EXPECT_EQ(painter.image, menuShowing("MENU"));
 
     struct Step {
         Language language;
         const char* menu;
-        const char* labels;
         const char* help;
         const char* band;
         const char* pause;
     };
     const Step steps[] = {
-        {Language::english, "MENU_en", "sopernik_en", "help_en", "ozhidanie_en", "pausa_en"},
-        {Language::russian, "MENU", "sopernik", "help", "ozhidanie", "pausa"},
-        {Language::english, "MENU_en", "sopernik_en", "help_en", "ozhidanie_en", "pausa_en"},
+        {Language::english, "MENU_en", "help_en", "ozhidanie_en", "pausa_en"},
+        {Language::russian, "MENU", "help", "ozhidanie", "pausa"},
+        {Language::english, "MENU_en", "help_en", "ozhidanie_en", "pausa_en"},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.menu);
         painter.setLanguage(step.language);
         st.screen = Screen::menu;
         painter.drawMenuOrHelp();
-        EXPECT_EQ(painter.image, menuShowing(step.menu, step.labels, 1));
+        EXPECT_EQ(painter.image, menuShowing(step.menu));
         st.screen = Screen::help;
         painter.drawMenuOrHelp();
         EXPECT_EQ(painter.image, helpShowing(step.help, step.band));

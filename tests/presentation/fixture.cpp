@@ -122,10 +122,9 @@ FixtureArt::FixtureArt() {
         int h;
     };
     const Opaque opaque[] = {
-        {"MENU", 304, 364},     {"help", 304, 364}, {"shapka", 304, 31},    {"fire", 224, 128},
-        {"fon", 400, 400},      {"block", 16, 16},  {"kirpich", 16, 16},    {"bonusB", 32, 16},
-        {"bonusF", 32, 16},     {"pausa", 304, 31}, {"winRaund", 304, 147}, {"sopernik", 304, 102},
-        {"ozhidanie", 304, 58},
+        {"MENU", 304, 364}, {"help", 304, 364}, {"shapka", 304, 31},    {"fire", 224, 128},
+        {"fon", 400, 400},  {"block", 16, 16},  {"kirpich", 16, 16},    {"bonusB", 32, 16},
+        {"bonusF", 32, 16}, {"pausa", 304, 31}, {"winRaund", 304, 147}, {"ozhidanie", 304, 58},
     };
     struct Pair {
         const char* colour;

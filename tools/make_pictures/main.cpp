@@ -61,7 +61,6 @@ int main(int argc, char** argv) {
             write8(dir, "MENU" + suffix, menuScreen(language));
             write8(dir, "help" + suffix, helpScreen(language));
             write8(dir, "glavnoe" + suffix, mainMenuScreen(language));
-            write8(dir, "sopernik" + suffix, opponentLabels(language));
             write8(dir, "ozhidanie" + suffix, waitingBand(language));
             write8(dir, "pausa" + suffix, pauseBand(language));
         }

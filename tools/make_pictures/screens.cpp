@@ -247,28 +247,6 @@ Image mainMenuScreen(Language language) {
     return screen;
 }
 
-Image opponentLabels(Language language) {
-    Image strip(304, 3 * opponentLabelHeight, headerNavy);
-    const Font line("DejaVuSans.ttf", 12);
-    const Font level("DejaVuSans-Bold.ttf", 12);
-    const char* const russian[3] = {"уровень: лёгкий", "уровень: средний", "уровень: сильный"};
-    const char* const english[3] = {"level: easy", "level: normal", "level: hard"};
-    const char* const* levels = language == Language::russian ? russian : english;
-    const char* player2 = say(language, "◄  Игрок 2 — компьютер  ►", "◄  Player 2 — computer  ►");
-    for (int i = 0; i < 3; ++i) {
-        const int top = i * opponentLabelHeight;
-        const InkBox who = drawText(strip, line, player2, 152, 0, top + 3, white);
-        const InkBox how = drawText(strip, level, levels[i], 152, 0, top + 19, levelGold);
-        require(who.top >= top && how.bottom < top + opponentLabelHeight,
-                std::string(levels[i]) + " leaves its band");
-        requireBetween(who, 4, 299, player2);
-    }
-    // Between the last entry (row 204) and the arena strip (row 256) of the menu.
-    require(opponentLabelTop > 204 && opponentLabelTop + opponentLabelHeight <= 256,
-            "the opponent's label leaves the gap under the menu's entries");
-    return strip;
-}
-
 Image waitingBand(Language language) {
     Image band(304, waitingBandHeight, headerNavy);
     const Font title("DejaVuSans-Bold.ttf", 14);

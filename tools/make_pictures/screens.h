@@ -19,11 +19,6 @@ Image helpScreen(Language language);
 // frame round its chosen entry.
 Image mainMenuScreen(Language language);
 Sprite mainMenuFrame();
-// What the menu shows under its entries while player 2 is the computer's: one band per level
-// (easy, normal, hard), each opponentLabelHeight rows, drawn at menu row opponentLabelTop.
-constexpr int opponentLabelHeight = 34;
-constexpr int opponentLabelTop = 212;
-Image opponentLabels(Language language);
 // What the help picture shows at its foot while an online game waits for the other player, in
 // place of its way back to the menu: waitingBandHeight rows from row waitingBandTop.
 constexpr int waitingBandHeight = 58;
