@@ -2,9 +2,9 @@
 //
 // The digits are base 32 in an alphabet without look-alikes (0-9 and A-Z less I, L, O and U):
 //   - the game's default port: the 32-bit address in 7 digits, then 1 check digit
-//     ("1G5M-8Q2D": 8 characters);
+//     (192.168.1.5: "30AG-085P", 8 characters);
 //   - any other port: the address and port (address << 16 | port, 48 bits) in 10 digits, then
-//     1 check digit ("02C8-0AP9-YHR": 11 characters).
+//     1 check digit (203.0.113.7:5000: "6B01-RGE4-W8P", 11 characters).
 // The spare high bits of the first digit are zero, so every code starts with a digit (0-3 for the
 // short form, 0-7 for the long one), which tells a code from a machine's name.
 //

@@ -397,6 +397,7 @@ TEST(DiscoveryOnLoopback, TheBrowserTakesOnlyAnswersToItsOwnRequest) {
     DiscoveryAnswer stale = sampleAnswer();
     stale.nonce = decoded->nonce + 1;
     stale.hostName = "stale";
+    stale.gamePort = 6000;
     DiscoveryAnswer mine = sampleAnswer();
     mine.nonce = decoded->nonce;
     DiscoveryAnswer again = mine;
