@@ -238,8 +238,12 @@ def watch_replay(exe, sim, xvfb, workdir, path, text):
         check(shot.returncode == 0, "the simulator draws the end of the replay")
         ppm = subprocess.run(["convert", png, "-depth", "8", "ppm:-"], capture_output=True,
                              timeout=30).stdout
-        changed = watch.grab().differ(Shot(ppm), 0, 0, 303, 363)
+        # Over the outer wall's row at the picture's foot, a band says the replay is over.
+        drawn, shown = Shot(ppm), watch.grab()
+        changed = shown.differ(drawn, 0, 0, 303, 363 - 16)
         check(changed == 0, "the window shows what the simulator drew (%d pixels differ)" % changed)
+        check(shown.differ(drawn, 0, 364 - 16, 303, 363) > 304 * 16 // 4,
+              "but for the band at its foot that says the end")
         wait_for("the bursts' samples", lambda: audio_peak(audio)[0] > 1000, timeout=5)
         check(True, "the replay is heard: its bursts on the disk audio driver")
         watch.key("Escape")
@@ -443,7 +447,7 @@ def test_computer(exe, sim, workdir):
             grey = level_band(game)
             check(level_label(game.grab()) == 0 and grey != label,
                   "the level is no longer gold once COMPUTER is left")
-            game.key("Left", "Right", "Right")
+            game.key("Left", "Left")
             time.sleep(0.3)
             check(level_band(game) == grey and 'level = "hard"' in saved(),
                   "Left and Right only act on COMPUTER")

@@ -269,6 +269,7 @@ def test_yes(exe, workdir):
             box = game.find_box("Confirm")
             check(game.top_windows()[box] == "Confirm", "a newer version: the question's box, 'Confirm'")
             check(server.requests == [PAGE_PATH], "one request for the page (%r)" % server.requests)
+            game.xdotool("windowmove", "--sync", box, "0", "600")  # no longer over the menu
             wait_entry(game, MENU_START, "the menu is drawn while the box is open")
 
             game.xdotool("windowfocus", game.window)
@@ -318,7 +319,8 @@ def test_no(exe, workdir):
         with game:
             game.open()
             box = game.find_box("Confirm")
-            wait_entry(game, MENU_START, "the menu behind the box")
+            game.xdotool("windowmove", "--sync", box, "0", "600")
+            wait_entry(game, MENU_START, "the menu beside the box")
             box_answer(game, box, "Escape")
             game.xdotool("windowfocus", game.window)
             game.key("Down")
@@ -337,7 +339,8 @@ def test_no(exe, workdir):
             game.open()
             box = game.find_box("Confirm")
             boxes = wait_for("the question process", lambda: question_processes(game.proc.pid))
-            wait_entry(game, MENU_START, "the menu behind the box")
+            game.xdotool("windowmove", "--sync", box, "0", "600")
+            wait_entry(game, MENU_START, "the menu beside the box")
             check(all(group_alive(p) for p in boxes), "the box process leads a group of its own")
             t0 = time.monotonic()
             game.proc.send_signal(signal.SIGTERM)
