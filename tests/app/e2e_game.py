@@ -33,7 +33,7 @@ SKIP = 77
 TITLE = r"^Quorvane v\.1\.1$"
 
 # Colours and places of the pictures.
-FRAME = (127, 0, 0)  # the menu's selection frame
+FRAME = (127, 0, 0)  # the main menu's selection frame (`glavramka`)
 WALL = (168, 168, 168)
 BACKGROUND = (52, 108, 108)
 ARENA_TOP = 30
@@ -291,24 +291,58 @@ class Shot:
         return changed
 
 
+# The main menu's entries from the top, numbered as framed_entry gives them.
+MENU_START, MENU_COMPUTER, MENU_ONLINE, MENU_REPLAYS, MENU_OPTIONS, MENU_HELP, MENU_EXIT = range(1, 8)
+MENU_ENTRIES = (MENU_START, MENU_COMPUTER, MENU_ONLINE, MENU_REPLAYS, MENU_OPTIONS, MENU_HELP,
+                MENU_EXIT)
+# Where the frame stands round an entry: 146 x 26, 26 rows from one entry to the next, and a
+# band of 16 rows for the computer's level between COMPUTER and ONLINE.
+FRAME_LEFT, FRAME_WIDTH, FRAME_HEIGHT = 78, 146, 26
+# The band under COMPUTER where the menu writes the computer's level: rows 149 to 164.
+LEVEL_BAND = (0, 149, 303, 164)
+
+
+def frame_rectangle(entry):
+    """The rectangle (x0, y0, x1, y1), corners included, that the frame covers on the entry."""
+    top = 97 + 26 * (entry - 1) + (16 if entry > MENU_COMPUTER else 0)
+    return FRAME_LEFT, top, FRAME_LEFT + FRAME_WIDTH - 1, top + FRAME_HEIGHT - 1
+
+
 def frame_on_entry(shot, entry):
-    """How much of the selection frame lies on menu entry 1, 2 or 3."""
-    top = 90 + 30 * entry
-    return shot.count(97, top, 204, top + 28, FRAME)
+    """How much of the selection frame lies on the menu's entry."""
+    return shot.count(*frame_rectangle(entry), FRAME)
 
 
 def framed_entry(shot):
-    counts = [frame_on_entry(shot, e) for e in (1, 2, 3)]
-    best = max(range(3), key=lambda i: counts[i])
+    """The entry in the frame, 0 when no one entry clearly is."""
+    counts = [frame_on_entry(shot, e) for e in MENU_ENTRIES]
+    best = max(range(len(counts)), key=lambda i: counts[i])
     others = sum(counts) - counts[best]
     if counts[best] >= 60 and others * 4 < counts[best]:
-        return best + 1
+        return MENU_ENTRIES[best]
     return 0
 
 
 def wait_entry(game, entry, what):
     wait_for(what, lambda: framed_entry(game.grab()) == entry)
     check(True, what)
+
+
+def menu_moves(to, start=MENU_START):
+    """The arrow keys that take the menu's frame from the entry start to the entry to."""
+    return ["Down"] * (to - start) if to >= start else ["Up"] * (start - to)
+
+
+def choose_entry(game, entry, start=MENU_START):
+    """Enter on the menu's entry, the frame on the entry start before."""
+    game.key(*menu_moves(entry, start), "Return")
+
+
+def quit_from_menu(game, what="EXIT ends the program with status 0"):
+    """EXIT from the menu, wherever the frame is (the arrows stop at the last entry): the
+    program ends with status 0."""
+    choose_entry(game, MENU_EXIT)
+    check(game.wait_exit() == 0, what)
 
 
 def figure_left(shot):
@@ -392,14 +426,14 @@ def read_bmp(name):
     return width, abs(height), rows
 
 
-def differs_from_picture(shot, picture, leave_out=None):
+def differs_from_picture(shot, picture, *leave_out):
     """How many pixels of the shot differ from the picture, laid at the window's corner,
-    leaving out the rectangle leave_out = (x0, y0, x1, y1), corners included."""
+    leaving out the rectangles of leave_out, each (x0, y0, x1, y1), corners included."""
     width, height, rows = picture
     changed = 0
     for y in range(height):
         for x in range(width):
-            if leave_out and leave_out[0] <= x <= leave_out[2] and leave_out[1] <= y <= leave_out[3]:
+            if any(r[0] <= x <= r[2] and r[1] <= y <= r[3] for r in leave_out):
                 continue
             if shot.at(x, y) != rows[y][x]:
                 changed += 1
@@ -408,9 +442,10 @@ def differs_from_picture(shot, picture, leave_out=None):
 
 def test_language(exe, workdir):
     xvfb = Xvfb()
-    # The menu's frame round entry 1 covers this rectangle; everything else is the picture.
-    frame_1 = (97, 120, 204, 148)
-    pictures = {name: read_bmp(name) for name in ("MENU", "MENU_en", "help", "help_en")}
+    # The page draws the frame round START and the computer's level in its band; everything
+    # else is the picture.
+    drawn_over = (frame_rectangle(MENU_START), LEVEL_BAND)
+    pictures = {name: read_bmp(name) for name in ("glavnoe", "glavnoe_en", "help", "help_en")}
     try:
         cases = (
             # No settings file: the locale decides; C is the game's own language.
@@ -431,25 +466,24 @@ def test_language(exe, workdir):
                         env={"LC_ALL": "", "LC_MESSAGES": "", **locale})
             with game:
                 game.open()
-                wait_entry(game, 1, "%s: the menu with entry 1 framed" % what)
-                menu = pictures["MENU" + suffix]
-                other = pictures["MENU" + ("" if suffix else "_en")]
+                wait_entry(game, MENU_START, "%s: the menu with START framed" % what)
+                menu = pictures["glavnoe" + suffix]
+                other = pictures["glavnoe" + ("" if suffix else "_en")]
                 shot = wait_for("the whole menu", lambda: (lambda s: s if differs_from_picture(
-                    s, menu, frame_1) == 0 else None)(game.grab()))
-                check(differs_from_picture(shot, other, frame_1) > 100,
-                      "%s: the menu is MENU%s.bmp pixel for pixel, not the other one"
+                    s, menu, *drawn_over) == 0 else None)(game.grab()))
+                check(differs_from_picture(shot, other, *drawn_over) > 100,
+                      "%s: the menu is glavnoe%s.bmp pixel for pixel, not the other one"
                       % (what, suffix))
-                game.key("Down")
-                wait_entry(game, 2, "%s: Down frames entry 2" % what)
+                game.key(*menu_moves(MENU_HELP))
+                wait_entry(game, MENU_HELP, "%s: Down frames HELP" % what)
                 game.key("Return")
                 help_picture = pictures["help" + suffix]
                 wait_for("the help picture", lambda: differs_from_picture(
                     game.grab(), help_picture) == 0)
                 check(True, "%s: the help is help%s.bmp pixel for pixel" % (what, suffix))
                 game.key("Escape")
-                wait_entry(game, 2, "%s: Esc returns to the menu" % what)
-                game.key("Down", "Return")
-                check(game.wait_exit() == 0, "%s: entry 3 ends the program" % what)
+                wait_entry(game, MENU_HELP, "%s: Esc returns to the menu" % what)
+                quit_from_menu(game, "%s: EXIT ends the program" % what)
     finally:
         xvfb.close()
 
@@ -511,31 +545,37 @@ def test_play(exe, workdir):
         with game:
             game.open()
             check(game.geometry() == (304, 364), "the window's client area is 304 x 364")
-            wait_entry(game, 1, "the menu with entry 1 framed")
-            game.key("Down")
-            wait_entry(game, 2, "Down frames entry 2")
-            game.key("Down")
-            wait_entry(game, 3, "Down frames entry 3")
+            wait_entry(game, MENU_START, "the menu with START framed")
+            game.key("Up")
+            time.sleep(0.2)
+            check(framed_entry(game.grab()) == MENU_START, "Up at START stays there")
+            for entry in MENU_ENTRIES[1:]:
+                game.key("Down")
+                wait_entry(game, entry, "Down frames entry %d" % entry)
             game.key("Down")
             time.sleep(0.2)
-            check(framed_entry(game.grab()) == 3, "Down at entry 3 stays there")
+            check(framed_entry(game.grab()) == MENU_EXIT, "Down at EXIT stays there")
+            game.key("Escape")
+            time.sleep(0.2)
+            check(framed_entry(game.grab()) == MENU_EXIT and game.proc.poll() is None,
+                  "Esc on the menu does nothing")
             game.key("Up")
-            wait_entry(game, 2, "Up frames entry 2")
+            wait_entry(game, MENU_HELP, "Up frames HELP")
 
             menu = game.grab()
             game.key("Return")
             wait_for("the help picture", lambda: framed_entry(game.grab()) == 0
                      and game.grab().differ(menu, 0, 0, 303, 363) > 5000)
-            check(True, "Enter on entry 2 shows the help picture")
+            check(True, "Enter on HELP shows the help picture")
             game.key("Escape")
-            wait_entry(game, 2, "Esc on help returns to the menu, entry 2 framed")
-            game.key("Up")
-            wait_entry(game, 1, "Up frames entry 1")
+            wait_entry(game, MENU_HELP, "Esc on help returns to the menu, HELP framed")
+            game.key(*menu_moves(MENU_START, MENU_HELP))
+            wait_entry(game, MENU_START, "Up frames START")
 
             # A battle.
             game.key("Return")
             shot = wait_for("the arena", lambda: (lambda s: s if in_battle(s) else None)(game.grab()))
-            check(True, "Enter on entry 1 starts a battle: the ring of walls")
+            check(True, "Enter on START starts a battle: the ring of walls")
             check(white_in_clock(shot) >= 8, "the clock is drawn in the header")
             first = clock_box(shot)
             wait_for("the clock to count down", lambda: clock_box(game.grab()) != first, timeout=5)
@@ -582,15 +622,13 @@ def test_play(exe, workdir):
                      lambda: game.grab().differ(dropped, 0, 165, 303, 194) > 304 * 30 // 3)
             check(True, "Esc pauses again")
             game.key("F10")
-            wait_entry(game, 1, "F10 returns to the menu, entry 1 framed")
+            wait_entry(game, MENU_START, "F10 returns to the menu, START framed")
 
             check(silent_bytes > 0 and silent_peak == 0, "the sound is silent before the burst")
             peak = wait_for("the explosion's samples", lambda: audio_peak(audio, silent_bytes)[0] > 1000 or None, timeout=5)
             check(True, "the burst is heard: non-silent samples on the disk audio driver")
 
-            game.key("Down", "Down", "Return")
-            status = game.wait_exit()
-            check(status == 0, "entry 3 ends the program with status 0")
+            quit_from_menu(game)
     finally:
         xvfb.close()
 
@@ -737,13 +775,13 @@ def test_quiet(exe, workdir):
             check(True, "no sound device: a message box says so")
             check(len(box_processes(game.proc.pid, "--tell")) == 1, "shown by a box process of its own")
             game.xdotool("windowmove", "--sync", box, "0", "600")  # no longer over the menu
-            wait_entry(game, 1, "the menu is drawn with the box open")
+            wait_entry(game, MENU_START, "the menu is drawn with the box open")
             game.xdotool("windowfocus", game.window)
             game.key("Down")
-            wait_entry(game, 2, "the game takes keys while the box is open")
+            wait_entry(game, MENU_COMPUTER, "the game takes keys while the box is open")
             game.xdotool("windowunmap", "--sync", game.window)
             game.xdotool("windowmap", "--sync", game.window)
-            wait_entry(game, 2, "the window repaints the menu after being uncovered")
+            wait_entry(game, MENU_COMPUTER, "the window repaints the menu after being uncovered")
             check(box in game.top_windows(), "the box is still open")
             game.xdotool("key", "--window", box, "Return")
             wait_for("the box to close", lambda: box not in game.top_windows())
@@ -751,14 +789,14 @@ def test_quiet(exe, workdir):
             check(True, "Return closes the box and its process ends")
             game.xdotool("windowfocus", game.window)
             game.key("Up")
-            wait_entry(game, 1, "the game goes on after the box")
+            wait_entry(game, MENU_START, "the game goes on after the box")
             lines = [l for l in game.stderr().splitlines() if "sound" in l.lower()]
             check(len(lines) == 1 and lines[0].startswith("quorvane: No sound device")
                   and lines[0].endswith("The game goes on without sound."),
                   "the whole message on one line of standard error (%r)" % lines)
-            game.key("Down", "Down", "Return")
+            choose_entry(game, MENU_EXIT)
             status = game.wait_exit()
-            check(status == 0, "entry 3 ends the program with status 0 (%d)" % status)
+            check(status == 0, "EXIT ends the program with status 0 (%d)" % status)
 
         # Standard output and error into a pipe nobody reads any more (`quorvane 2>&1 | true`):
         # the message cannot be written there, and the game plays on all the same.
@@ -774,10 +812,10 @@ def test_quiet(exe, workdir):
             game.xdotool("windowmove", "--sync", box, "0", "600")
             game.xdotool("windowfocus", game.window)
             game.key("Down")
-            wait_entry(game, 2, "the game takes keys")
-            game.key("Down", "Return")
-            status = check_prompt_end(game, "entry 3 with the box open")
-            check(status == 0, "entry 3 ends the program with status 0 (%d)" % status)
+            wait_entry(game, MENU_COMPUTER, "the game takes keys")
+            choose_entry(game, MENU_EXIT, MENU_COMPUTER)
+            status = check_prompt_end(game, "EXIT with the box open")
+            check(status == 0, "EXIT ends the program with status 0 (%d)" % status)
 
         # A sound driver that is not there, under a long name: a long message, shown in
         # lines that fit the screen; ending the game ends its box too, however it ends.
@@ -798,7 +836,7 @@ def test_quiet(exe, workdir):
                 lines = [l for l in game.stderr().splitlines() if "sound" in l.lower()]
                 check(len(lines) == 1 and missing in lines[0], "the whole name on standard error")
                 game.xdotool("windowmove", "--sync", box, "0", "600")
-                wait_entry(game, 1, "the menu is up")
+                wait_entry(game, MENU_START, "the menu is up")
                 t0 = time.monotonic()
                 game.proc.send_signal(sig)
                 check(game.wait_exit(5) == status and time.monotonic() - t0 < 3,
@@ -825,7 +863,7 @@ def test_stop(exe, workdir):
             game = Game(exe, xvfb.display, workdir)
             try:
                 game.open()
-                wait_entry(game, 1, "the menu is up")
+                wait_entry(game, MENU_START, "the menu is up")
                 time.sleep(0.5)  # the loop is asleep with every timer off
                 game.proc.send_signal(sig)
                 check(game.wait_exit(5) == 0, "%s ends the program with status 0" % sig.name)
@@ -835,12 +873,14 @@ def test_stop(exe, workdir):
         try:
             game.open()
             check(game.geometry() == (608, 728), "--scale 2 doubles the window")
-            shot = wait_for("the doubled menu", lambda: (lambda s: s if s.count(194, 240, 409, 297, FRAME) > 240 else None)(game.grab()))
+            x0, y0, x1, y1 = frame_rectangle(MENU_START)
+            doubled = (2 * x0, 2 * y0, 2 * x1 + 1, 2 * y1 + 1)
+            shot = wait_for("the doubled menu", lambda: (lambda s: s if s.count(*doubled, FRAME) > 240 else None)(game.grab()))
             blocky = all(shot.at(x, y) == shot.at(x - x % 2, y - y % 2)
-                         for y in range(230, 300) for x in range(190, 420))
+                         for y in range(doubled[1] - 10, doubled[3] + 4)
+                         for x in range(doubled[0] - 4, doubled[2] + 4))
             check(blocky, "every picture pixel is a crisp 2 x 2 block")
-            game.key("Down", "Down", "Return")
-            check(game.wait_exit() == 0, "entry 3 ends the scaled program")
+            quit_from_menu(game, "EXIT ends the scaled program")
         finally:
             game.close()
     finally:
@@ -871,7 +911,8 @@ def test_late(exe, workdir):
         with game:
             game.open()
             check(game.geometry() == (304 * scale, 364 * scale), "--scale 8: the window is 8 times larger")
-            wait_for("the menu", lambda: strip(120 + 14).count(0, 0, 304 * scale - 1, scale - 1, FRAME) > 100)
+            frame_middle = (frame_rectangle(MENU_START)[1] + frame_rectangle(MENU_START)[3]) // 2
+            wait_for("the menu", lambda: strip(frame_middle).count(0, 0, 304 * scale - 1, scale - 1, FRAME) > 100)
             game.key("Return")
             wait_for("the arena", lambda: strip(ARENA_TOP + 8).count(0, 0, 304 * scale - 1, scale - 1, WALL)
                      > 304 * scale * scale // 4)

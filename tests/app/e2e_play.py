@@ -23,8 +23,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_game import (ARENA_TOP, ASAN, BACKGROUND, Failure, Game, Xvfb, check,  # noqa: E402
-                      figure_left, framed_entry, in_battle, run_mode, wait_for)
+from e2e_game import (ARENA_TOP, ASAN, BACKGROUND, MENU_COMPUTER, MENU_START,  # noqa: E402
+                      Failure, Game, Xvfb, check, figure_left, framed_entry, in_battle,
+                      quit_from_menu, run_mode, wait_for)
 
 WIDTH, HEIGHT = 304, 364
 BLACK = (0, 0, 0)
@@ -81,7 +82,7 @@ def crisp(shot, left, top, scale, rows=(100, 140), columns=(80, 230)):
 
 def check_placed(game, size, scale, what):
     """The window has the size; the picture is at the scale, centred, crisp, black around;
-    the menu shows entry 1 framed. Returns the picture."""
+    the menu shows START framed. Returns the picture."""
     wait_for("the window to be %d x %d" % size, lambda: game.geometry() == size, timeout=10)
 
     def placed():
@@ -102,7 +103,7 @@ def check_placed(game, size, scale, what):
     check(crisp(shot, left, top, scale), "%s: every picture pixel is a crisp %d x %d block"
           % (what, scale, scale))
     picture = Picture(shot, left, top, scale)
-    check(framed_entry(picture) == 1, "%s: the menu reads as ever" % what)
+    check(framed_entry(picture) == MENU_START, "%s: the menu reads as ever" % what)
     return picture
 
 
@@ -157,11 +158,6 @@ def stop(proc):
         except subprocess.TimeoutExpired:
             proc.kill()
             proc.wait()
-
-
-def quit_from_menu(game):
-    game.key("Down", "Down", "Return")
-    check(game.wait_exit() == 0, "entry 3 ends the program with status 0")
 
 
 def settings_file(workdir):
@@ -283,7 +279,7 @@ def test_keys(exe, workdir):
             check(lines == ['quorvane: settings: keys.player2.left = "T": that key is player 1\'s '
                             'up; player 2 keeps Left for left'],
                   "the clashing binding is refused with one line (%r)" % lines)
-            wait_for("the menu", lambda: framed_entry(game.grab()) == 1)
+            wait_for("the menu", lambda: framed_entry(game.grab()) == MENU_START)
             game.key("Return")
             wait_for("the arena", lambda: in_battle(game.grab()))
 
@@ -344,7 +340,7 @@ def test_keys(exe, workdir):
             game.xdotool("windowfocus", game.window)
             game.key("Escape")  # still paused: Esc does nothing here
             game.key("F10")
-            wait_for("the menu", lambda: framed_entry(game.grab()) == 1)
+            wait_for("the menu", lambda: framed_entry(game.grab()) == MENU_START)
             quit_from_menu(game)
     finally:
         xvfb.close()
@@ -382,14 +378,14 @@ def test_pad(exe, workdir):
     try:
         with Game(exe, xvfb.display, workdir, env=env) as game:
             game.open()
-            wait_for("the menu", lambda: framed_entry(game.grab()) == 1)
+            wait_for("the menu", lambda: framed_entry(game.grab()) == MENU_START)
             pad.send("plug Test Pad")
             wait_for("the pad", lambda: "plays for player 1" in game.stderr())
             check(True, "a pad plugged in plays for player 1")
             pad.press(Pad.DOWN)
-            wait_for("entry 2", lambda: framed_entry(game.grab()) == 2)
+            wait_for("COMPUTER", lambda: framed_entry(game.grab()) == MENU_COMPUTER)
             pad.press(Pad.UP)
-            wait_for("entry 1", lambda: framed_entry(game.grab()) == 1)
+            wait_for("START", lambda: framed_entry(game.grab()) == MENU_START)
             check(True, "on the menu the d-pad moves the selection")
             pad.press(Pad.START)
             wait_for("the arena", lambda: in_battle(game.grab()))
@@ -452,7 +448,7 @@ def test_pad(exe, workdir):
             blast = time.monotonic() - t0
             check(2.5 <= blast <= 5.0, "plugged in again, A drops a bomb (flames %.2f s later)" % blast)
             game.key("Escape", "F10")
-            wait_for("the menu", lambda: framed_entry(game.grab()) == 1)
+            wait_for("the menu", lambda: framed_entry(game.grab()) == MENU_START)
             quit_from_menu(game)
     finally:
         pad.close()
@@ -466,7 +462,7 @@ def test_settings(exe, workdir):
         path = write_settings(workdir, broken)
         with Game(exe, xvfb.display, workdir, fit=True) as game:
             game.open()
-            wait_for("the menu", lambda: framed_entry(Picture(game.grab(), 0, 0, 2)) == 1)
+            wait_for("the menu", lambda: framed_entry(Picture(game.grab(), 0, 0, 2)) == MENU_START)
             lines = [l for l in game.stderr().splitlines() if "settings.toml" in l]
             check(len(lines) == 1 and lines[0].startswith("quorvane: " + path + ":4: ")
                   and "left as it is" in lines[0],
@@ -477,7 +473,7 @@ def test_settings(exe, workdir):
             wait_for("the arena", lambda: in_battle(Picture(game.grab(), 0, 0, 2)))
             check(True, "a battle starts")
             game.key("Escape", "F10")
-            wait_for("the menu", lambda: framed_entry(Picture(game.grab(), 0, 0, 2)) == 1)
+            wait_for("the menu", lambda: framed_entry(Picture(game.grab(), 0, 0, 2)) == MENU_START)
             quit_from_menu(game)
         check(read(path) == broken, "the broken file is never written, not even for M")
         check(len([l for l in game.stderr().splitlines() if "settings" in l]) == 1,

@@ -22,8 +22,8 @@ played again exactly.
                                   sign reaches the desktop as it is, in _NET_WM_NAME and
                                   WM_NAME, under any locale; Esc, and the process ends
                                   as soon as its window has gone
-  e2e_replay.py computer EXE SIM  --computer hard: the menu names the computer and its level,
-                                  Left and Right switch back and forth and the choice is
+  e2e_replay.py computer EXE SIM  --computer hard: the menu starts on COMPUTER with its level,
+                                  Left and Right change the level there and the choice is
                                   remembered; a match against it, the arrows playing player
                                   1, is recorded as a replay that --verify accepts
   e2e_replay.py result  EXE SIM   a match to its end (player 1 on its own bomb five times):
@@ -46,9 +46,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_game import (ASAN, RUSSIAN, Game, Shot, Xvfb, audio_peak, caption_as_read,  # noqa: E402
-                      check, check_prompt_end, in_battle, run_mode, wait_entry, wait_for,
-                      wait_round_over)
+from e2e_game import (ASAN, LEVEL_BAND, MENU_COMPUTER, MENU_ONLINE, MENU_START,  # noqa: E402
+                      RUSSIAN, Game, Shot, Xvfb, audio_peak, caption_as_read, check,
+                      check_prompt_end, in_battle, quit_from_menu, run_mode,
+                      wait_entry, wait_for, wait_round_over)
 
 REPLAY_NAME = re.compile(r"^\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(-[1-9]\d*)?\.qvr$")
 
@@ -100,21 +101,17 @@ def hold_into_pause_and_let_go(game, key):
 
 def start_battle(game):
     game.open()
-    wait_entry(game, 1, "the menu is up")
+    wait_entry(game, MENU_START, "the menu is up")
     game.key("Return")
     wait_for("the arena", lambda: in_battle(game.grab()))
 
 
-def leave_battle(game):
+def leave_battle(game, entry=MENU_START):
+    """Esc and F10: back on the menu, the entry the match was started from framed."""
     game.key("Escape")
     time.sleep(0.3)
     game.key("F10")
-    wait_entry(game, 1, "Esc and F10 leave the match for the menu")
-
-
-def quit_from_menu(game):
-    game.key("Down", "Down", "Return")
-    check(game.wait_exit() == 0, "entry 3 ends the program with status 0")
+    wait_entry(game, entry, "Esc and F10 leave the match for the menu")
 
 
 def told_about_replays(game):
@@ -130,7 +127,7 @@ def test_record(exe, sim, workdir):
         game = Game(exe, xvfb.display, workdir, env={"XDG_DATA_HOME": data})
         with game:
             start_battle(game)
-            check(replays(data) != [], "Enter on the first entry starts a replay")
+            check(replays(data) != [], "Enter on START starts a replay")
             game.key("Escape")
             time.sleep(0.4)
             game.key("Return")
@@ -153,7 +150,7 @@ def test_record(exe, sim, workdir):
             # A key held into the pause and let go there, then F10: the replay lets it go too.
             hold_into_pause_and_let_go(game, "h")
             game.key("F10")
-            wait_entry(game, 1, "Esc and F10 leave the match for the menu")
+            wait_entry(game, MENU_START, "Esc and F10 leave the match for the menu")
             quit_from_menu(game)
         check(told_about_replays(game) == [], "nothing is said about the recording")
         files = replays(data)
@@ -241,8 +238,12 @@ def watch_replay(exe, sim, xvfb, workdir, path, text):
         check(shot.returncode == 0, "the simulator draws the end of the replay")
         ppm = subprocess.run(["convert", png, "-depth", "8", "ppm:-"], capture_output=True,
                              timeout=30).stdout
-        changed = watch.grab().differ(Shot(ppm), 0, 0, 303, 363)
+        # Over the outer wall's row at the picture's foot, a band says the replay is over.
+        drawn, shown = Shot(ppm), watch.grab()
+        changed = shown.differ(drawn, 0, 0, 303, 363 - 16)
         check(changed == 0, "the window shows what the simulator drew (%d pixels differ)" % changed)
+        check(shown.differ(drawn, 0, 364 - 16, 303, 363) > 304 * 16 // 4,
+              "but for the band at its foot that says the end")
         wait_for("the bursts' samples", lambda: audio_peak(audio)[0] > 1000, timeout=5)
         check(True, "the replay is heard: its bursts on the disk audio driver")
         watch.key("Escape")
@@ -321,7 +322,7 @@ def plays_on_unrecorded(exe, xvfb, workdir, data, what, matches=2, preexec=None)
     with game:
         game.open()
         for n in range(matches):
-            wait_entry(game, 1, "the menu is up")
+            wait_entry(game, MENU_START, "the menu is up")
             game.key("Return")
             wait_for("the arena", lambda: in_battle(game.grab()))
             hold(game, "h", 0.3)
@@ -402,40 +403,56 @@ def test_refuse(exe, sim, workdir):
           "--verify of a faulty replay: the fault, status 2")
 
 
-def opponent_label(shot):
-    """The gold pixels of the menu's line under its entries that names the computer's level."""
-    return sum(1 for y in range(212, 246) for x in range(0, 304)
+def level_label(shot):
+    """The gold pixels of the menu's band under COMPUTER, where it names the computer's
+    level: gold while COMPUTER is framed, grey otherwise."""
+    x0, y0, x1, y1 = LEVEL_BAND
+    return sum(1 for y in range(y0, y1 + 1) for x in range(x0, x1 + 1)
                if (lambda p: p[0] > 220 and 150 < p[1] < 230 and p[2] < 120)(shot.at(x, y)))
+
+
+def level_band(game):
+    x0, y0, x1, y1 = LEVEL_BAND
+    return game.grab(crop=(x0, y0, x1 - x0 + 1, y1 - y0 + 1)).data
 
 
 def test_computer(exe, sim, workdir):
     data = os.path.join(workdir, "data")
     settings = os.path.join(workdir, "config", "quorvane", "settings.toml")
+
+    def saved():
+        return read(settings) if os.path.exists(settings) else ""
     xvfb = Xvfb()
     try:
         game = Game(exe, xvfb.display, workdir, args=["--computer", "hard"])
         with game:
             game.open()
-            wait_entry(game, 1, "the menu is up")
-            wait_for("the menu names the computer", lambda: opponent_label(game.grab()) > 100)
-            label = game.grab(crop=(0, 212, 304, 34))
-            game.key("Left")
-            wait_for("Left: two players, the menu as it always was",
-                     lambda: opponent_label(game.grab()) == 0)
-            wait_for("the choice is saved", lambda: "player2 = false" in read(settings))
+            wait_entry(game, MENU_COMPUTER, "--computer: the menu starts on COMPUTER")
+            wait_for("the menu names the computer's level", lambda: level_label(game.grab()) > 100)
+            wait_for("the choice is saved", lambda: "player2 = true" in saved())
+            check('level = "hard"' in saved(), "the command line's level is remembered")
+            label = level_band(game)
             game.key("Right")
-            wait_for("Right: the computer again", lambda: opponent_label(game.grab()) > 100)
-            check(game.grab(crop=(0, 212, 304, 34)).data == label.data,
-                  "the same label, at the same level")
-            wait_for("the choice is saved", lambda: "player2 = true" in read(settings))
-            check('level = "hard"' in read(settings), "the command line's level is remembered")
-            game.key("Down")
-            wait_entry(game, 2, "Down still chooses the next entry")
-            game.key("Left", "Right", "Right")
             time.sleep(0.3)
-            check(opponent_label(game.grab()) > 100, "Left and Right only act on the first entry")
+            check(level_band(game) == label, "Right at the hardest level changes nothing")
+            game.key("Left")
+            wait_for("Left: a lower level", lambda: level_band(game) != label)
+            wait_for("the level is saved", lambda: 'level = "normal"' in saved())
+            game.key("Right")
+            wait_for("Right: the same label again", lambda: level_band(game) == label)
+            wait_for("the level is saved", lambda: 'level = "hard"' in saved())
+            check(True, "Left and Right change the level and back, saved each time")
+            game.key("Down")
+            wait_entry(game, MENU_ONLINE, "Down still chooses the next entry")
+            grey = level_band(game)
+            check(level_label(game.grab()) == 0 and grey != label,
+                  "the level is no longer gold once COMPUTER is left")
+            game.key("Left", "Left")
+            time.sleep(0.3)
+            check(level_band(game) == grey and 'level = "hard"' in saved(),
+                  "Left and Right only act on COMPUTER")
             game.key("Up")
-            wait_entry(game, 1, "Up goes back to it")
+            wait_entry(game, MENU_COMPUTER, "Up goes back to it")
             game.key("Return")
             wait_for("the arena", lambda: in_battle(game.grab()))
             # The arrows play player 1 now: a step right, a bomb with player 2's key, away.
@@ -444,8 +461,8 @@ def test_computer(exe, sim, workdir):
             hold(game, "Left", 0.4)
             hold(game, "Down", 0.4)
             time.sleep(4.0)
-            leave_battle(game)
-            check(opponent_label(game.grab()) > 100, "back on the menu, still the computer")
+            leave_battle(game, MENU_COMPUTER)
+            check(level_label(game.grab()) > 100, "back on the menu, still the computer")
             quit_from_menu(game)
         files = replays(data)
         check(len(files) == 1, "one replay: %s" % files)
@@ -471,15 +488,14 @@ def test_computer(exe, sim, workdir):
         game = Game(exe, xvfb.display, workdir)
         with game:
             game.open()
-            wait_entry(game, 1, "the menu is up")
-            wait_for("the computer is remembered", lambda: opponent_label(game.grab()) > 100)
+            wait_entry(game, MENU_COMPUTER, "the computer is remembered: the menu starts on COMPUTER")
+            check(level_label(game.grab()) > 100, "its level in gold")
             quit_from_menu(game)
         game = Game(exe, xvfb.display, workdir, args=["--computer", "off"])
         with game:
             game.open()
-            wait_entry(game, 1, "the menu is up")
-            time.sleep(0.3)
-            check(opponent_label(game.grab()) == 0, "--computer off: two players")
+            wait_entry(game, MENU_START, "--computer off: two players, the menu starts on START")
+            check(level_label(game.grab()) == 0, "the level not in gold")
             quit_from_menu(game)
         check("player2 = false" in read(settings), "and that is remembered too")
     finally:

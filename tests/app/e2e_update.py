@@ -30,9 +30,10 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_game import (ASAN, ENGLISH, Failure, Game, Xvfb, box_processes,  # noqa: E402
-                      check, clock_box, framed_entry, in_battle, run_mode, wait_entry,
-                      group_members, wait_for)
+import e2e_game  # noqa: E402
+from e2e_game import (ASAN, ENGLISH, MENU_COMPUTER, MENU_EXIT, MENU_START,  # noqa: E402
+                      Failure, Game, Xvfb, box_processes, check, choose_entry, clock_box,
+                      framed_entry, in_battle, run_mode, wait_entry, group_members, wait_for)
 
 PAGE_PATH = "/QuorvaneUpdate/index.html"
 LINK = "https://example.org/download"
@@ -169,10 +170,10 @@ def box_answer(game, box, key):
 
 
 def quit_from_menu(game, what):
-    """Entry 3 from the menu (entry 1 framed): the program ends with status 0."""
+    """EXIT from the menu, the game's window given the keyboard first: the program ends with
+    status 0."""
     game.xdotool("windowfocus", game.window)
-    game.key("Down", "Down", "Return")
-    check(game.wait_exit() == 0, what)
+    e2e_game.quit_from_menu(game, what)
 
 
 def group_alive(pgid):
@@ -268,20 +269,22 @@ def test_yes(exe, workdir):
             box = game.find_box("Confirm")
             check(game.top_windows()[box] == "Confirm", "a newer version: the question's box, 'Confirm'")
             check(server.requests == [PAGE_PATH], "one request for the page (%r)" % server.requests)
-            wait_entry(game, 1, "the menu is drawn while the box is open")
+            game.xdotool("windowmove", "--sync", box, "0", "600")  # no longer over the menu
+            wait_entry(game, MENU_START, "the menu is drawn while the box is open")
 
             game.xdotool("windowfocus", game.window)
             game.key("Down")
             time.sleep(0.5)
-            check(framed_entry(game.grab()) == 1, "Down to the game window is ignored while the box is open")
+            check(framed_entry(game.grab()) == MENU_START,
+                  "Down to the game window is ignored while the box is open")
             game.key("Return")
             time.sleep(0.5)
-            check(framed_entry(game.grab()) == 1, "so is Enter: the menu stays")
+            check(framed_entry(game.grab()) == MENU_START, "so is Enter: the menu stays")
 
             # Hidden and shown again, the window draws its picture anew.
             game.xdotool("windowunmap", "--sync", game.window)
             game.xdotool("windowmap", "--sync", game.window)
-            wait_entry(game, 1, "the window repaints the menu after being uncovered")
+            wait_entry(game, MENU_START, "the window repaints the menu after being uncovered")
 
             check(box in game.top_windows() and browser.opened() is None, "the box is still open")
             box_answer(game, box, "Return")
@@ -296,11 +299,11 @@ def test_yes(exe, workdir):
 
             game.xdotool("windowfocus", game.window)
             game.key("Down")
-            wait_entry(game, 2, "after the box the game takes keys again")
+            wait_entry(game, MENU_COMPUTER, "after the box the game takes keys again")
             check(not question_processes(game.proc.pid), "no question process is left")
             game.key("Up")
-            wait_entry(game, 1, "Up frames entry 1")
-            quit_from_menu(game, "entry 3 ends the program with status 0")
+            wait_entry(game, MENU_START, "Up frames START")
+            quit_from_menu(game, "EXIT ends the program with status 0")
             check(server.requests == [PAGE_PATH], "one request in the whole run")
     finally:
         server.close()
@@ -316,18 +319,19 @@ def test_no(exe, workdir):
         with game:
             game.open()
             box = game.find_box("Confirm")
-            wait_entry(game, 1, "the menu behind the box")
+            game.xdotool("windowmove", "--sync", box, "0", "600")
+            wait_entry(game, MENU_START, "the menu beside the box")
             box_answer(game, box, "Escape")
             game.xdotool("windowfocus", game.window)
             game.key("Down")
-            wait_entry(game, 2, "Escape answers No and the game takes keys again")
+            wait_entry(game, MENU_COMPUTER, "Escape answers No and the game takes keys again")
             time.sleep(1.0)
             check(browser.opened() is None, "No opens nothing")
             check(not any(n == "Confirm" for n in game.top_windows().values()),
                   "the question is asked once per run")
             game.key("Up")
-            wait_entry(game, 1, "Up frames entry 1")
-            quit_from_menu(game, "entry 3 ends the program with status 0")
+            wait_entry(game, MENU_START, "Up frames START")
+            quit_from_menu(game, "EXIT ends the program with status 0")
 
         # Ended from outside while the box is open: the box goes with the game, at once.
         game = start_game(exe, xvfb, workdir, server.host, browser)
@@ -335,7 +339,8 @@ def test_no(exe, workdir):
             game.open()
             box = game.find_box("Confirm")
             boxes = wait_for("the question process", lambda: question_processes(game.proc.pid))
-            wait_entry(game, 1, "the menu behind the box")
+            game.xdotool("windowmove", "--sync", box, "0", "600")
+            wait_entry(game, MENU_START, "the menu beside the box")
             check(all(group_alive(p) for p in boxes), "the box process leads a group of its own")
             t0 = time.monotonic()
             game.proc.send_signal(signal.SIGTERM)
@@ -362,16 +367,16 @@ def test_same(exe, workdir):
             with game:
                 game.open()
                 wait_for("the request", lambda: server.requests)
-                wait_entry(game, 1, "the menu with entry 1 framed")
+                wait_entry(game, MENU_START, "the menu with START framed")
                 time.sleep(1.5)  # time enough for a box to appear
                 check(not any(n == "Confirm" for n in game.top_windows().values()),
                       "the page names v.1.1: no question")
                 check(not question_processes(game.proc.pid), "no question process")
                 game.key("Down")
-                wait_entry(game, 2, "the game takes keys")
+                wait_entry(game, MENU_COMPUTER, "the game takes keys")
                 game.key("Up")
-                wait_entry(game, 1, "Up frames entry 1")
-                quit_from_menu(game, "entry 3 ends the program with status 0")
+                wait_entry(game, MENU_START, "Up frames START")
+                quit_from_menu(game, "EXIT ends the program with status 0")
                 check(browser.opened() is None, "nothing was opened")
         finally:
             server.close()
@@ -384,16 +389,16 @@ def test_same(exe, workdir):
         try:
             with game:
                 game.open()
-                wait_entry(game, 1, "a silent server: the menu comes up")
+                wait_entry(game, MENU_START, "a silent server: the menu comes up")
                 menu_after = time.monotonic() - t0
                 wait_for("the request to reach the server", lambda: silent.accepted == 1, timeout=5)
                 check(silent.closed_by_peer == 0, "while the request waits for its answer")
                 check(menu_after < 4.0, "at once (%.2f s after launch)" % menu_after)
                 game.key("Down")
-                wait_entry(game, 2, "the game takes keys while the request waits")
-                game.key("Down", "Return")
+                wait_entry(game, MENU_COMPUTER, "the game takes keys while the request waits")
+                choose_entry(game, MENU_EXIT, MENU_COMPUTER)
                 t1 = time.monotonic()
-                check(game.wait_exit(5) == 0, "entry 3 ends the program with status 0")
+                check(game.wait_exit(5) == 0, "EXIT ends the program with status 0")
                 ended = time.monotonic()
                 check(ended - t1 < 2.0, "at once (%.2f s), the request still in flight" % (ended - t1))
                 check(ended - t0 < 9.0, "well before the request's own bound (%.2f s)" % (ended - t0))
@@ -408,7 +413,7 @@ def test_same(exe, workdir):
 def start_battle_before_the_page(game, server):
     """Enter on the menu at once: a battle before the page comes; then waits for the page."""
     game.open()
-    wait_entry(game, 1, "the menu while the server takes its time")
+    wait_entry(game, MENU_START, "the menu while the server takes its time")
     game.key("Return")
     wait_for("the arena", lambda: in_battle(game.grab()))
     check(not server.served, "a battle begins before the page has come")
@@ -457,8 +462,8 @@ def test_battle(exe, workdir):
                 game.key("Escape")
                 time.sleep(0.3)
                 game.key("F10")
-                wait_entry(game, 1, "F10 from the pause returns to the menu")
-                quit_from_menu(game, "entry 3 ends the program with status 0")
+                wait_entry(game, MENU_START, "F10 from the pause returns to the menu")
+                quit_from_menu(game, "EXIT ends the program with status 0")
                 check(server.requests == [PAGE_PATH], "one request in the whole run")
         finally:
             server.close()
@@ -508,7 +513,7 @@ def test_long(exe, workdir):
             width = int(dict(l.split("=", 1) for l in out.splitlines() if "=" in l).get("WIDTH", 0))
             check(0 < width < 640, "a long version: the box is %d pixels wide" % width)
             box_answer(game, box, "Escape")
-            quit_from_menu(game, "entry 3 ends the program with status 0")
+            quit_from_menu(game, "EXIT ends the program with status 0")
             check(browser.opened() is None, "No opens nothing")
     finally:
         server.close()
