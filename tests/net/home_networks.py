@@ -220,7 +220,9 @@ class HomeNetworks:
         self._ip("router_a", "route", "add", "default", "via", ADDRESSES["internet_a"])
         self._ip("router_b", "route", "add", "default", "via", ADDRESSES["internet_b"])
         for place in ("router_a", "internet", "router_b"):
-            _run_checked(self.command(place, ["sysctl", "-q", "-w", "net.ipv4.ip_forward=1"]))
+            # /proc/sys/net is the namespace's own (no need of procps' sysctl).
+            _run_checked(self.command(place, ["sh", "-c",
+                                              "echo 1 > /proc/sys/net/ipv4/ip_forward"]))
         for place in ("router_a", "router_b"):
             self._iptables(place, "-t", "nat", "-A", "POSTROUTING", "-o", "wan0", "-j",
                            "MASQUERADE")
