@@ -13,11 +13,13 @@ alone); router B never does. The "internet" addresses exist only inside these na
         p = world.popen("joiner", ["./quorvane", ...])  # subprocess.Popen, stopped at exit
         world.address("router_a_public")                # "11.0.0.2"
 
-Every namespace, link and daemon is removed on leaving the block, on an exception and on
-SIGTERM/SIGINT; namespaces left by a run that was killed outright are removed by the next one.
+Every namespace, link and daemon is removed on leaving the block, on an exception, on
+SIGTERM/SIGINT and at the interpreter's exit; the namespaces (and their processes) of a run that
+was killed outright are removed by the next one.
 `available()` says why the world cannot be built here (not root, a tool missing), or None.
 """
 
+import atexit
 import os
 import shutil
 import signal
@@ -94,6 +96,15 @@ def remove_stale():
             continue
         pid_text = name[len(PREFIX):].split("-", 1)[0]
         if pid_text.isdigit() and not _pid_alive(int(pid_text)):
+            # Its daemons first (a namespace lives on while a process is in it).
+            pids = subprocess.run([_tool("ip"), "netns", "pids", name], capture_output=True,
+                                  text=True, timeout=COMMAND_TIMEOUT).stdout.split()
+            for pid in pids:
+                if pid.isdigit():
+                    try:
+                        os.kill(int(pid), signal.SIGKILL)
+                    except ProcessLookupError:
+                        pass
             subprocess.run([_tool("ip"), "netns", "del", name], capture_output=True,
                            timeout=COMMAND_TIMEOUT)
 
@@ -153,6 +164,7 @@ class HomeNetworks:
         remove_stale()
         for sig in (signal.SIGTERM, signal.SIGINT):
             self._old_handlers[sig] = signal.signal(sig, self._on_signal)
+        atexit.register(self.stop)
         try:
             self._build()
         except BaseException:
@@ -179,6 +191,7 @@ class HomeNetworks:
         for sig, handler in self._old_handlers.items():
             signal.signal(sig, handler)
         self._old_handlers = {}
+        atexit.unregister(self.stop)
 
     # ---- the building ------------------------------------------------------------------
     def _ip(self, place, *args):
