@@ -8,11 +8,12 @@
 # link's character check); Xlib (the window's X error handler); xdg-open, which hands the
 # download page to the browser; ENet (online play: one UDP connection between the two
 # machines, net/online_play.cpp) and pkg-config, through which CMake finds it; toml++ (the
-# settings file).
+# settings file); miniupnpc and libnatpmp (the home router asked to forward the host's port by
+# UPnP-IGD or NAT-PMP, net/port_mapping.h).
 GAME_PACKAGES := cmake g++ make \
                  libsdl2-dev libsdl2-mixer-dev libsdl2-image-dev libcurl4-openssl-dev \
                  libicu-dev libx11-dev xdg-utils libenet-dev pkg-config \
-                 libtomlplusplus-dev
+                 libtomlplusplus-dev libminiupnpc-dev libnatpmp-dev
 
 # What the tests, the benchmarks and the developers' tools add:
 #   libgtest-dev                    GoogleTest, the unit tests
@@ -25,10 +26,16 @@ GAME_PACKAGES := cmake g++ make \
 #   xdotool x11-utils imagemagick   keys, window lists (xwininfo) and screen grabs (import)
 #   openbox                         a window manager under Xvfb, for maximising and fullscreen
 #   appstream                       appstreamcli, which checks the AppStream description
+#   iproute2 iptables miniupnpd-iptables   home networks in network namespaces (as root): the
+#                                   routers' NAT, and a router's UPnP/NAT-PMP daemon (its
+#                                   iptables backend; not the `miniupnpd` package, whose service
+#                                   would start on the machine's own network)
+#   miniupnpc natpmpc               upnpc and natpmpc, to look at the router from inside
 BENCH_PACKAGES := libbenchmark-dev
 TEST_PACKAGES := libgtest-dev $(BENCH_PACKAGES) clang libclang-rt-dev \
                  libsdl2-ttf-dev fonts-dejavu-core \
-                 python3 xvfb xfonts-base xdotool x11-utils imagemagick openbox appstream
+                 python3 xvfb xfonts-base xdotool x11-utils imagemagick openbox appstream \
+                 iproute2 iptables miniupnpd-iptables miniupnpc natpmpc
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 TEST_DIR := build/test
