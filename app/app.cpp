@@ -22,15 +22,27 @@ TimerSchedule::time_point steadyNow() {
     return TimerSchedule::clock::now();
 }
 
+// The settings with the command line's opponent over them (--computer LEVEL, --computer off).
+settings::Settings withCommandLine(settings::Settings settings, const Options& options) {
+    if (options.computer) {
+        settings.computerLevel = *options.computer;
+        settings.computerPlays = true;
+    } else if (options.computerOff) {
+        settings.computerPlays = false;
+    }
+    return settings;
+}
+
 } // namespace
 
 App::App(const Options& options, const settings::Settings& settings,
          settings::SettingsFile* settingsFile, std::ostream& err, ModeMaker makeMode,
          const ModeChoice& home)
-    : options_(options), settings_(settings), language_(chosenLanguage(settings)), err_(err),
-      writer_(settingsFile, err), log_(std::getenv("QUORVANE_TICK_LOG")),
-      timers_(windowTimers(steadyNow)), makeMode_(std::move(makeMode)),
-      home_(makeMode_(*this, home)), painter_(home_->picture(), decodeBitmap),
+    : options_(options), settings_(withCommandLine(settings, options)),
+      language_(chosenLanguage(settings)), err_(err), writer_(settingsFile, err),
+      log_(std::getenv("QUORVANE_TICK_LOG")), timers_(windowTimers(steadyNow)),
+      makeMode_(std::move(makeMode)), home_(makeMode_(*this, home)),
+      painter_(home_->picture(), decodeBitmap),
       window_(painter_.image, mainThread_, *this, err, [this](const char* what) { mark(what); }) {
     log_.write("start");
     painter_.present = [this] { presentPicture(); };
@@ -54,18 +66,11 @@ App::App(const Options& options, const settings::Settings& settings,
     painter_.setLanguage(language_);
     for (const std::string& line : input_.bind(settings_.keys))
         err_ << "quorvane: settings: " << line << std::endl;
-    // Two players or the computer: the command line's choice, else the one last made.
-    const bool computerPlays = options_.computer      ? true
-                               : options_.computerOff ? false
-                                                      : settings_.computerPlays;
-    if (options_.computer && *options_.computer != settings_.computerLevel) {
-        settings_.computerLevel = *options_.computer;
-        opponentToSave_ = true;
-    }
-    if (computerPlays != settings_.computerPlays) {
-        settings_.computerPlays = computerPlays;
-        opponentToSave_ = true;
-    }
+    // Two players or the computer: the command line's choice (already in the settings the
+    // home was made with, so its menu opens on it), else the one last made; a new choice is
+    // saved after the first picture.
+    opponentToSave_ = settings_.computerLevel != settings.computerLevel ||
+                      settings_.computerPlays != settings.computerPlays;
     home_->begin();
 }
 
