@@ -1,5 +1,9 @@
 #include "app/online_mode.h"
 
+#include "app/options.h"
+
+#include <algorithm>
+
 #include <utility>
 
 namespace quorvane::app {
@@ -9,6 +13,13 @@ namespace {
 net::Time now() {
     return TimerSchedule::clock::now();
 }
+
+// A host on the loopback address plays with this machine alone: nobody outside is asked.
+bool onLoopback(const std::string& host) {
+    return host == "localhost" || host.rfind("127.", 0) == 0;
+}
+
+constexpr std::chrono::milliseconds lookEvery{100}; // the wait's news, while it waits
 
 } // namespace
 
@@ -24,7 +35,14 @@ OnlineMode::OnlineMode(ModeHost& host, bool hosting, const net::Endpoint& endpoi
                                     host.painter().drawMenuOrHelp();
                                 },
                                 ownExecutable, host.words().language()}),
-      deadline_{[this] { return online_.nextDeadline(); }, [this] { update(); }} {
+      deadline_{[this] {
+                    std::optional<net::Time> next = online_.nextDeadline();
+                    if (waitingForPlayer())
+                        next = next ? std::min(*next, nextLook_) : nextLook_;
+                    return next;
+                },
+                [this] { update(); }},
+      hosting_(hosting), port_(endpoint.port), openToTheWorld_(!onLoopback(endpoint.host)) {
     replayFiles_.onFailure([&host] { host.notify(host.words()(Word::noticeReplayNotWritten)); });
 }
 
@@ -34,10 +52,72 @@ void OnlineMode::begin() {
 
 void OnlineMode::started() {
     online_.start(now());
+    if (!hosting_ || !openToTheWorld_)
+        return;
+    router_ = std::make_unique<net::PortMapper>(net::PortMapperOptions{port_});
+    std::string error;
+    discovery_ = net::DiscoveryResponder::open(
+        net::HostAdvert{net::thisMachineName(), port_, net::protocolVersion, versionText}, {},
+        error);
+    if (!discovery_)
+        host_.err() << "quorvane: games on this network cannot find this one: " << error
+                    << std::endl;
+    waiting_.port = port_;
+    for (const net::LocalAddress& address : net::localAddresses())
+        waiting_.localAddresses.push_back(address.address);
+    nextLook_ = now();
+    watchTheWait(now());
 }
 
 void OnlineMode::update() {
     online_.update(now());
+    watchTheWait(now());
+}
+
+bool OnlineMode::waitingForPlayer() const {
+    const net::OnlineStatus status = online_.status();
+    return hosting_ && openToTheWorld_ &&
+           (status == net::OnlineStatus::waitingForPeer || status == net::OnlineStatus::connecting);
+}
+
+void OnlineMode::watchTheWait(net::Time at) {
+    if (!hosting_ || !openToTheWorld_ || at < nextLook_)
+        return;
+    nextLook_ = at + lookEvery;
+    const HostWaiting before = waiting_;
+    const bool waiting = waitingForPlayer();
+    waiting_.joining = online_.status() == net::OnlineStatus::connecting;
+    if (router_) {
+        waiting_.router = router_->status();
+        const net::MappingStatus& router = *waiting_.router;
+        if (!codeTold_ && router.phase == net::MappingPhase::open) {
+            codeTold_ = true;
+            host_.err() << "quorvane: join code "
+                        << joinCodeOf(router.publicAddress, router.publicPort)
+                        << " (internet address " << router.publicAddress << ':' << router.publicPort
+                        << ", forwarded by the router)" << std::endl;
+        } else if (!codeTold_ && router.phase == net::MappingPhase::failed) {
+            codeTold_ = true;
+            host_.err() << "quorvane: the router did not forward UDP port " << port_ << ": "
+                        << net::mappingFailureText(router.failure)
+                        << "; forward it by hand or play over a VPN" << std::endl;
+        }
+    }
+    // Once a player has come, the network's lookers get no more answers.
+    if (discovery_ && waiting)
+        discovery_->poll(at);
+    else
+        discovery_.reset();
+    if (!(waiting_ == before) && waiting)
+        host_.overlayChanged();
+}
+
+bool OnlineMode::hasOverlay() const {
+    return waitingForPlayer();
+}
+
+void OnlineMode::drawOverlay(Picture& picture, const OverlayArt& art) const {
+    drawHostPanel(picture, art.font, hostPanelLines(waiting_, art.words));
 }
 
 void OnlineMode::key(const KeyInput& input) {
@@ -79,6 +159,9 @@ void OnlineMode::padControl(int player, Control control, bool down) {
 int OnlineMode::finish() {
     // A farewell owed is given here, a second at most.
     online_.close(now());
+    // The router's mapping goes with the mode (a few seconds at most).
+    discovery_.reset();
+    router_.reset();
     return online_.exitStatus();
 }
 

@@ -109,6 +109,10 @@ class OnlineWindow final {
 
     // The caption's text after the game's name.
     std::string caption() const;
+    // Where the connection stands: waiting for the other machine, shaking hands, playing, over.
+    net::OnlineStatus status() const {
+        return play_ ? play_->status() : net::OnlineStatus::waitingForPeer;
+    }
     // The program's exit status.
     int exitStatus() const;
     // Once the match has ended: what its end says, in those words.

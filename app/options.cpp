@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include "net/join_code.h"
+
 #include "platform/question_process.h"
 
 #include <charconv>
@@ -88,9 +90,18 @@ Options parseOptions(const std::vector<std::string>& args) {
             } else if (!host) {
                 return fail("option '--join' needs the address of the machine to join");
             }
-            // --host alone: every interface, the default port.
+            // --host alone: every interface, the default port. --join also takes a join code.
+            std::optional<net::Endpoint> endpoint;
             std::string error;
-            const std::optional<net::Endpoint> endpoint = net::parseEndpoint(text, !host, error);
+            if (host) {
+                endpoint = net::parseEndpoint(text, false, error);
+            } else {
+                const net::JoinTarget target = net::parseJoinTarget(text);
+                endpoint = target.endpoint;
+                error = target.fromCode ? "not a join code: " +
+                                              std::string(net::joinCodeErrorText(target.codeError))
+                                        : target.addressError;
+            }
             if (!endpoint)
                 return fail("option '" + name + "': " + error);
             options.online = host ? Options::Online::host : Options::Online::join;
@@ -129,20 +140,21 @@ Options parseOptions(const std::vector<std::string>& args) {
 std::string usageText(const std::string& program) {
     return "Usage: " + program +
            " [--scale N] [--computer LEVEL]\n"
-           "       [--replay FILE | --host [[ADDRESS:]PORT] | --join HOST[:PORT]]\n"
+           "       [--replay FILE | --host [[ADDRESS:]PORT] | --join CODE|HOST[:PORT]]\n"
            "Two players, one keyboard, an arena full of bombs.\n"
            "\n"
            "  -s, --scale N   make the window N times larger (1 to 8; by default the largest\n"
            "                  that fits the screen); remembered for the next start\n"
            "      --computer LEVEL  play against the computer (player 2) at LEVEL: easy,\n"
            "                  normal or hard; off for two players; remembered as the menu's\n"
-           "                  choice (Left and Right on its first entry switch it)\n"
+           "                  choice (the menu's COMPUTER entry, Left and Right its level)\n"
            "      --replay FILE  watch a recorded match: Space pauses, the right arrow held\n"
            "                  plays four times as fast, Esc leaves\n"
            "      --host [[ADDRESS:]PORT]  play online: wait for the other player to join\n"
            "                  (UDP port 41414 on every interface by default); you are player 1\n"
-           "      --join HOST[:PORT]  play online against the game started with --host on\n"
-           "                  HOST (an IPv4 address or a name); you are player 2\n"
+           "      --join CODE|HOST[:PORT]  play online against the game started with --host:\n"
+           "                  the join code its screen shows, or its address (an IPv4\n"
+           "                  address or a name); you are player 2\n"
            "  -h, --help      show this help and exit\n"
            "  -V, --version   show the version and exit\n"
            "\n"

@@ -49,8 +49,13 @@ int parametersOf(Word word) {
     case Word::keyRefusedFullscreen:
     case Word::keyRefusedMutes:
     case Word::keyRefusedMenu:
+    case Word::onlinePageHostHint:
+    case Word::hostRouterOpening:
+    case Word::hostJoinCode:
+    case Word::hostRouterAdvice:
         return 1;
     case Word::listenAt:
+    case Word::hostInternetAddress:
     case Word::onlineOtherVersion:
     case Word::soundCannotRead:
     case Word::soundCannotLoad:

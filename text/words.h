@@ -94,6 +94,21 @@ enum class Word {
     onlinePageJoinHint,
     onlinePageBadAddress,
     onlinePageKeys,
+    // The host's screen while it waits: someone joining or not; the router asked ({1}: the
+    // port), the join code ({1}), the internet address ({1} address:port, {2} the protocol);
+    // why the router did not forward the port and what to do ({1}: the port); the addresses on
+    // this network; the way out.
+    hostWaiting,
+    hostJoining,
+    hostRouterOpening,
+    hostJoinCode,
+    hostInternetAddress,
+    hostRouterNoAnswer,
+    hostRouterRefused,
+    hostRouterNoPublicAddress,
+    hostRouterAdvice,
+    hostLocalAddresses,
+    hostCancel,
     // The caption while a round's banner waits for Enter: the next round follows.
     roundNextCaption,
     // The end of a local match: the winner ({1}: 1 or 2) or the computer, the score ({1}: the

@@ -144,6 +144,30 @@ std::string_view englishWord(Word word) {
     case Word::onlinePageKeys:
         return "Enter: choose, Esc: back";
 
+    case Word::hostWaiting:
+        return "Waiting for a player";
+    case Word::hostJoining:
+        return "A player is joining…";
+    case Word::hostRouterOpening:
+        return "Asking the router to open UDP port {1}…";
+    case Word::hostJoinCode:
+        return "Join code: {1}";
+    case Word::hostInternetAddress:
+        return "Internet address: {1} (the router forwards it by {2})";
+    case Word::hostRouterNoAnswer:
+        return "No router answered the request to open the port.";
+    case Word::hostRouterRefused:
+        return "The router refused to open the port.";
+    case Word::hostRouterNoPublicAddress:
+        return "The router has no internet address of its own (another router stands before it).";
+    case Word::hostRouterAdvice:
+        return "Forward UDP port {1} to this machine in the router, or play over a VPN. Players on "
+               "this network can join at:";
+    case Word::hostLocalAddresses:
+        return "On this network:";
+    case Word::hostCancel:
+        return "Esc: cancel";
+
     case Word::roundNextCaption:
         return "Enter: next round";
     case Word::resultPlayerWins:

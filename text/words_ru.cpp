@@ -143,6 +143,30 @@ std::string_view russianWord(Word word) {
     case Word::onlinePageKeys:
         return "Enter — выбрать, Esc — назад";
 
+    case Word::hostWaiting:
+        return "Ожидание игрока";
+    case Word::hostJoining:
+        return "Игрок подключается…";
+    case Word::hostRouterOpening:
+        return "Просим роутер открыть UDP-порт {1}…";
+    case Word::hostJoinCode:
+        return "Код для входа: {1}";
+    case Word::hostInternetAddress:
+        return "Адрес в интернете: {1} (роутер пробросил порт по {2})";
+    case Word::hostRouterNoAnswer:
+        return "Роутер не ответил на просьбу открыть порт.";
+    case Word::hostRouterRefused:
+        return "Роутер отказался открыть порт.";
+    case Word::hostRouterNoPublicAddress:
+        return "У роутера нет своего адреса в интернете (перед ним стоит другой роутер).";
+    case Word::hostRouterAdvice:
+        return "Пробросьте UDP-порт {1} на этот компьютер в настройках роутера или играйте через "
+               "VPN. Игроки из этой сети могут подключиться по адресам:";
+    case Word::hostLocalAddresses:
+        return "В этой сети:";
+    case Word::hostCancel:
+        return "Esc — отмена";
+
     case Word::roundNextCaption:
         return "Enter — следующий раунд";
     case Word::resultPlayerWins:

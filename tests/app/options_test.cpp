@@ -67,6 +67,10 @@ TEST(Options, CommandLines) {
          {},
          Online::join,
          {"far.example", 41500}},
+        // A join code dials the address and port it carries; one with a typo dials nothing.
+        {{"--join", "30ag 085p"}, Action::play, 0, {}, Online::join, {"192.168.1.5", 41414}},
+        {{"--join=6B01-RGE4-W8P"}, Action::play, 0, {}, Online::join, {"203.0.113.7", 5000}},
+        {{"--join", "30AG-085Q"}, Action::error, 0},
         {{"--host", "0"}, Action::error, 0},
         {{"--host", "70000"}, Action::error, 0},
         {{"--host", "[::1]:5000"}, Action::error, 0},
