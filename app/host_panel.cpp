@@ -1,6 +1,6 @@
 #include "app/host_panel.h"
 
-#include "app/notices.h"
+#include "app/help_page.h"
 #include "net/join_code.h"
 
 #include <algorithm>
@@ -56,12 +56,15 @@ std::vector<PanelLine> hostPanelLines(const HostWaiting& waiting, const Words& w
                                  : Word::hostRouterNoAnswer;
             lines.push_back({Kind::warning, words(why)});
             lines.push_back({Kind::warning, words(Word::hostRouterAdvice, {port})});
+            if (!waiting.localAddresses.empty())
+                lines.push_back({Kind::text, words(Word::hostLocalJoin)});
             break;
         }
         }
     }
     if (!waiting.localAddresses.empty()) {
-        lines.push_back({Kind::text, words(Word::hostLocalAddresses)});
+        if (lines.back().text != words(Word::hostLocalJoin))
+            lines.push_back({Kind::text, words(Word::hostLocalAddresses)});
         for (const std::string& address : waiting.localAddresses) {
             const std::string code = joinCodeOf(address, waiting.port);
             std::string line = address;
@@ -92,7 +95,7 @@ void drawHostPanel(Picture& picture, const TextFont& font, const std::vector<Pan
                                                                    : white;
         if (line.kind == PanelLine::Kind::hint) // at the foot
             y = std::max(y, picture.height() - font.lineHeight() - 6);
-        for (const std::string& row : noticeLines(font, line.text, width)) {
+        for (const std::string& row : wrapText(font, line.text, width)) {
             font.draw(picture, (picture.width() - font.width(row, face)) / 2, y, row, colour, face);
             y += font.lineHeight();
         }

@@ -101,6 +101,9 @@ void OnlineMode::watchTheWait(net::Time at) {
             host_.err() << "quorvane: the router did not forward UDP port " << port_ << ": "
                         << net::mappingFailureText(router.failure)
                         << "; forward it by hand or play over a VPN" << std::endl;
+            for (const std::string& address : waiting_.localAddresses)
+                host_.err() << "quorvane: on this network, join at " << address << ':' << port_
+                            << " (join code " << joinCodeOf(address, port_) << ')' << std::endl;
         }
     }
     // Once a player has come, the network's lookers get no more answers.

@@ -108,6 +108,7 @@ enum class Word {
     hostRouterNoPublicAddress,
     hostRouterAdvice,
     hostLocalAddresses,
+    hostLocalJoin,
     hostCancel,
     // The caption while a round's banner waits for Enter: the next round follows.
     roundNextCaption,

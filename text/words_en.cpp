@@ -161,10 +161,11 @@ std::string_view englishWord(Word word) {
     case Word::hostRouterNoPublicAddress:
         return "The router has no internet address of its own (another router stands before it).";
     case Word::hostRouterAdvice:
-        return "Forward UDP port {1} to this machine in the router, or play over a VPN. Players on "
-               "this network can join at:";
+        return "Forward UDP port {1} to this machine in the router, or play over a VPN.";
     case Word::hostLocalAddresses:
         return "On this network:";
+    case Word::hostLocalJoin:
+        return "Players on this network can join at:";
     case Word::hostCancel:
         return "Esc: cancel";
 

@@ -161,9 +161,11 @@ std::string_view russianWord(Word word) {
         return "У роутера нет своего адреса в интернете (перед ним стоит другой роутер).";
     case Word::hostRouterAdvice:
         return "Пробросьте UDP-порт {1} на этот компьютер в настройках роутера или играйте через "
-               "VPN. Игроки из этой сети могут подключиться по адресам:";
+               "VPN.";
     case Word::hostLocalAddresses:
         return "В этой сети:";
+    case Word::hostLocalJoin:
+        return "Игроки из этой сети могут подключиться по адресу:";
     case Word::hostCancel:
         return "Esc — отмена";
 

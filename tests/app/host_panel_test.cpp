@@ -48,14 +48,14 @@ TEST(HostPanel, SaysWhatTheRouterDidAndWhatToDo) {
          {{Kind::title, "Waiting for a player"},
           {Kind::warning, "No router answered the request to open the port."},
           {Kind::warning, "Forward UDP port 41414 to this machine in the router, or play over a "
-                          "VPN. Players on this network can join at:"},
+                          "VPN."},
           {Kind::hint, "Esc: cancel"}}},
         {"refused",
          routerIn(net::MappingPhase::failed, net::MappingFailure::routerRefused),
          {{Kind::title, "Waiting for a player"},
           {Kind::warning, "The router refused to open the port."},
           {Kind::warning, "Forward UDP port 41414 to this machine in the router, or play over a "
-                          "VPN. Players on this network can join at:"},
+                          "VPN."},
           {Kind::hint, "Esc: cancel"}}},
         {"not asked",
          std::nullopt,
