@@ -1,5 +1,7 @@
 #include "app/local_match_mode.h"
 
+#include "net/protocol.h"
+
 #include <chrono>
 #include <optional>
 #include <utility>
@@ -38,12 +40,16 @@ LocalMatchMode::LocalMatchMode(ModeHost& host)
       help_(host.keys(), keyName, HelpPage::Callbacks{[this] { show(Shown::menu); }}),
       online_(OnlinePage::Callbacks{
           [this](const net::Endpoint& at) {
+              lookForGames(false);
               host_.visit(ModeChoice{ModeChoice::Kind::online, {}, true, at});
           },
           [this](const net::Endpoint& at) {
+              lookForGames(false);
               host_.visit(ModeChoice{ModeChoice::Kind::online, {}, false, at});
           },
           [this] { show(Shown::menu); }, [this](bool on) { takeText(on); }}) {
+    lookout_.next = [this]() -> std::optional<TimerSchedule::time_point> { return nextLook_; };
+    lookout_.run = [this] { lookAgain(); };
     // The menu offers again what was last played: two players or the computer.
     if (host.settings().computerPlays)
         menu_.select(MenuEntry::computer);
@@ -95,6 +101,7 @@ const Page* LocalMatchMode::page() const {
 
 void LocalMatchMode::show(Shown which) {
     shown_ = which;
+    lookForGames(which == Shown::online);
     switch (which) {
     case Shown::online:
         online_.shown();
@@ -124,6 +131,49 @@ void LocalMatchMode::show(Shown which) {
 
 void LocalMatchMode::watch(const std::string& path) {
     host_.visit(ModeChoice{ModeChoice::Kind::replay, path, false, {}});
+}
+
+void LocalMatchMode::lookForGames(bool on) {
+    if (!on) {
+        browser_.reset();
+        return;
+    }
+    if (browser_)
+        return;
+    std::string error;
+    browser_ = net::DiscoveryBrowser::open({}, error);
+    if (!browser_) {
+        // The page still hosts and joins by a code or an address.
+        if (!lookFailureTold_)
+            host_.err() << "quorvane: cannot look for games on this network: " << error
+                        << std::endl;
+        lookFailureTold_ = true;
+        return;
+    }
+    nextLook_ = nextRequest_ = host_.timers().now();
+}
+
+void LocalMatchMode::lookAgain() {
+    constexpr std::chrono::milliseconds lookEvery{100}, askEvery{1000}, forgetAfter{3500};
+    const TimerSchedule::time_point now = host_.timers().now();
+    nextLook_ = now + lookEvery;
+    if (!browser_)
+        return;
+    if (now >= nextRequest_) {
+        browser_->sendRequest();
+        nextRequest_ = now + askEvery;
+    }
+    browser_->poll(now);
+    // A game not heard from for a while has gone (found by another, or given up).
+    std::vector<LanGame> games;
+    for (const net::FoundGame& found : browser_->games())
+        if (now - found.lastHeard < forgetAfter && found.protocol == net::protocolVersion)
+            games.push_back({found.hostName, found.endpoint});
+    if (games != online_.games()) {
+        online_.setGames(std::move(games));
+        if (page() == &online_)
+            host_.overlayChanged();
+    }
 }
 
 void LocalMatchMode::takeText(bool on) {

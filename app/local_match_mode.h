@@ -18,6 +18,7 @@
 #include "app/result_panel.h"
 #include "app/update_prompt.h"
 #include "controls/computer_source.h"
+#include "net/discovery.h"
 #include "replay/replay_folder.h"
 #include "replay/replay_recorder.h"
 #include "rules/random.h"
@@ -45,6 +46,8 @@ class LocalMatchMode final : public Mode,
     int finish() override;
     std::optional<std::string> caption() const override;
     bool hasOverlay() const override;
+    // While the online screen is shown: the games on this network are looked for.
+    const LoopDeadline* deadline() override { return browser_ ? &lookout_ : nullptr; }
     void drawOverlay(Picture& picture, const OverlayArt& art) const override;
 
     // The pages over the screens' menu; the one shown while the screens stand there.
@@ -108,6 +111,10 @@ class LocalMatchMode final : public Mode,
     // A match begins as Enter on the screens' first entry, against the computer or not.
     void startMatch(bool computer);
     void takeText(bool on);
+    // The online screen's look for games on this network: begun when it shows, ended when
+    // it goes (or a match is visited).
+    void lookForGames(bool on);
+    void lookAgain();
     void pauseAsWithEscape();
     bool decided() const;
     void rematch();
@@ -133,6 +140,11 @@ class LocalMatchMode final : public Mode,
     MenuPage menu_;
     HelpPage help_;
     OnlinePage online_;
+    std::unique_ptr<net::DiscoveryBrowser> browser_;
+    LoopDeadline lookout_;
+    TimerSchedule::time_point nextLook_{};
+    TimerSchedule::time_point nextRequest_{};
+    bool lookFailureTold_ = false;
     // Made when first shown: the replays are read then, the options from the settings then.
     std::unique_ptr<ReplaysPage> replays_;
     std::unique_ptr<OptionsPage> options_;

@@ -1,7 +1,8 @@
 #include "app/online_page.h"
 
-#include "app/notices.h"
+#include "app/help_page.h"
 #include "game/keyboard.h"
+#include "net/join_code.h"
 
 #include <algorithm>
 #include <utility>
@@ -33,6 +34,10 @@ void centred(Picture& picture, const TextFont& font, int y, const std::string& t
     font.draw(picture, (picture.width() - font.width(text, face)) / 2, y, text, colour, face);
 }
 
+std::string withPort(const net::Endpoint& at) {
+    return at.port == net::defaultPort ? at.host : at.host + ":" + std::to_string(at.port);
+}
+
 } // namespace
 
 OnlinePage::OnlinePage(Callbacks callbacks, std::string lastAddress)
@@ -42,22 +47,54 @@ OnlinePage::OnlinePage(Callbacks callbacks, std::string lastAddress)
 }
 
 void OnlinePage::shown() {
-    select(selected_);
+    select(row_);
 }
 
-void OnlinePage::select(Row row) {
-    selected_ = row;
+OnlinePage::Row OnlinePage::selected() const {
+    return row_ == hostRow ? Row::host : row_ == joinRow ? Row::join : Row::game;
+}
+
+void OnlinePage::select(int row) {
+    row_ = std::clamp(row, hostRow, joinRow + static_cast<int>(games_.size()));
     if (callbacks_.takeText)
-        callbacks_.takeText(row == Row::join);
+        callbacks_.takeText(row_ == joinRow);
+}
+
+void OnlinePage::setGames(std::vector<LanGame> games) {
+    if (games.size() > maxGames)
+        games.resize(maxGames);
+    games_ = std::move(games);
+    // A game chosen that has gone: the last one left, or the field.
+    if (row_ > joinRow + static_cast<int>(games_.size()))
+        select(joinRow + static_cast<int>(games_.size()));
+}
+
+void OnlinePage::joinTyped() {
+    // Spaces around what was typed (a code read aloud, pasted) do not count.
+    const std::size_t first = address_.find_first_not_of(' ');
+    const std::string typed =
+        first == std::string::npos
+            ? std::string()
+            : address_.substr(first, address_.find_last_not_of(' ') - first + 1);
+    const net::JoinTarget target = net::parseJoinTarget(typed);
+    if (!target.endpoint) {
+        refused_ = target.fromCode ? Refusal::code : Refusal::address;
+        return;
+    }
+    refused_ = Refusal::none;
+    if (callbacks_.takeText)
+        callbacks_.takeText(false);
+    if (callbacks_.join)
+        callbacks_.join(*target.endpoint);
 }
 
 void OnlinePage::key(const KeyInput& input) {
     switch (input.screenKey) {
     case vk::up:
-        select(Row::host);
+        select(row_ - 1);
         return;
     case vk::down:
-        select(Row::join);
+        select(row_ + 1);
         return;
     case vk::escape:
         if (callbacks_.takeText)
@@ -68,44 +105,40 @@ void OnlinePage::key(const KeyInput& input) {
     case vk::enter:
         if (input.repeat)
             return;
-        if (selected_ == Row::host) {
+        if (row_ == hostRow) {
             if (callbacks_.host)
                 callbacks_.host(net::Endpoint{});
-            return;
-        }
-        {
-            std::string error;
-            const std::optional<net::Endpoint> endpoint = net::parseEndpoint(address_, true, error);
-            refused_ = !endpoint;
-            if (endpoint && callbacks_.join) {
-                if (callbacks_.takeText)
-                    callbacks_.takeText(false);
-                callbacks_.join(*endpoint);
-            }
+        } else if (row_ == joinRow) {
+            joinTyped();
+        } else if (callbacks_.join) {
+            if (callbacks_.takeText)
+                callbacks_.takeText(false);
+            callbacks_.join(games_[static_cast<std::size_t>(row_ - joinRow - 1)].endpoint);
         }
         return;
     default:
         break;
     }
-    if (selected_ == Row::join && input.key == SDL_SCANCODE_BACKSPACE && !address_.empty()) {
+    if (row_ == joinRow && input.key == SDL_SCANCODE_BACKSPACE && !address_.empty()) {
         // One character off the end, however many bytes it took.
         std::size_t cut = address_.size() - 1;
         while (cut > 0 && (static_cast<unsigned char>(address_[cut]) & 0xC0) == 0x80)
             --cut;
         address_.resize(cut);
-        refused_ = false;
+        refused_ = Refusal::none;
     }
 }
 
 void OnlinePage::text(const std::string& typed) {
-    if (selected_ != Row::join)
+    if (row_ != joinRow)
         return;
-    // An address is printable ASCII; anything else typed is left out.
+    // An address or a code is printable ASCII (a code's reader takes its spaces);
+    // anything else typed is left out.
     for (const char c : typed) {
-        if (c <= ' ' || c > '~' || address_.size() >= maxAddress)
+        if (c < ' ' || c > '~' || address_.size() >= maxAddress)
             continue;
         address_ += c;
-        refused_ = false;
+        refused_ = Refusal::none;
     }
 }
 
@@ -116,21 +149,21 @@ void OnlinePage::draw(Picture& picture, const OverlayArt& art) const {
     const Picture& menu = art.picture("MENU");
     for (int y = 0; y < titleRows && y < menu.height() && y < picture.height(); ++y)
         std::copy_n(menu.row(y), std::min(menu.width(), picture.width()), picture.row(y));
-    centred(picture, font, 104, words(Word::onlinePageTitle), gold, Face::bold);
+    centred(picture, font, 100, words(Word::onlinePageTitle), gold, Face::bold);
 
     const int line = font.lineHeight();
     const int right = picture.width() - margin;
     // Hosting.
-    int y = 132;
-    const bool hosting = selected_ == Row::host;
+    int y = 124;
+    const bool hosting = row_ == hostRow;
     if (hosting)
         frame(picture, margin, y - 4, right, y + 2 * line + 6, frameRed);
     centred(picture, font, y, words(Word::onlinePageHost), hosting ? gold : white, Face::bold);
     centred(picture, font, y + line + 2,
             words(Word::onlinePageHostHint, {std::to_string(net::defaultPort)}), grey);
-    // Joining.
-    y = 186;
-    const bool joining = selected_ == Row::join;
+    // Joining by a code or an address.
+    y = 170;
+    const bool joining = row_ == joinRow;
     if (joining)
         frame(picture, margin, y - 4, right, y + 3 * line + 14, frameRed);
     centred(picture, font, y, words(Word::onlinePageJoin), joining ? gold : white, Face::bold);
@@ -138,20 +171,35 @@ void OnlinePage::draw(Picture& picture, const OverlayArt& art) const {
     for (int fy = fieldTop; fy < fieldTop + line + 4; ++fy)
         for (int fx = margin + 8; fx < right - 8; ++fx)
             picture.set(fx, fy, fieldBlue);
-    // The field shows the end of a long address, with a cursor while it is edited.
+    // The field shows the end of a long text, with a cursor while it is edited.
     std::string shown = address_ + (joining ? "|" : "");
     const int room = right - margin - 24;
     while (!shown.empty() && font.width(shown) > room)
         shown.erase(0, 1);
     font.draw(picture, margin + 12, fieldTop + 2, shown, white);
     centred(picture, font, fieldTop + line + 8, words(Word::onlinePageJoinHint), grey);
-    if (refused_) {
-        int ry = fieldTop + 2 * line + 16;
-        for (const std::string& row :
-             noticeLines(font, words(Word::onlinePageBadAddress), picture.width() - 2 * margin))
-            centred(picture, font, (ry += line) - line, row, refusedRed);
+    y = fieldTop + 2 * line + 16;
+    if (refused_ != Refusal::none) {
+        const Word why =
+            refused_ == Refusal::code ? Word::onlinePageBadCode : Word::onlinePageBadAddress;
+        for (const std::string& row : wrapText(font, words(why), picture.width() - 2 * margin)) {
+            centred(picture, font, y, row, refusedRed);
+            y += line;
+        }
     }
-    centred(picture, font, picture.height() - line - 8, words(Word::onlinePageKeys), grey);
+    // The games on this network.
+    y = std::max(y + 4, 268);
+    centred(picture, font, y,
+            words(games_.empty() ? Word::onlinePageNoGames : Word::onlinePageGames), grey);
+    y += line + 2;
+    for (std::size_t i = 0; i < games_.size(); ++i, y += line + 2) {
+        const bool chosen = row_ == joinRow + 1 + static_cast<int>(i);
+        if (chosen)
+            frame(picture, margin, y - 2, right, y + line + 2, frameRed);
+        centred(picture, font, y, games_[i].name + "  " + withPort(games_[i].endpoint),
+                chosen ? gold : white);
+    }
+    centred(picture, font, picture.height() - line - 6, words(Word::onlinePageKeys), grey);
 }
 
 } // namespace quorvane::app

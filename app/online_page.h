@@ -1,6 +1,7 @@
-// The online screen: host a game on this machine (on the game's port), or join one by its
-// address, typed on the page ("192.168.1.20", "friend.example.org:41415"). A bad address is
-// said on the page and the text stays to be mended.
+// The online screen: host a game on this machine (on the game's port), join one by the join
+// code its host shows or by its address, typed on the page ("30AG-085P", "192.168.1.20",
+// "friend.example.org:41415"), or pick one of the games waiting on this network. A code with a
+// mistake or a text that is no address is said on the page and the text stays to be mended.
 #pragma once
 
 #include "app/page.h"
@@ -8,8 +9,16 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace quorvane::app {
+
+// A game waiting on this network, as the page lists it.
+struct LanGame {
+    std::string name; // the host's machine name, printable
+    net::Endpoint endpoint;
+    bool operator==(const LanGame&) const = default;
+};
 
 class OnlinePage final : public Page {
   public:
@@ -26,26 +35,36 @@ class OnlinePage final : public Page {
     void shown();
     void key(const KeyInput& input) override;
     void text(const std::string& typed) override;
-    // The address field is typed in while it is chosen.
-    bool takesEveryKey() const override { return selected_ == Row::join; }
     void draw(Picture& picture, const OverlayArt& art) const override;
+    // The address field is typed in while it is chosen.
+    bool takesEveryKey() const override { return row_ == joinRow; }
 
-    enum class Row { host, join };
-    Row selected() const { return selected_; }
+    // The games found on this network now (at most maxGames are listed).
+    void setGames(std::vector<LanGame> games);
+    const std::vector<LanGame>& games() const { return games_; }
+
+    enum class Row { host, join, game };
+    Row selected() const;
     const std::string& address() const { return address_; }
-    // The last address was refused (the page says so until it is edited).
-    bool refused() const { return refused_; }
+    // The last text was refused (the page says why until it is edited).
+    enum class Refusal { none, address, code };
+    Refusal refused() const { return refused_; }
 
     // The longest address taken (a host name's longest form with a port).
     static constexpr std::size_t maxAddress = 261;
+    static constexpr std::size_t maxGames = 4;
 
   private:
-    void select(Row row);
+    static constexpr int hostRow = 0;
+    static constexpr int joinRow = 1;
+    void select(int row);
+    void joinTyped();
 
     Callbacks callbacks_;
-    Row selected_ = Row::host;
+    int row_ = hostRow;
     std::string address_;
-    bool refused_ = false;
+    Refusal refused_ = Refusal::none;
+    std::vector<LanGame> games_;
 };
 
 } // namespace quorvane::app

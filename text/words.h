@@ -93,6 +93,9 @@ enum class Word {
     onlinePageJoin,
     onlinePageJoinHint,
     onlinePageBadAddress,
+    onlinePageBadCode,
+    onlinePageGames,
+    onlinePageNoGames,
     onlinePageKeys,
     // The host's screen while it waits: someone joining or not; the router asked ({1}: the
     // port), the join code ({1}), the internet address ({1} address:port, {2} the protocol);

@@ -136,11 +136,17 @@ std::string_view englishWord(Word word) {
     case Word::onlinePageHostHint:
         return "Wait for a player on port {1}";
     case Word::onlinePageJoin:
-        return "Join a game at:";
+        return "Join a game by its code or address:";
     case Word::onlinePageJoinHint:
-        return "Type an address: host or host:port";
+        return "Type the join code or an address";
     case Word::onlinePageBadAddress:
         return "Not an address. Type an IPv4 address or a host name, with :port if needed";
+    case Word::onlinePageBadCode:
+        return "This join code has a mistake: check it against the host's screen";
+    case Word::onlinePageGames:
+        return "Games on this network:";
+    case Word::onlinePageNoGames:
+        return "No game waits on this network";
     case Word::onlinePageKeys:
         return "Enter: choose, Esc: back";
 

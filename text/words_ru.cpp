@@ -135,11 +135,17 @@ std::string_view russianWord(Word word) {
     case Word::onlinePageHostHint:
         return "Ждать игрока на порту {1}";
     case Word::onlinePageJoin:
-        return "Подключиться к игре:";
+        return "Войти в игру по коду или адресу:";
     case Word::onlinePageJoinHint:
-        return "Введите адрес: хост или хост:порт";
+        return "Введите код для входа или адрес";
     case Word::onlinePageBadAddress:
         return "Это не адрес. Введите IPv4-адрес или имя хоста, если нужно — с :порт";
+    case Word::onlinePageBadCode:
+        return "В коде ошибка: сверьте его с экраном создателя игры";
+    case Word::onlinePageGames:
+        return "Игры в этой сети:";
+    case Word::onlinePageNoGames:
+        return "В этой сети игр не найдено";
     case Word::onlinePageKeys:
         return "Enter — выбрать, Esc — назад";
 

@@ -53,15 +53,31 @@ TEST(OnlinePage, JoinsTheAddressTypedAndMendedWithBackspace) {
     page.text("10.0.0.77");
     page.key(press(0, SDL_SCANCODE_BACKSPACE));
     page.text("5:41415\x01 ");
-    EXPECT_EQ(page.address(), "10.0.0.75:41415") << "control characters and spaces are left out";
+    EXPECT_EQ(page.address(), "10.0.0.75:41415 ") << "control characters are left out";
     page.key(press(vk::enter));
     ASSERT_TRUE(calls.joined);
     EXPECT_EQ(*calls.joined, (net::Endpoint{"10.0.0.75", 41415}));
     EXPECT_FALSE(calls.takingText);
 }
 
-TEST(OnlinePage, RefusesWhatIsNotAnAddressAndKeepsTheText) {
-    const struct { const char* typed; } cases[] = {{""}, {"host:0"}, {"host:99999"}, {"::1"}};
+TEST(OnlinePage, JoinsByTheHostsCodeReadAsAPersonTypesIt) {
+    Calls calls;
+    OnlinePage page(callbacksInto(calls));
+    page.key(press(vk::down));
+    page.text(" 30ag 085p ");
+    page.key(press(vk::enter));
+    ASSERT_TRUE(calls.joined);
+    EXPECT_EQ(*calls.joined, (net::Endpoint{"192.168.1.5", 41414}));
+}
+
+TEST(OnlinePage, RefusesWhatIsNeitherACodeNorAnAddressAndKeepsTheText) {
+    using Refusal = OnlinePage::Refusal;
+    const struct {
+        const char* typed;
+        Refusal why;
+    } cases[] = {{"", Refusal::address},           {"host:0", Refusal::address},
+                 {"host:99999", Refusal::address}, {"::1", Refusal::address},
+                 {"30AG-085Q", Refusal::code},     {"30AG-08", Refusal::code}};
     for (const auto& c : cases) {
         Calls calls;
         OnlinePage page(callbacksInto(calls));
@@ -69,11 +85,30 @@ TEST(OnlinePage, RefusesWhatIsNotAnAddressAndKeepsTheText) {
         page.text(c.typed);
         page.key(press(vk::enter));
         EXPECT_FALSE(calls.joined) << c.typed;
-        EXPECT_TRUE(page.refused()) << c.typed;
+        EXPECT_EQ(page.refused(), c.why) << c.typed;
         EXPECT_EQ(page.address(), c.typed);
         page.text("x");
-        EXPECT_FALSE(page.refused()) << "an edit clears the refusal";
+        EXPECT_EQ(page.refused(), Refusal::none) << "an edit clears the refusal";
     }
+}
+
+TEST(OnlinePage, AGameFoundOnTheNetworkIsJoinedByChoosingIt) {
+    Calls calls;
+    OnlinePage page(callbacksInto(calls));
+    page.setGames({{"kitchen", {"192.168.1.7", 41414}}, {"attic", {"192.168.1.9", 5000}}});
+    for (int i = 0; i < 5; ++i) // past the last game: it stays there
+        page.key(press(vk::down));
+    EXPECT_EQ(page.selected(), OnlinePage::Row::game);
+    EXPECT_FALSE(calls.takingText) << "a game chosen takes no text";
+    page.key(press(vk::enter));
+    ASSERT_TRUE(calls.joined);
+    EXPECT_EQ(*calls.joined, (net::Endpoint{"192.168.1.9", 5000}));
+    // The games go while one is chosen: the choice falls back to the field.
+    page.setGames({});
+    EXPECT_EQ(page.selected(), OnlinePage::Row::join);
+    // No more games are listed than the page has room for.
+    page.setGames(std::vector<LanGame>(9, LanGame{"x", {"10.0.0.1", 41414}}));
+    EXPECT_EQ(page.games().size(), OnlinePage::maxGames);
 }
 
 TEST(OnlinePage, EscapeGoesBackAndTheFieldIsBounded) {
@@ -100,6 +135,7 @@ TEST(OnlinePage, DrawsTheRefusalInEitherLanguage) {
             }};
         Calls calls;
         OnlinePage page(callbacksInto(calls));
+        page.setGames({{"kitchen", {"192.168.1.7", 41414}}});
         page.key(press(vk::down));
         page.text("nowhere:0");
         Picture before(304, 364), after(304, 364);
@@ -110,7 +146,8 @@ TEST(OnlinePage, DrawsTheRefusalInEitherLanguage) {
         // The refusal wraps; the rest must fit a line.
         for (const Word word :
              {Word::onlinePageTitle, Word::onlinePageHost, Word::onlinePageHostHint,
-              Word::onlinePageJoin, Word::onlinePageJoinHint, Word::onlinePageKeys})
+              Word::onlinePageJoin, Word::onlinePageJoinHint, Word::onlinePageKeys,
+              Word::onlinePageGames, Word::onlinePageNoGames})
             EXPECT_LE(font.width(wordsFor(language)(word, {"41414"})), 304 - 2 * 16)
                 << wordsFor(language)(word);
     }
