@@ -51,6 +51,7 @@ int parametersOf(Word word) {
     case Word::keyRefusedMenu:
         return 1;
     case Word::listenAt:
+    case Word::onlineSeries:
     case Word::onlineOtherVersion:
     case Word::soundCannotRead:
     case Word::soundCannotLoad:
