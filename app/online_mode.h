@@ -1,8 +1,8 @@
 // An online match in the window (`quorvane --host` / `--join`): the keys and pads go to the
 // OnlineWindow (online_window.h), which plays the match and draws it; the window's own keys
 // work as in a local match. After a won match its panel (the rematch, the series) lies over the
-// picture as the local match's result panel does. Losing the focus or a pad does not pause: a pause would stop the
-// other player too.
+// picture as the local match's result panel does. Losing the focus or a pad does not pause: a pause
+// would stop the other player too.
 #pragma once
 
 #include "app/mode.h"

@@ -69,16 +69,16 @@ std::vector<std::string> onlinePanelLines(const Words& words, const MatchState& 
     const int winner = final.wins1 >= 5 ? 1 : 2;
     const int winnerWins = winner == 1 ? final.wins1 : final.wins2;
     const int loserWins = winner == 1 ? final.wins2 : final.wins1;
-    const long long seconds = static_cast<long long>(std::max(frames, 0)) *
-                              net::frameMilliseconds / 1000;
+    const long long seconds =
+        static_cast<long long>(std::max(frames, 0)) * net::frameMilliseconds / 1000;
     const std::string took = std::to_string(seconds / 60) + (seconds % 60 < 10 ? ":0" : ":") +
                              std::to_string(seconds % 60);
     std::vector<std::string> lines{
         words(Word::resultPlayerWins, {std::to_string(winner)}),
         words(Word::resultScore, {std::to_string(winnerWins) + ":" + std::to_string(loserWins)}),
         words(Word::resultTime, {took})};
-    lines.push_back(words(Word::onlineSeries, {std::to_string(series.thisMachine),
-                                               std::to_string(series.other)}));
+    lines.push_back(words(Word::onlineSeries,
+                          {std::to_string(series.thisMachine), std::to_string(series.other)}));
     using Choice = net::AfterMatchChoice;
     const std::optional<Choice> own = talk ? talk->ownChoice() : std::nullopt;
     const std::optional<Choice> peer = talk ? talk->peerChoice() : std::nullopt;

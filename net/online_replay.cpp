@@ -52,7 +52,8 @@ OnlineReplay::OnlineReplay(int localPlayer, ReplaySink& sink, ReplayRecorder::Cl
       writer_(sink) {}
 
 void OnlineReplay::matchBegins(const FrameNotes& enter) {
-    if (!writer_.begin(now_(), kindOf(1, localPlayer_, hostPlayer_), kindOf(2, localPlayer_, hostPlayer_)))
+    if (!writer_.begin(now_(), kindOf(1, localPlayer_, hostPlayer_),
+                       kindOf(2, localPlayer_, hostPlayer_)))
         return;
     std::size_t draw = 0, request = 0;
     for (std::size_t e = 0; e < enter.events.size(); ++e)

@@ -98,7 +98,7 @@ struct RematchAsk {
 };
 
 struct RematchStart {
-    std::uint16_t match = 2;   // the match that starts, 2 to maxMatchNumber
+    std::uint16_t match = 2;    // the match that starts, 2 to maxMatchNumber
     std::uint8_t hostPlays = 1; // the player the host is in it: 1 or 2
     std::uint64_t seed = 0;
     bool operator==(const RematchStart&) const = default;
@@ -114,7 +114,8 @@ std::optional<Message> decode(std::span<const std::uint8_t> bytes);
 
 // The bytes of a message. `hello` and `refuse` are written with the protocol version they
 // hold. A message out of range (a text too long or not printable, a count above
-// maxInputsPerPacket, a match number or a player out of range) throws std::invalid_argument: it is a fault of the caller.
+// maxInputsPerPacket, a match number or a player out of range) throws std::invalid_argument: it is
+// a fault of the caller.
 std::vector<std::uint8_t> encode(const Message& message);
 
 // A version text as it may travel: printable ASCII, 1 to maxVersionText bytes.

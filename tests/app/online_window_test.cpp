@@ -346,8 +346,7 @@ bool driveFast(const FastTime& time, std::initializer_list<Machine*> machines,
 bool playToThePanel(const FastTime& time, Machine& host, Machine& join) {
     net::Time lastEnter{};
     return driveFast(time, {&host, &join}, [&] {
-        if (host.window.picture().screen == Screen::roundOver &&
-            time.now() - lastEnter > 500ms) {
+        if (host.window.picture().screen == Screen::roundOver && time.now() - lastEnter > 500ms) {
             host.window.screenKey(vk::enter, time.now());
             lastEnter = time.now();
         }
@@ -412,8 +411,8 @@ TEST(OnlineWindow, AWonMatchLeadsToRematchesKeptAndSwappedThenOneSideRefuses) {
     EXPECT_EQ(join.err.str(), "");
     ASSERT_TRUE(driveFast(time, {&host, &join}, [&] { return host.closed; }));
     EXPECT_EQ(host.err.str(), "quorvane: The other player has declined the rematch.\n");
-    EXPECT_TRUE(hasLine(host.window.panelLines(english),
-                        "The other player has declined the rematch."));
+    EXPECT_TRUE(
+        hasLine(host.window.panelLines(english), "The other player has declined the rematch."));
     for (Machine* m : {&host, &join})
         EXPECT_EQ(m->window.exitStatus(), 0);
 
@@ -427,7 +426,8 @@ TEST(OnlineWindow, AWonMatchLeadsToRematchesKeptAndSwappedThenOneSideRefuses) {
         }
         EXPECT_EQ(withoutHeader(host.replay.files[i]), withoutHeader(join.replay.files[i]))
             << "match " << i + 1;
-        EXPECT_NE(withoutHeader(host.replay.files[i]), withoutHeader(host.replay.files[(i + 1) % 3]))
+        EXPECT_NE(withoutHeader(host.replay.files[i]),
+                  withoutHeader(host.replay.files[(i + 1) % 3]))
             << "a new seed each match";
     }
     const auto sides = [](const std::string& replay) {

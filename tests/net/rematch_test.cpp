@@ -35,15 +35,15 @@ TEST(RematchTest, EveryPairOfChoicesInEitherOrder) {
         int hostPlaysNext; // 0: no rematch
     };
     const Case cases[] = {
-        {Choice::keepSides, Choice::keepSides, Outcome::rematch, Outcome::rematch,
-         Outcome::rematch, 1},
-        {Choice::swapSides, Choice::swapSides, Outcome::rematch, Outcome::rematch,
-         Outcome::rematch, 2},
+        {Choice::keepSides, Choice::keepSides, Outcome::rematch, Outcome::rematch, Outcome::rematch,
+         1},
+        {Choice::swapSides, Choice::swapSides, Outcome::rematch, Outcome::rematch, Outcome::rematch,
+         2},
         // Asked differently: the host's choice counts.
-        {Choice::keepSides, Choice::swapSides, Outcome::rematch, Outcome::rematch,
-         Outcome::rematch, 1},
-        {Choice::swapSides, Choice::keepSides, Outcome::rematch, Outcome::rematch,
-         Outcome::rematch, 2},
+        {Choice::keepSides, Choice::swapSides, Outcome::rematch, Outcome::rematch, Outcome::rematch,
+         1},
+        {Choice::swapSides, Choice::keepSides, Outcome::rematch, Outcome::rematch, Outcome::rematch,
+         2},
         {Choice::menu, Choice::keepSides, Outcome::toMenu, Outcome::refused, Outcome::refused, 0},
         {Choice::keepSides, Choice::menu, Outcome::refused, Outcome::toMenu, Outcome::toMenu, 0},
         {Choice::menu, Choice::menu, Outcome::toMenu, Outcome::toMenu, Outcome::toMenu, 0},
@@ -102,8 +102,7 @@ TEST(RematchTest, WhatAMisbehavingPeerSendsIsRefused) {
     const Case cases[] = {
         {"a question about another match", {RematchAsk{2, Choice::keepSides}}},
         {"a question about the next match", {RematchAsk{4, Choice::keepSides}}},
-        {"a second question",
-         {RematchAsk{3, Choice::keepSides}, RematchAsk{3, Choice::keepSides}}},
+        {"a second question", {RematchAsk{3, Choice::keepSides}, RematchAsk{3, Choice::keepSides}}},
         {"a start before the host asked", {RematchStart{4, 1, 0}}},
         {"a start the host's choice does not give",
          {RematchAsk{3, Choice::swapSides}, RematchStart{4, 1, 0}}},
