@@ -1,6 +1,7 @@
 #include "app/online_mode.h"
 
 #include "app/options.h"
+#include "app/result_panel.h"
 
 #include <algorithm>
 
@@ -72,6 +73,7 @@ void OnlineMode::started() {
 void OnlineMode::update() {
     online_.update(now());
     watchTheWait(now());
+    panelChanged();
 }
 
 bool OnlineMode::waitingForPlayer() const {
@@ -116,11 +118,22 @@ void OnlineMode::watchTheWait(net::Time at) {
 }
 
 bool OnlineMode::hasOverlay() const {
-    return waitingForPlayer();
+    return waitingForPlayer() || !panel_.empty();
+}
+
+void OnlineMode::panelChanged() {
+    std::vector<std::string> lines = online_.panelLines(host_.words());
+    if (lines == panel_)
+        return;
+    panel_ = std::move(lines);
+    host_.overlayChanged();
 }
 
 void OnlineMode::drawOverlay(Picture& picture, const OverlayArt& art) const {
-    drawHostPanel(picture, art.font, hostPanelLines(waiting_, art.words));
+    if (waitingForPlayer())
+        drawHostPanel(picture, art.font, hostPanelLines(waiting_, art.words));
+    else if (!panel_.empty())
+        drawResultPanel(picture, art.font, panel_);
 }
 
 void OnlineMode::key(const KeyInput& input) {
@@ -134,7 +147,8 @@ void OnlineMode::key(const KeyInput& input) {
         else
             online_.controlUp(source, input.control->control);
     }
-    if (input.down)
+    // A held key chooses nothing on the panel after a match (Enter held past the last banner).
+    if (input.down && !(input.repeat && online_.betweenMatches()))
         online_.screenKey(input.screenKey, now());
     update();
 }
@@ -151,6 +165,9 @@ void OnlineMode::padScreenKey(std::uint16_t key) {
 }
 
 void OnlineMode::padControl(int player, Control control, bool down) {
+    // After a won match the bomb button asks for a rematch.
+    if (down && control == Control::bomb)
+        online_.padBomb(now());
     // Either pad steers the local player.
     if (down)
         online_.controlDown(OnlineWindow::pad(player), control);

@@ -1,7 +1,8 @@
 // An online match in the window (`quorvane --host` / `--join`, or the menu's online screen):
 // the keys and pads go to the OnlineWindow (online_window.h), which plays the match and draws
-// it; the window's own keys work as in a local match. Losing the focus or a pad does not
-// pause: a pause would stop the other player too.
+// it; the window's own keys work as in a local match. After a won match its panel (the
+// rematch, the series) lies over the picture as the local match's result panel does. Losing
+// the focus or a pad does not pause: a pause would stop the other player too.
 //
 // A host on every interface (or on an address of its networks) also asks the home router to
 // forward its port (net/port_mapping.h) for as long as the mode lives, and answers the games
@@ -19,6 +20,8 @@
 #include "replay/replay_folder.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace quorvane::app {
 
@@ -47,6 +50,8 @@ class OnlineMode final : public Mode {
     // While it waits for a player: the router's news, the discovery's requests.
     bool waitingForPlayer() const;
     void watchTheWait(net::Time now);
+    // The panel after a won match, shown again when its words change.
+    void panelChanged();
 
     ModeHost& host_;
     ReplayFiles replayFiles_;
@@ -61,6 +66,7 @@ class OnlineMode final : public Mode {
     HostWaiting waiting_;
     bool codeTold_ = false;
     net::Time nextLook_{};
+    std::vector<std::string> panel_;
 };
 
 } // namespace quorvane::app

@@ -3,6 +3,7 @@
 #include "game/keyboard.h"
 #include "generated/version.h"
 
+#include <algorithm>
 #include <ostream>
 #include <thread>
 
@@ -11,6 +12,17 @@ namespace quorvane::app {
 namespace {
 
 constexpr auto farewellTime = std::chrono::seconds(1);
+// The panel's keys after a won match, by virtual-key code.
+constexpr std::uint16_t keyR = 0x52;
+constexpr std::uint16_t keyS = 0x53;
+
+std::string betweenMatchesCaption(const Words& words, const net::RematchTalk* talk) {
+    const std::optional<net::AfterMatchChoice> own = talk ? talk->ownChoice() : std::nullopt;
+    if (!own)
+        return std::string(words[Word::onlineRematchKeys]);
+    return words(*own == net::AfterMatchChoice::swapSides ? Word::onlineYouAskSwap
+                                                          : Word::onlineYouAskKeep);
+}
 
 } // namespace
 
@@ -39,16 +51,100 @@ std::string onlineEndText(const Words& words, net::OnlineEnd end, const std::str
         return words(Word::onlineDesync, {std::to_string(desyncFrame)});
     case OnlineEnd::badPeer:
         return words(Word::onlineBadPeer);
+    case OnlineEnd::rematchRefused:
+        return words(Word::onlineRematchRefused);
+    case OnlineEnd::peerToMenu:
+        return words(Word::onlinePeerToMenu);
+    case OnlineEnd::toMenu:
+        return words(Word::onlineYouLeft);
     default:
         return playMessage;
     }
 }
 
+std::vector<std::string> onlinePanelLines(const Words& words, const MatchState& final, int frames,
+                                          net::SeriesScore series, const net::RematchTalk* talk,
+                                          bool hosting, const std::string& endText) {
+    // The local result panel's first lines: the winner, the score, the time.
+    const int winner = final.wins1 >= 5 ? 1 : 2;
+    const int winnerWins = winner == 1 ? final.wins1 : final.wins2;
+    const int loserWins = winner == 1 ? final.wins2 : final.wins1;
+    const long long seconds =
+        static_cast<long long>(std::max(frames, 0)) * net::frameMilliseconds / 1000;
+    const std::string took = std::to_string(seconds / 60) + (seconds % 60 < 10 ? ":0" : ":") +
+                             std::to_string(seconds % 60);
+    std::vector<std::string> lines{
+        words(Word::resultPlayerWins, {std::to_string(winner)}),
+        words(Word::resultScore, {std::to_string(winnerWins) + ":" + std::to_string(loserWins)}),
+        words(Word::resultTime, {took})};
+    lines.push_back(words(Word::onlineSeries,
+                          {std::to_string(series.thisMachine), std::to_string(series.other)}));
+    using Choice = net::AfterMatchChoice;
+    const std::optional<Choice> own = talk ? talk->ownChoice() : std::nullopt;
+    const std::optional<Choice> peer = talk ? talk->peerChoice() : std::nullopt;
+    if (!endText.empty()) {
+        lines.push_back(endText);
+        return lines;
+    }
+    if (own && *own != Choice::menu)
+        lines.push_back(
+            words(*own == Choice::swapSides ? Word::onlineYouAskSwap : Word::onlineYouAskKeep));
+    if (peer && *peer != Choice::menu)
+        lines.push_back(words(*peer == Choice::swapSides ? Word::onlinePeerAsksSwap
+                                                         : Word::onlinePeerAsksKeep));
+    if (own && peer && *own != Choice::menu && *peer != Choice::menu && *own != *peer)
+        lines.push_back(words(Word::onlineHostDecides));
+    (void)hosting;
+    if (!own)
+        lines.push_back(words(Word::onlineRematchKeys));
+    return lines;
+}
+
+void OnlineWindow::Replays::matchBegins(const net::FrameNotes& enter) {
+    // The last match's replay ended with it: a rematch begins only after a match won.
+    const int local = window_.play_ ? window_.play_->localPlayer() : (window_.host_ ? 1 : 2);
+    const int hostPlays = window_.play_ ? window_.play_->hostPlays() : 1;
+    replay_ = std::make_unique<net::OnlineReplay>(local, window_.outputs_.replays,
+                                                  ReplayRecorder::wallClock, hostPlays);
+    replay_->matchBegins(enter);
+}
+
+void OnlineWindow::Replays::frameConfirmed(const net::FrameNotes& notes, const MatchState& after) {
+    if (replay_)
+        replay_->frameConfirmed(notes, after);
+}
+
+void OnlineWindow::Replays::finish(const MatchState& confirmed) {
+    if (replay_)
+        replay_->finish(confirmed);
+}
+
 OnlineWindow::OnlineWindow(bool host, const net::Endpoint& endpoint, int inputDelay,
                            const Outputs& outputs)
-    : host_(host), endpoint_(endpoint), outputs_(outputs), match_(outputs.sound, outputs.drawing),
-      replay_(host ? 1 : 2, outputs.replays) {
+    : host_(host), endpoint_(endpoint), outputs_(outputs), match_(outputs.sound, outputs.drawing) {
     options_.inputDelay = inputDelay;
+}
+
+std::vector<std::string> OnlineWindow::panelLines(const Words& words) const {
+    if (!play_)
+        return {};
+    const bool choosing = play_->status() == net::OnlineStatus::betweenMatches;
+    if (!choosing && !(play_->status() == net::OnlineStatus::ended && play_->endedBetweenMatches()))
+        return {};
+    return onlinePanelLines(words, match_.confirmedMatch(), match_.confirmedFrame(),
+                            play_->series(), play_->rematch(), play_->hosting(),
+                            choosing ? std::string() : endText(words));
+}
+
+void OnlineWindow::choose(net::AfterMatchChoice choice, net::Time now) {
+    lastUpdate_ = now;
+    play_->chooseAfterMatch(choice, now);
+    afterUpdate();
+}
+
+void OnlineWindow::padBomb(net::Time now) {
+    if (play_ && play_->status() == net::OnlineStatus::betweenMatches)
+        choose(net::AfterMatchChoice::keepSides, now);
 }
 
 std::string OnlineWindow::endText(const Words& words) const {
@@ -97,6 +193,14 @@ void OnlineWindow::screenKey(std::uint16_t key, net::Time now) {
         }
         play_->pressScreenKey(key);
         break;
+    case net::OnlineStatus::betweenMatches:
+        if (key == keyR)
+            choose(net::AfterMatchChoice::keepSides, now);
+        else if (key == keyS)
+            choose(net::AfterMatchChoice::swapSides, now);
+        else if (key == vk::enter || key == vk::escape)
+            choose(net::AfterMatchChoice::menu, now);
+        break;
     case net::OnlineStatus::ended:
         break;
     }
@@ -132,8 +236,8 @@ void OnlineWindow::afterUpdate() {
 void OnlineWindow::ended() {
     endTold_ = true;
     replay_.finish(match_.confirmedMatch());
-    if (play_->end() == net::OnlineEnd::left) {
-        // The player gave up the wait: nothing to tell.
+    if (play_->end() == net::OnlineEnd::left || play_->end() == net::OnlineEnd::toMenu) {
+        // The player gave up the wait, or chose the menu after a match: nothing to tell.
         outputs_.close();
         return;
     }
@@ -179,7 +283,9 @@ std::string OnlineWindow::caption() const {
     std::string text =
         !play_ ? std::string(words[host_ ? Word::onlineWaiting : Word::onlineConnecting])
         : play_->status() == net::OnlineStatus::ended ? endText(words)
-                                                      : play_->statusText(words);
+        : play_->status() == net::OnlineStatus::betweenMatches
+            ? betweenMatchesCaption(words, play_->rematch())
+            : play_->statusText(words);
     if (!text.empty() && text.back() == '.')
         text.pop_back();
     if (play_ && (play_->status() == net::OnlineStatus::waitingForPeer ||
@@ -198,7 +304,13 @@ int OnlineWindow::exitStatus() const {
     case net::OnlineEnd::matchOver:
     case net::OnlineEnd::quitToMenu:
     case net::OnlineEnd::left:
+    case net::OnlineEnd::rematchRefused:
+    case net::OnlineEnd::peerToMenu:
+    case net::OnlineEnd::toMenu:
         return 0;
+    case net::OnlineEnd::peerLeft:
+        // Closing the game after a won match is as good as choosing the menu.
+        return play_->endedBetweenMatches() ? 0 : 1;
     default:
         return 1;
     }

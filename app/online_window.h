@@ -16,7 +16,17 @@
 //            a pause would stop the other player too. A match that has stood still for a
 //            second waiting for the other machine says so in the caption, and Esc or F10 then
 //            leaves it at once (status 0); after 5 seconds without progress it ends anyway.
-//   The end  the match decided, left with F10, or broken off (the other side left or went
+//   After a won match
+//            the match stays on the picture under a panel (onlinePanelLines, drawn by the
+//            mode like the local result panel): the winner, the score, the match's time, the
+//            series on this connection, what each side asked for, and the keys: R a rematch,
+//            S a rematch with the sides swapped, Enter or Esc the menu (a pad: the bomb button
+//            a rematch, Start or Back the menu). Both asked for a rematch: the next match
+//            starts on the same connection, with a replay of its own (net/rematch.h says which
+//            choice wins when they differ). This side chose the menu: the mode ends at once,
+//            status 0. The other side chose the menu, closed its game, or the connection was
+//            lost: the panel and the box say which; status 0 but for a lost connection (1).
+//   The end  the match left with F10, or broken off (the other side left or went
 //            silent, a version mismatch, no answer, a desync...): the message goes to
 //            standard error and into a box of the game's own; the window keeps the last
 //            picture behind it, and closing the box (or the window) ends the program. Its
@@ -41,6 +51,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quorvane::app {
 
@@ -52,6 +63,13 @@ namespace quorvane::app {
 std::string onlineEndText(const Words& words, net::OnlineEnd end, const std::string& playMessage,
                           const MatchState& match, int menuBy,
                           std::chrono::milliseconds silenceLimit, int desyncFrame);
+
+// What the panel after a won match says, in `words`: `final` the match as it ended, `frames`
+// its length in frames, `talk` what each side asked for (none: nothing yet), `endText` how
+// the series ended (empty while the players choose).
+std::vector<std::string> onlinePanelLines(const Words& words, const MatchState& final, int frames,
+                                          net::SeriesScore series, const net::RematchTalk* talk,
+                                          bool hosting, const std::string& endText);
 
 class OnlineWindow final {
   public:
@@ -98,6 +116,16 @@ class OnlineWindow final {
     void controlDown(int source, Control control) { controls_.press(source, control); }
     void controlUp(int source, Control control) { controls_.release(source, control); }
     void screenKey(std::uint16_t key, net::Time now);
+    // After a won match: a pad's bomb button asks for a rematch (its Start and Back come as
+    // Enter and Esc through screenKey).
+    void padBomb(net::Time now);
+    // The players choose after a won match.
+    bool betweenMatches() const {
+        return play_ && play_->status() == net::OnlineStatus::betweenMatches;
+    }
+
+    // The panel over the picture after a won match, in `words`; empty when there is none.
+    std::vector<std::string> panelLines(const Words& words) const;
 
     void update(net::Time now);
     // When update() is due next; nothing once nothing more is to be done.
@@ -119,15 +147,29 @@ class OnlineWindow final {
     std::string endText(const Words& words) const;
 
   private:
+    // The confirmed frames go to a replay of each match's own.
+    class Replays final : public net::ConfirmedFrames {
+      public:
+        explicit Replays(OnlineWindow& window) : window_(window) {}
+        void matchBegins(const net::FrameNotes& enter) override;
+        void frameConfirmed(const net::FrameNotes& notes, const MatchState& after) override;
+        void finish(const MatchState& confirmed);
+
+      private:
+        OnlineWindow& window_;
+        std::unique_ptr<net::OnlineReplay> replay_;
+    };
+
     void afterUpdate();
     void ended();
+    void choose(net::AfterMatchChoice choice, net::Time now);
 
     bool host_;
     net::Endpoint endpoint_;
     net::OnlineOptions options_;
     Outputs outputs_;
     net::OnlineMatch match_;
-    net::OnlineReplay replay_;
+    Replays replay_{*this};
     Controls controls_{localSources};
     std::unique_ptr<net::OnlinePlay> play_;
     std::unique_ptr<QuestionProcess> box_;

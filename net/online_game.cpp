@@ -183,6 +183,14 @@ OnlineGame::OnlineGame(std::uint64_t seed) : OnlineGame() {
 }
 
 void OnlineGame::begin(std::uint64_t seed) {
+    if (begun_) {
+        // A rematch: everything as a new game has it, at the same addresses.
+        const OnlineGame fresh;
+        OnlineState state;
+        fresh.save(state);
+        load(state);
+    }
+    begun_ = true;
     random_.restore(MatchRandom::seeded(seed));
     screens_.openMenu();
     startNotes_.clear(-1);

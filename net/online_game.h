@@ -151,7 +151,7 @@ class OnlineGame {
     // The match begun from `seed`.
     explicit OnlineGame(std::uint64_t seed);
     // The menu's first entry taken: both players' wins at 0 and the first round dealt from
-    // `seed`. Once only.
+    // `seed`. Again for a rematch: the game starts afresh, as a new one would.
     void begin(std::uint64_t seed);
     OnlineGame(const OnlineGame&) = delete;
     OnlineGame& operator=(const OnlineGame&) = delete;
@@ -240,6 +240,7 @@ class OnlineGame {
     SoundEvents sounds_{};
     FrameNotes* notes_ = nullptr;
     FrameNotes startNotes_;
+    bool begun_ = false;
 };
 
 } // namespace quorvane::net

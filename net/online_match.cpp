@@ -6,7 +6,22 @@ OnlineMatch::OnlineMatch(SoundCues& sound, ScreenDrawing& drawing)
     : sound_(sound), drawing_(drawing) {}
 
 void OnlineMatch::begin(std::uint64_t seed, ConfirmedFrames* listener) {
+    game_.noteInto(nullptr);
     game_.begin(seed);
+    ledger_ = SoundLedger(maxPrediction);
+    for (Saved& save : saved_)
+        save.frame = -1;
+    live_ = 0;
+    confirmed_ = 0;
+    for (FrameNotes& notes : notes_)
+        notes.clear(-1);
+    reported_ = 0;
+    newFrame_ = false;
+    rolledBack_ = false;
+    presented_ = false;
+    shownScreen_ = Screen::menu;
+    shownHeaders_ = 0;
+    shownBanner_ = Banner::nobodyWon;
     listener_ = listener;
     if (listener_ != nullptr)
         listener_->matchBegins(game_.startNotes());

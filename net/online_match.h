@@ -47,8 +47,9 @@ class OnlineMatch final : public SessionGame {
     OnlineMatch(const OnlineMatch&) = delete;
     OnlineMatch& operator=(const OnlineMatch&) = delete;
 
-    // The match begins from `seed` (once). Its frames, once confirmed, go to `listener` (none:
-    // to nobody), which hears matchBegins at once.
+    // The match begins from `seed`. Its frames, once confirmed, go to `listener` (none: to
+    // nobody), which hears matchBegins at once. Again for a rematch: the frames count from 0
+    // anew, the picture stays at its address.
     void begin(std::uint64_t seed, ConfirmedFrames* listener = nullptr);
 
     // After each session update: draws the newest state when a frame was first played since

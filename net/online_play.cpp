@@ -192,7 +192,7 @@ OnlinePlay::OnlinePlay(Role role, const OnlineOptions& options, const OnlinePlay
 OnlinePlay::~OnlinePlay() {
     // The session sends through the connection: it goes first, and the connection says
     // goodbye as the match ended.
-    if (session_ && session_->endedByTheGame())
+    if (session_ && session_->endedByTheGame() && status_ != OnlineStatus::betweenMatches)
         impl_->farewellOnClose = farewellMatchEnded;
     session_.reset();
     impl_.reset();
@@ -339,6 +339,10 @@ OnlinePlay::Wording OnlinePlay::sayWhere(Word word) const {
 void OnlinePlay::finish(OnlineEnd end, Wording message, std::uint32_t farewell) {
     if (status_ == OnlineStatus::ended)
         return;
+    if (status_ == OnlineStatus::betweenMatches) {
+        farewellSent_ = true; // the last match's farewell is this end's own
+        endedBetweenMatches_ = true;
+    }
     status_ = OnlineStatus::ended;
     end_ = end;
     endMessage_ = std::move(message);
@@ -365,7 +369,15 @@ void OnlinePlay::dropCandidate(void* peerHandle, std::uint32_t farewell) {
         enet_peer_disconnect_later(peer, farewell);
 }
 
+std::uint64_t OnlinePlay::seedFor(int match) const {
+    if (options_.seed)
+        return *options_.seed + static_cast<std::uint64_t>(match - 1);
+    std::random_device device;
+    return (static_cast<std::uint64_t>(device()) << 32) | device();
+}
+
 void OnlinePlay::startMatch(std::uint64_t seed, Time now) {
+    talk_ = std::make_unique<RematchTalk>(role_ == Role::host, matchNumber_, hostPlays_);
     SessionConfig config;
     config.localPlayer = localPlayer();
     config.inputDelay = options_.inputDelay;
@@ -402,8 +414,15 @@ void OnlinePlay::received(void* peerHandle, std::span<const std::uint8_t> bytes,
     auto* peer = static_cast<ENetPeer*>(peerHandle);
     if (status_ == OnlineStatus::ended)
         return;
-    if (status_ == OnlineStatus::playing) {
-        if (peer == impl_->peer) // nobody's but the one peer's packets count
+    if (status_ == OnlineStatus::playing || status_ == OnlineStatus::betweenMatches) {
+        if (peer != impl_->peer) // nobody's but the one peer's packets count
+            return;
+        const bool rematchMessage =
+            bytes.size() >= 3 && (bytes[2] == static_cast<std::uint8_t>(MessageType::rematchAsk) ||
+                                  bytes[2] == static_cast<std::uint8_t>(MessageType::rematchStart));
+        if (rematchMessage)
+            rematchHeard(bytes, now);
+        else // between matches: the last match's acknowledgements, or the next's first inputs
             session_->receive(bytes, now);
         return;
     }
@@ -438,13 +457,7 @@ void OnlinePlay::received(void* peerHandle, std::span<const std::uint8_t> bytes,
         }
         impl_->candidates.clear();
         impl_->peer = peer;
-        std::uint64_t seed = 0;
-        if (options_.seed) {
-            seed = *options_.seed;
-        } else {
-            std::random_device device;
-            seed = (static_cast<std::uint64_t>(device()) << 32) | device();
-        }
+        const std::uint64_t seed = seedFor(1);
         impl_->sendReliable(Welcome{options_.gameVersion, seed}, peer);
         startMatch(seed, now);
         return;
@@ -499,6 +512,14 @@ void OnlinePlay::disconnected(void* peerHandle, std::uint32_t farewell, Time now
                 farewellNone);
         else
             finish(OnlineEnd::noAnswer, sayWhere(Word::onlineNoAnswer), farewellNone);
+        return;
+    case OnlineStatus::betweenMatches:
+        // Whoever chose the menu said so first: the other side closing now left, or the link
+        // failed.
+        if (farewell == farewellNone || farewell == farewellSilent)
+            finish(OnlineEnd::connectionLost, nullptr, farewellNone);
+        else
+            finish(OnlineEnd::peerLeft, nullptr, farewellNone);
         return;
     case OnlineStatus::playing:
         if (farewell == farewellDesync) {
@@ -572,9 +593,15 @@ void OnlinePlay::update(Time now, const PlayerCommand& held) {
             farewellSent_ = true;
         }
     }
+    if (status_ == OnlineStatus::betweenMatches) {
+        // The last match's inputs go on until the other machine has them all.
+        session_->update(now, 0);
+    }
     if (status_ == OnlineStatus::playing) {
         updateSession(now, held);
-        if (session_->ended()) {
+        if (session_->endReason() == SessionEnd::matchOver) {
+            matchWon(now);
+        } else if (session_->ended()) {
             static constexpr struct {
                 SessionEnd session;
                 OnlineEnd end;
@@ -600,6 +627,64 @@ void OnlinePlay::update(Time now, const PlayerCommand& held) {
         enet_host_flush(impl_->host);
 }
 
+void OnlinePlay::matchWon(Time now) {
+    status_ = OnlineStatus::betweenMatches;
+    const MatchState& final = match_->confirmedMatch();
+    const int winner = final.wins1 >= 5 ? 1 : 2;
+    (winner == localPlayer() ? series_.thisMachine : series_.other) += 1;
+    afterMatch(now); // the other side may have chosen already
+}
+
+void OnlinePlay::chooseAfterMatch(AfterMatchChoice choice, Time now) {
+    if (status_ != OnlineStatus::betweenMatches)
+        return;
+    impl_->lastNow = now;
+    if (const std::optional<RematchAsk> ask = talk_->choose(choice))
+        impl_->sendReliable(*ask, impl_->peer);
+    afterMatch(now);
+    if (impl_->host != nullptr)
+        enet_host_flush(impl_->host);
+}
+
+void OnlinePlay::rematchHeard(std::span<const std::uint8_t> bytes, Time now) {
+    const std::optional<Message> message = decode(bytes);
+    if (!message || !talk_ || !talk_->heard(*message)) {
+        // No game of ours sends that now: the other machine is not to be trusted.
+        farewellSent_ = true;
+        finish(OnlineEnd::badPeer, nullptr, farewellBadPeer);
+        return;
+    }
+    afterMatch(now);
+}
+
+void OnlinePlay::afterMatch(Time now) {
+    if (status_ != OnlineStatus::betweenMatches)
+        return;
+    using Outcome = RematchTalk::Outcome;
+    switch (talk_->outcome()) {
+    case Outcome::undecided:
+        return;
+    case Outcome::rematch: {
+        const RematchStart next = talk_->nextMatch(seedFor(matchNumber_ + 1));
+        if (role_ == Role::host)
+            impl_->sendReliable(next, impl_->peer);
+        matchNumber_ = next.match;
+        hostPlays_ = next.hostPlays;
+        startMatch(next.seed, now);
+        return;
+    }
+    case Outcome::toMenu:
+    case Outcome::refused:
+    case Outcome::peerToMenu: {
+        const OnlineEnd end = talk_->outcome() == Outcome::toMenu    ? OnlineEnd::toMenu
+                              : talk_->outcome() == Outcome::refused ? OnlineEnd::rematchRefused
+                                                                     : OnlineEnd::peerToMenu;
+        finish(end, nullptr, farewellLeft);
+        return;
+    }
+    }
+}
+
 void OnlinePlay::updateSession(Time now, const PlayerCommand& held) {
     session_->update(now, packInput(FrameInput{held, 0}));
     if (!session_->ended())
@@ -616,6 +701,8 @@ Time OnlinePlay::nextDeadline() const {
     switch (status_) {
     case OnlineStatus::playing:
         return std::min(session_->nextDeadline(), now + pollInterval * 2);
+    case OnlineStatus::betweenMatches:
+        return now + pollInterval;
     case OnlineStatus::ended:
         return impl_->peer != nullptr && now < lingerUntil_ + linger ? now + pollInterval
                                                                      : Time::max();
@@ -639,6 +726,8 @@ std::string OnlinePlay::statusText(const Words& words) const {
         return words(Word::onlineConnectingTo, {where_(words)});
     case OnlineStatus::playing:
         return words(Word::onlinePlayingAs, {localPlayer() == 1 ? "1" : "2"});
+    case OnlineStatus::betweenMatches:
+        return words(Word::onlineRematchKeys);
     case OnlineStatus::ended:
         return endMessage(words);
     }

@@ -27,16 +27,28 @@
 //   What comes back (look after each update)
 //           status(): waitingForPeer (host, nobody yet), connecting (join: reaching the host
 //           and the handshake), playing (connected: the match runs; localPlayer() says which
-//           player this machine is), ended. statusText() is a line for the waiting screen.
+//           player this machine is), betweenMatches (a match was won: the players choose a
+//           rematch or the menu, see below), ended. statusText() is a line for the waiting screen.
 //           Once ended, end() says why: versionMismatch (endMessage() names both games'
 //           versions and protocol versions), peerSilent (no progress for 5 seconds), peerLeft
 //           (the other player left), connectionLost (the connection ended without a word),
 //           desync, badPeer, hostBusy, noAnswer, badAddress (IPv6 among them),
-//           cannotListen, matchOver, quitToMenu, or left (this side). endMessage() says in
+//           cannotListen, quitToMenu, rematchRefused, peerToMenu, toMenu, or left (this
+//           side). endMessage() says in
 //           words what went wrong with the connection, the handshake or the other machine
 //           (empty for an end the session or the match decided: the window words those, see
 //           app/online_window.h).
 //           stalled(now): the match has stood still for a second waiting for the other side.
+//   After a won match
+//           status() is betweenMatches: chooseAfterMatch() passes this machine's player's
+//           choice on (a rematch with the sides kept or swapped, or the menu; the first counts),
+//           rematch() says what each side chose. Both asked for a rematch: the next match
+//           starts on the same connection (status() playing again, matchNumber() one up, a new
+//           seed from the host; with the sides swapped the host is player 2: localPlayer()
+//           follows), the match given in the outputs begun anew and its confirmed frames going
+//           to the same listener, which hears matchBegins again. The menu chosen: the end is
+//           toMenu on this side, rematchRefused or peerToMenu on the other (net/rematch.h).
+//           series() counts the matches each machine's player has won on this connection.
 //   Leaving leave(now) when the local player closes the window, gives up waiting (Esc on the
 //           waiting screen) or leaves a match that stands still; destroying the object says
 //           goodbye too. After the end, calling update() for up to a second more lets the
@@ -62,6 +74,7 @@
 #include "net/endpoint.h"
 #include "net/frame_input.h"
 #include "net/online_match.h"
+#include "net/rematch.h"
 #include "net/rollback_session.h"
 #include "text/words.h"
 
@@ -93,7 +106,7 @@ struct OnlineOptions {
     int lastFrame = -1; // for measurements: SessionConfig::lastFrame
 };
 
-enum class OnlineStatus { waitingForPeer, connecting, playing, ended };
+enum class OnlineStatus { waitingForPeer, connecting, playing, betweenMatches, ended };
 
 enum class OnlineEnd {
     none,
@@ -112,8 +125,18 @@ enum class OnlineEnd {
     connectionLost,
     desync,
     badPeer,
+    // After a won match (the match over, the rematch not agreed).
+    rematchRefused, // this side asked for a rematch, the other chose the menu
+    peerToMenu,     // the other side chose the menu before this one chose
+    toMenu,         // this side chose the menu
     // By this side.
     left,
+};
+
+// The matches each machine's player has won on one connection.
+struct SeriesScore {
+    int thisMachine = 0;
+    int other = 0;
 };
 
 // Where the online match's sounds and drawing requests go, and its confirmed frames.
@@ -152,8 +175,21 @@ class OnlinePlay {
         return endMessage_ ? endMessage_(words) : std::string();
     }
     std::string statusText(const Words& words = wordsFor(Language::english)) const;
-    // 1 on the host, 2 on the joiner.
-    int localPlayer() const { return role_ == Role::host ? 1 : 2; }
+    // 1 on the host, 2 on the joiner; the other way round in a match with the sides swapped.
+    int localPlayer() const { return role_ == Role::host ? hostPlays_ : 3 - hostPlays_; }
+    // The player the host is in the present match.
+    int hostPlays() const { return hostPlays_; }
+    bool hosting() const { return role_ == Role::host; }
+
+    // After a won match: this machine's player's choice (the first counts).
+    void chooseAfterMatch(AfterMatchChoice choice, Time now);
+    // What the two sides have chosen after the present match (none before the first match).
+    const RematchTalk* rematch() const { return talk_.get(); }
+    // The present match's number on this connection, from 1.
+    int matchNumber() const { return matchNumber_; }
+    SeriesScore series() const { return series_; }
+    // The connection ended while the players chose after a won match.
+    bool endedBetweenMatches() const { return endedBetweenMatches_; }
     // The port listened on (host) or connected to (join).
     std::uint16_t port() const { return port_; }
     const MatchState& shownState() const;
@@ -178,6 +214,13 @@ class OnlinePlay {
     void disconnected(void* peer, std::uint32_t farewell, Time now);
     void connected(void* peer, Time now);
     void startMatch(std::uint64_t seed, Time now);
+    // A match won: the players choose what comes next.
+    void matchWon(Time now);
+    // A rematch message from the peer.
+    void rematchHeard(std::span<const std::uint8_t> bytes, Time now);
+    // Carries out what the two choices after a match come to, once they come to something.
+    void afterMatch(Time now);
+    std::uint64_t seedFor(int match) const;
     // A message worded in whichever language is asked for later.
     using Wording = std::function<std::string(const Words&)>;
     void finish(OnlineEnd end, Wording message, std::uint32_t farewell);
@@ -207,6 +250,12 @@ class OnlinePlay {
     Time deadline_{};                // join: the connection's
     Time lingerUntil_{};             // after the end: service the connection until then
     bool farewellSent_ = false;
+    // The series on this connection.
+    std::unique_ptr<RematchTalk> talk_; // the present match's, from its start
+    int matchNumber_ = 1;
+    int hostPlays_ = 1;
+    SeriesScore series_;
+    bool endedBetweenMatches_ = false;
 };
 
 } // namespace quorvane::net

@@ -8,8 +8,8 @@ namespace quorvane::net {
 
 namespace {
 
-std::string kindOf(int player, int localPlayer) {
-    std::string kind = player == 1 ? "online host" : "online peer";
+std::string kindOf(int player, int localPlayer, int hostPlayer) {
+    std::string kind = player == hostPlayer ? "online host" : "online peer";
     if (player == localPlayer)
         kind += " (this machine)";
     return kind;
@@ -46,11 +46,14 @@ void replay(RequestLog& log, const FrameNotes::Noted& r) {
 
 } // namespace
 
-OnlineReplay::OnlineReplay(int localPlayer, ReplaySink& sink, ReplayRecorder::Clock now)
-    : localPlayer_(localPlayer), now_(std::move(now)), writer_(sink) {}
+OnlineReplay::OnlineReplay(int localPlayer, ReplaySink& sink, ReplayRecorder::Clock now,
+                           int hostPlayer)
+    : localPlayer_(localPlayer), hostPlayer_(hostPlayer == 2 ? 2 : 1), now_(std::move(now)),
+      writer_(sink) {}
 
 void OnlineReplay::matchBegins(const FrameNotes& enter) {
-    if (!writer_.begin(now_(), kindOf(1, localPlayer_), kindOf(2, localPlayer_)))
+    if (!writer_.begin(now_(), kindOf(1, localPlayer_, hostPlayer_),
+                       kindOf(2, localPlayer_, hostPlayer_)))
         return;
     std::size_t draw = 0, request = 0;
     for (std::size_t e = 0; e < enter.events.size(); ++e)

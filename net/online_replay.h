@@ -23,9 +23,10 @@ namespace quorvane::net {
 
 class OnlineReplay final : public ConfirmedFrames {
   public:
-    // `localPlayer`: 1 on the host, 2 on the machine that joined; the header names it.
+    // `localPlayer`: the player this machine is; `hostPlayer`: the player the host is (2 in a
+    // rematch with the sides swapped). The header names both.
     OnlineReplay(int localPlayer, ReplaySink& sink,
-                 ReplayRecorder::Clock now = ReplayRecorder::wallClock);
+                 ReplayRecorder::Clock now = ReplayRecorder::wallClock, int hostPlayer = 1);
     OnlineReplay(const OnlineReplay&) = delete;
     OnlineReplay& operator=(const OnlineReplay&) = delete;
 
@@ -46,6 +47,7 @@ class OnlineReplay final : public ConfirmedFrames {
     void finishWith(const MatchState& st);
 
     int localPlayer_;
+    int hostPlayer_;
     ReplayRecorder::Clock now_;
     ReplayWriter writer_;
     RequestLog log_;

@@ -108,6 +108,10 @@ std::optional<Message> decodeInputs(Reader& in) {
     return m;
 }
 
+bool validMatchNumber(std::uint16_t match, std::uint16_t least) {
+    return match >= least && match <= maxMatchNumber;
+}
+
 } // namespace
 
 bool validVersionText(const std::string& text) {
@@ -179,6 +183,28 @@ std::optional<Message> decode(std::span<const std::uint8_t> bytes) {
         if (protocol != protocolVersion)
             return std::nullopt;
         return decodeInputs(in);
+    case MessageType::rematchAsk: {
+        if (protocol != protocolVersion)
+            return std::nullopt;
+        RematchAsk m;
+        m.match = in.u16();
+        const std::uint8_t choice = in.u8();
+        if (!in.whole() || !validMatchNumber(m.match, 1) || choice < 1 || choice > 3)
+            return std::nullopt;
+        m.choice = static_cast<AfterMatchChoice>(choice);
+        return m;
+    }
+    case MessageType::rematchStart: {
+        if (protocol != protocolVersion)
+            return std::nullopt;
+        RematchStart m;
+        m.match = in.u16();
+        m.hostPlays = in.u8();
+        m.seed = in.u64();
+        if (!in.whole() || !validMatchNumber(m.match, 2) || (m.hostPlays != 1 && m.hostPlays != 2))
+            return std::nullopt;
+        return m;
+    }
     }
     return std::nullopt;
 }
@@ -210,6 +236,20 @@ std::vector<std::uint8_t> encode(const Message& message) {
         out.u64(m->checkHash);
         for (int i = 0; i < m->count; ++i)
             out.u16(m->inputs[static_cast<std::size_t>(i)]);
+    } else if (const auto* m = std::get_if<RematchAsk>(&message)) {
+        const auto choice = static_cast<std::uint8_t>(m->choice);
+        if (!validMatchNumber(m->match, 1) || choice < 1 || choice > 3)
+            throw std::invalid_argument("rematch question out of range");
+        out.header(protocolVersion, MessageType::rematchAsk);
+        out.u16(m->match);
+        out.u8(choice);
+    } else if (const auto* m = std::get_if<RematchStart>(&message)) {
+        if (!validMatchNumber(m->match, 2) || (m->hostPlays != 1 && m->hostPlays != 2))
+            throw std::invalid_argument("rematch start out of range");
+        out.header(protocolVersion, MessageType::rematchStart);
+        out.u16(m->match);
+        out.u8(m->hostPlays);
+        out.u64(m->seed);
     }
     return std::move(out.bytes);
 }

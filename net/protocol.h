@@ -10,6 +10,10 @@
 //   refuse   (either)        reason, version text                          frozen layout
 //   inputs   (both, every frame)  the sender's inputs from the first frame the other side
 //            lacks, what it has of the other side's, its frame and lead, its last check hash
+//   rematchAsk   (either, after a match is won)  the match's number and what the sender's
+//                player chose: a rematch with the sides kept, one with them swapped, or the menu
+//   rematchStart (host -> join)  the next match's number, the player the host plays in it, and
+//                its seed
 //
 // `hello` and `refuse` keep their layout in every protocol version, so that a game of another
 // version can still be told which versions differ; the other messages are refused unless they
@@ -26,7 +30,7 @@
 
 namespace quorvane::net {
 
-constexpr std::uint8_t protocolVersion = 1;
+constexpr std::uint8_t protocolVersion = 2;
 constexpr std::uint8_t packetMark = 0x51;
 constexpr std::size_t maxVersionText = 32; // printable ASCII, 1 to 32 bytes
 constexpr int maxInputsPerPacket = 40;
@@ -39,7 +43,14 @@ using InputBits = std::uint16_t;
 constexpr int inputBitCount = 9;
 constexpr InputBits inputBitsMask = (1u << inputBitCount) - 1;
 
-enum class MessageType : std::uint8_t { hello = 1, welcome = 2, refuse = 3, inputs = 4 };
+enum class MessageType : std::uint8_t {
+    hello = 1,
+    welcome = 2,
+    refuse = 3,
+    inputs = 4,
+    rematchAsk = 8,
+    rematchStart = 9,
+};
 
 struct Hello {
     std::uint8_t protocol = protocolVersion;
@@ -75,7 +86,25 @@ struct Inputs {
     bool operator==(const Inputs& o) const;
 };
 
-using Message = std::variant<Hello, Welcome, Refuse, Inputs>;
+// Matches on one connection are numbered from 1; a series ends long before this.
+constexpr std::uint16_t maxMatchNumber = 9999;
+
+enum class AfterMatchChoice : std::uint8_t { keepSides = 1, swapSides = 2, menu = 3 };
+
+struct RematchAsk {
+    std::uint16_t match = 1; // the match just won, 1 to maxMatchNumber
+    AfterMatchChoice choice = AfterMatchChoice::keepSides;
+    bool operator==(const RematchAsk&) const = default;
+};
+
+struct RematchStart {
+    std::uint16_t match = 2;    // the match that starts, 2 to maxMatchNumber
+    std::uint8_t hostPlays = 1; // the player the host is in it: 1 or 2
+    std::uint64_t seed = 0;
+    bool operator==(const RematchStart&) const = default;
+};
+
+using Message = std::variant<Hello, Welcome, Refuse, Inputs, RematchAsk, RematchStart>;
 
 constexpr std::size_t inputsHeaderSize = 30;
 constexpr std::size_t maxMessageSize = inputsHeaderSize + 2 * maxInputsPerPacket;
@@ -85,7 +114,8 @@ std::optional<Message> decode(std::span<const std::uint8_t> bytes);
 
 // The bytes of a message. `hello` and `refuse` are written with the protocol version they
 // hold. A message out of range (a text too long or not printable, a count above
-// maxInputsPerPacket) throws std::invalid_argument: it is a fault of the caller.
+// maxInputsPerPacket, a match number or a player out of range) throws std::invalid_argument: it is
+// a fault of the caller.
 std::vector<std::uint8_t> encode(const Message& message);
 
 // A version text as it may travel: printable ASCII, 1 to maxVersionText bytes.

@@ -56,6 +56,7 @@ int parametersOf(Word word) {
         return 1;
     case Word::listenAt:
     case Word::hostInternetAddress:
+    case Word::onlineSeries:
     case Word::onlineOtherVersion:
     case Word::soundCannotRead:
     case Word::soundCannotLoad:

@@ -56,6 +56,17 @@ enum class Word {
     onlineNoAnswer,       // {1}: where
     onlinePeerSawDesync,
     onlineBoxCaption, // {1}: the game's name and version
+    // After a won match: the panel's keys (and the caption's), the series ({1} this machine's
+    // player's matches, {2} the other's), what each side asked for, and how it ended.
+    onlineRematchKeys,
+    onlineSeries,
+    onlineYouAskKeep,
+    onlineYouAskSwap,
+    onlinePeerAsksKeep,
+    onlinePeerAsksSwap,
+    onlineHostDecides,
+    onlineRematchRefused,
+    onlinePeerToMenu,
 
     // The sounds that could not be prepared: the box's caption ({1} the game's name and
     // version), the failure ({1} the audio system's reason; {1} the sound's name and {2} the

@@ -35,6 +35,25 @@ std::string_view englishWord(Word word) {
     case Word::listenAt:
         return "{1}, port {2}";
 
+    case Word::onlineRematchKeys:
+        return "R: rematch, S: rematch with sides swapped, Enter: menu";
+    case Word::onlineSeries:
+        return "Series: you {1}, the other player {2}";
+    case Word::onlineYouAskKeep:
+        return "You ask for a rematch; waiting for the other player.";
+    case Word::onlineYouAskSwap:
+        return "You ask for a rematch with sides swapped; waiting for the other player.";
+    case Word::onlinePeerAsksKeep:
+        return "The other player asks for a rematch.";
+    case Word::onlinePeerAsksSwap:
+        return "The other player asks for a rematch with sides swapped.";
+    case Word::onlineHostDecides:
+        return "You asked differently: the host's choice counts.";
+    case Word::onlineRematchRefused:
+        return "The other player has declined the rematch.";
+    case Word::onlinePeerToMenu:
+        return "The other player has gone back to the menu.";
+
     case Word::onlineWon:
         return "Player {1} has won the match, {2} rounds to {3}.";
     case Word::onlineGivenUp:

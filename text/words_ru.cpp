@@ -36,6 +36,25 @@ std::string_view russianWord(Word word) {
     case Word::listenAt:
         return "{1}, порт {2}";
 
+    case Word::onlineRematchKeys:
+        return "R — реванш, S — реванш со сменой сторон, Enter — в меню";
+    case Word::onlineSeries:
+        return "Серия: вы {1}, соперник {2}";
+    case Word::onlineYouAskKeep:
+        return "Вы просите реванш; ждём соперника.";
+    case Word::onlineYouAskSwap:
+        return "Вы просите реванш со сменой сторон; ждём соперника.";
+    case Word::onlinePeerAsksKeep:
+        return "Соперник просит реванш.";
+    case Word::onlinePeerAsksSwap:
+        return "Соперник просит реванш со сменой сторон.";
+    case Word::onlineHostDecides:
+        return "Вы попросили разное: решает выбор того, кто создал игру.";
+    case Word::onlineRematchRefused:
+        return "Соперник отказался от реванша.";
+    case Word::onlinePeerToMenu:
+        return "Соперник вернулся в меню.";
+
     case Word::onlineWon:
         return "Игрок {1} выиграл матч со счётом {2}:{3}.";
     case Word::onlineGivenUp:

@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -42,13 +43,19 @@ std::uint16_t freePort() {
 
 class StringSink final : public ReplaySink {
   public:
-    bool open(std::time_t) override { return true; }
+    bool open(std::time_t) override {
+        files.emplace_back();
+        return true;
+    }
     bool write(std::string_view lines) override {
         text += lines;
+        if (!files.empty())
+            files.back() += lines;
         return true;
     }
     void close() override { ++closes; }
     std::string text;
+    std::vector<std::string> files; // one per replay opened
     int closes = 0;
 };
 
@@ -311,6 +318,155 @@ TEST(OnlineWindow, EveryEndHasItsWords) {
         EXPECT_EQ(onlineEndText(wordsFor(Language::english), c.end, c.playMessage, won, 1,
                                 std::chrono::seconds(5), 56),
                   c.text);
+}
+
+// The series after a won match, played at five times the speed (the time handed in runs
+// faster than the clock; ENet on the loopback keeps up): the joiner's player drops a bomb at
+// its feet every round, so the host's wins each match.
+struct FastTime {
+    net::Time start = Clock::now();
+    net::Time now() const { return start + (Clock::now() - start) * 5; }
+};
+
+bool driveFast(const FastTime& time, std::initializer_list<Machine*> machines,
+               const std::function<bool()>& done, std::chrono::seconds limit = 40s) {
+    const net::Time end = Clock::now() + limit;
+    while (Clock::now() < end) {
+        for (Machine* m : machines)
+            if (const auto next = m->window.nextDeadline(); next && *next <= time.now())
+                m->window.update(time.now());
+        if (done())
+            return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
+// Plays the match on until both machines are on the panel: the host starts each next round.
+bool playToThePanel(const FastTime& time, Machine& host, Machine& join) {
+    net::Time lastEnter{};
+    return driveFast(time, {&host, &join}, [&] {
+        if (host.window.picture().screen == Screen::roundOver && time.now() - lastEnter > 500ms) {
+            host.window.screenKey(vk::enter, time.now());
+            lastEnter = time.now();
+        }
+        return host.window.betweenMatches() && join.window.betweenMatches();
+    });
+}
+
+bool hasLine(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST(OnlineWindow, AWonMatchLeadsToRematchesKeptAndSwappedThenOneSideRefuses) {
+    const Words& english = wordsFor(Language::english);
+    const std::uint16_t port = freePort();
+    FastTime time;
+    Machine host(true, port), join(false, port);
+    host.window.start(time.now());
+    join.window.start(time.now());
+    ASSERT_TRUE(driveFast(time, {&host, &join}, [&] { return playing(host) && playing(join); }));
+    join.window.controlDown(OnlineWindow::keySet(1), Control::bomb);
+
+    // Match 1: the panel on both, the series from each machine's side.
+    ASSERT_TRUE(playToThePanel(time, host, join));
+    EXPECT_TRUE(hasLine(host.window.panelLines(english), "Player 1 wins the match"));
+    EXPECT_TRUE(hasLine(host.window.panelLines(english), "Score 5:0"));
+    EXPECT_TRUE(hasLine(host.window.panelLines(english), "Series: you 1, the other player 0"));
+    EXPECT_TRUE(hasLine(join.window.panelLines(english), "Series: you 0, the other player 1"));
+    EXPECT_EQ(host.window.caption(), "R: rematch, S: rematch with sides swapped, Enter: menu");
+    EXPECT_FALSE(host.closed || join.closed) << "the mode goes on";
+
+    // Asked differently: the joiner to swap, the host to keep; the host's choice counts.
+    join.window.screenKey(0x53, time.now());
+    ASSERT_TRUE(driveFast(time, {&host, &join}, [&] {
+        return hasLine(host.window.panelLines(english),
+                       "The other player asks for a rematch with sides swapped.");
+    }));
+    EXPECT_TRUE(hasLine(join.window.panelLines(english),
+                        "You ask for a rematch with sides swapped; waiting for the other player."));
+    host.window.screenKey(0x52, time.now());
+    ASSERT_TRUE(driveFast(time, {&host, &join}, [&] { return playing(host) && playing(join); }));
+    EXPECT_EQ(host.window.caption(), "Playing online as player 1");
+    EXPECT_EQ(join.window.caption(), "Playing online as player 2");
+
+    // Match 2, then both swap: the host plays player 2 in match 3.
+    ASSERT_TRUE(playToThePanel(time, host, join));
+    EXPECT_TRUE(hasLine(host.window.panelLines(english), "Series: you 2, the other player 0"));
+    host.window.screenKey(0x53, time.now());
+    join.window.screenKey(0x53, time.now());
+    ASSERT_TRUE(driveFast(time, {&host, &join}, [&] { return playing(host) && playing(join); }));
+    EXPECT_EQ(host.window.caption(), "Playing online as player 2");
+    EXPECT_EQ(join.window.caption(), "Playing online as player 1");
+    ASSERT_TRUE(playToThePanel(time, host, join));
+    EXPECT_TRUE(hasLine(host.window.panelLines(english), "Player 2 wins the match"));
+    EXPECT_TRUE(hasLine(host.window.panelLines(english), "Series: you 3, the other player 0"));
+    EXPECT_TRUE(hasLine(join.window.panelLines(english), "Series: you 0, the other player 3"));
+
+    // The host asks for another; the joiner goes to the menu: it leaves without a word, the
+    // host is told the rematch was refused.
+    host.window.screenKey(0x52, time.now());
+    join.window.screenKey(vk::enter, time.now());
+    EXPECT_TRUE(join.closed);
+    EXPECT_EQ(join.err.str(), "");
+    ASSERT_TRUE(driveFast(time, {&host, &join}, [&] { return host.closed; }));
+    EXPECT_EQ(host.err.str(), "quorvane: The other player has declined the rematch.\n");
+    EXPECT_TRUE(
+        hasLine(host.window.panelLines(english), "The other player has declined the rematch."));
+    for (Machine* m : {&host, &join})
+        EXPECT_EQ(m->window.exitStatus(), 0);
+
+    // Three replays on each machine, each verified, the two machines' equal but the header.
+    ASSERT_EQ(host.replay.files.size(), 3u);
+    ASSERT_EQ(join.replay.files.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        for (Machine* m : {&host, &join}) {
+            const test::Verdict verdict = test::verifyText(m->replay.files[i]);
+            EXPECT_EQ(verdict.status, 0) << "match " << i + 1 << verdict.out << verdict.err;
+        }
+        EXPECT_EQ(withoutHeader(host.replay.files[i]), withoutHeader(join.replay.files[i]))
+            << "match " << i + 1;
+        EXPECT_NE(withoutHeader(host.replay.files[i]),
+                  withoutHeader(host.replay.files[(i + 1) % 3]))
+            << "a new seed each match";
+    }
+    const auto sides = [](const std::string& replay) {
+        std::istringstream in(replay);
+        std::string out;
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("# player", 0) == 0)
+                out += line + "\n";
+        return out;
+    };
+    EXPECT_EQ(sides(host.replay.files[1]),
+              "# player 1 online host (this machine)\n# player 2 online peer\n");
+    EXPECT_EQ(sides(host.replay.files[2]),
+              "# player 1 online peer\n# player 2 online host (this machine)\n");
+    EXPECT_EQ(sides(join.replay.files[2]),
+              "# player 1 online peer (this machine)\n# player 2 online host\n");
+}
+
+TEST(OnlineWindow, AGameClosedOnThePanelIsToldAsLeft) {
+    const Words& russian = wordsFor(Language::russian);
+    const std::uint16_t port = freePort();
+    FastTime time;
+    Machine host(true, port), join(false, port, "127.0.0.1", Language::russian);
+    host.window.start(time.now());
+    join.window.start(time.now());
+    ASSERT_TRUE(driveFast(time, {&host, &join}, [&] {
+        return playing(host) && join.window.picture().screen == Screen::battle;
+    }));
+    join.window.controlDown(OnlineWindow::keySet(2), Control::bomb);
+    ASSERT_TRUE(playToThePanel(time, host, join));
+    EXPECT_TRUE(hasLine(join.window.panelLines(russian), "Серия: вы 0, соперник 1"));
+    // The joiner asked for a rematch; then the host's window is closed.
+    join.window.screenKey(0x52, time.now());
+    host.window.close(Clock::now());
+    ASSERT_TRUE(driveFast(time, {&join}, [&] { return join.closed; }));
+    EXPECT_EQ(join.err.str(), "quorvane: The other player has left the match.\n");
+    EXPECT_EQ(join.window.caption(), "Соперник покинул матч");
+    EXPECT_EQ(join.window.exitStatus(), 0) << "after a won match, as choosing the menu";
+    EXPECT_EQ(join.replay.files.size(), 1u);
 }
 
 } // namespace

@@ -6,11 +6,14 @@
 //         that guesses, rollbacks, checks and the windows' edges are reached), sent encoded.
 // Either way the bytes go to a rollback session whose clock moves between packets: nothing
 // may crash it, make it play further past the other side than it may, or make it send a
-// packet of its own that the decoder would refuse.
+// packet of its own that the decoder would refuse. Raw packets also go to the talk after a
+// won match (net/rematch.h) on both sides, each having chosen from the first byte: whatever it
+// takes, the next match it gives must be one the encoder sends.
 #include "game/no_output.h"
 #include "net/frame_input.h"
 #include "net/online_match.h"
 #include "net/protocol.h"
+#include "net/rematch.h"
 #include "net/rollback_session.h"
 
 #include <cstdint>
@@ -36,6 +39,17 @@ class Checked final : public PacketSender {
         require(m && std::holds_alternative<Inputs>(*m));
     }
 };
+
+void checkTalk(RematchTalk& talk, std::span<const std::uint8_t> bytes) {
+    const std::optional<Message> m = decode(bytes);
+    if (!m || !talk.heard(*m))
+        return;
+    if (talk.outcome() == RematchTalk::Outcome::rematch) {
+        const RematchStart next = talk.nextMatch(1);
+        require(next.match == talk.match() + 1 && (next.hostPlays == 1 || next.hostPlays == 2));
+        require(decode(encode(next)).has_value());
+    }
+}
 
 void checkDecoder(std::span<const std::uint8_t> bytes) {
     const std::optional<Message> m = decode(bytes);
@@ -85,6 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     OnlineMatch game(quiet, quiet);
     game.begin(data[0]);
     RollbackSession session(config, game, out);
+    RematchTalk hostTalk(true, 1 + (data[0] >> 5 & 1), 1 + (data[0] >> 6 & 1));
+    RematchTalk joinTalk(false, 1 + (data[0] >> 5 & 1), 1 + (data[0] >> 6 & 1));
+    const auto choice = static_cast<AfterMatchChoice>(1 + (data[0] >> 7 & 1));
+    hostTalk.choose(choice);
+    joinTalk.choose(choice);
     Time now{};
     session.start(now);
     session.update(now, 0);
@@ -103,6 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!built) {
             const std::span<const std::uint8_t> bytes = in.take(length);
             checkDecoder(bytes);
+            checkTalk(hostTalk, bytes);
+            checkTalk(joinTalk, bytes);
             session.receive(bytes, now);
         } else {
             Inputs m;

@@ -97,6 +97,10 @@ TEST(ProtocolTest, EveryMessageComesBackAsItWasSent) {
         sampleInputs(),
         full,
         empty,
+        RematchAsk{1, AfterMatchChoice::keepSides},
+        RematchAsk{maxMatchNumber, AfterMatchChoice::menu},
+        RematchStart{2, 2, 0xFEDCBA9876543210u},
+        RematchStart{maxMatchNumber, 1, 0},
     };
     for (const Message& m : messages) {
         const Bytes bytes = encode(m);
@@ -158,6 +162,8 @@ TEST(ProtocolTest, AnythingOutOfRangeIsRefused) {
     const Bytes welcome = encode(Welcome{"v.1.1", 5});
     const Bytes refuse = encode(Refuse{protocolVersion, RefuseReason::busy, "v.1.1"});
     const Bytes inputs = encode(sampleInputs());
+    const Bytes ask = encode(RematchAsk{3, AfterMatchChoice::swapSides});
+    const Bytes start = encode(RematchStart{4, 2, 77});
     auto spoil = [](Bytes b, const std::function<void(Bytes&)>& f) {
         f(b);
         return b;
@@ -211,6 +217,20 @@ TEST(ProtocolTest, AnythingOutOfRangeIsRefused) {
         {"refuse with reason 0", spoil(refuse, [](Bytes& b) { b[3] = 0; })},
         {"refuse with reason 3", spoil(refuse, [](Bytes& b) { b[3] = 3; })},
         {"oversized", Bytes(maxMessageSize + 1, 0x51)},
+        {"rematch question of another protocol", spoil(ask, [](Bytes& b) { b[1] = 1; })},
+        {"rematch question about match 0", spoil(ask, [](Bytes& b) { b[3] = b[4] = 0; })},
+        {"rematch question past the last match", spoil(ask, [](Bytes& b) { b[3] = b[4] = 0xFF; })},
+        {"rematch choice 0", spoil(ask, [](Bytes& b) { b[5] = 0; })},
+        {"rematch choice 4", spoil(ask, [](Bytes& b) { b[5] = 4; })},
+        {"rematch question cut short", Bytes(ask.begin(), ask.end() - 1)},
+        {"rematch question with a byte more", spoil(ask, [](Bytes& b) { b.push_back(1); })},
+        {"rematch start of another protocol", spoil(start, [](Bytes& b) { b[1] = 1; })},
+        {"rematch start of match 1", spoil(start, [](Bytes& b) { b[3] = 1, b[4] = 0; })},
+        {"rematch start past the last match", spoil(start, [](Bytes& b) { b[3] = b[4] = 0xFF; })},
+        {"rematch start with player 0", spoil(start, [](Bytes& b) { b[5] = 0; })},
+        {"rematch start with player 3", spoil(start, [](Bytes& b) { b[5] = 3; })},
+        {"rematch start without its seed", Bytes(start.begin(), start.end() - 8)},
+        {"rematch start with a byte more", spoil(start, [](Bytes& b) { b.push_back(0); })},
     };
     for (const Case& c : cases)
         EXPECT_FALSE(decode(c.bytes)) << c.what;
@@ -223,6 +243,11 @@ TEST(ProtocolTest, TheEncoderRefusesWhatCannotTravel) {
     Inputs m;
     m.count = maxInputsPerPacket + 1;
     EXPECT_THROW(encode(m), std::invalid_argument);
+    EXPECT_THROW(encode(RematchAsk{0, AfterMatchChoice::keepSides}), std::invalid_argument);
+    EXPECT_THROW(encode(RematchAsk{1, AfterMatchChoice{4}}), std::invalid_argument);
+    EXPECT_THROW(encode(RematchStart{1, 1, 0}), std::invalid_argument);
+    EXPECT_THROW(encode(RematchStart{maxMatchNumber + 1, 1, 0}), std::invalid_argument);
+    EXPECT_THROW(encode(RematchStart{2, 0, 0}), std::invalid_argument);
 }
 
 } // namespace
