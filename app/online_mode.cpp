@@ -1,6 +1,11 @@
 #include "app/online_mode.h"
 
+#include "app/notices.h"
+#include "settings/settings.h"
+
 #include <utility>
+
+static_assert(quorvane::settings::autoInputDelay == quorvane::net::autoInputDelay);
 
 namespace quorvane::app {
 
@@ -44,6 +49,11 @@ void OnlineMode::key(const KeyInput& input) {
     // Both key sets steer the local player; Esc, Enter and F10 go to both machines.
     if (input.down && host_.windowKey(input))
         return;
+    if (input.key == SDL_SCANCODE_TAB && !input.repeat) {
+        online_.showQuality(input.down);
+        if (host_.painter().present)
+            host_.painter().present();
+    }
     if (input.control) {
         const int source = OnlineWindow::keySet(input.control->player);
         if (input.down)
@@ -54,6 +64,20 @@ void OnlineMode::key(const KeyInput& input) {
     if (input.down)
         online_.screenKey(input.screenKey, now());
     update();
+}
+
+bool OnlineMode::hasOverlay() const {
+    return online_.qualityDetails(host_.words()).has_value();
+}
+
+void OnlineMode::drawOverlay(Picture& picture, const OverlayArt& art) const {
+    if (const std::optional<std::string> details = online_.qualityDetails(art.words))
+        drawNotice(picture, art.font, *details);
+}
+
+void OnlineMode::focusLost() {
+    // Tab's release goes to another window.
+    online_.showQuality(false);
 }
 
 void OnlineMode::timerFired(TimerId timer) {

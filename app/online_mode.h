@@ -23,6 +23,10 @@ class OnlineMode final : public Mode {
     void key(const KeyInput& input) override;
     void timerFired(TimerId timer) override;
     std::optional<std::string> caption() const override { return online_.caption(); }
+    // The connection's numbers while Tab is held.
+    bool hasOverlay() const override;
+    void drawOverlay(Picture& picture, const OverlayArt& art) const override;
+    void focusLost() override;
     const LoopDeadline* deadline() override { return &deadline_; }
     int finish() override;
 

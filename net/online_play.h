@@ -9,7 +9,7 @@
 //           player 2. parseEndpoint reads the command line's texts: `--host` takes
 //           [ADDRESS][:PORT] (every interface and port 41414 by default; "127.0.0.1:PORT"
 //           listens on this machine only), `--join` takes HOST[:PORT]. options.inputDelay is
-//           the settings' online.input_delay (0 to 8, 2 by default).
+//           the settings' online.input_delay: 0 to 8 frames, or autoInputDelay (see below).
 //   Each pass of the loop
 //           call update(now, held) once nextDeadline() has come (while playing that is every
 //           frame, 35 ms give or take 3), and after key events. `held` is the local player's
@@ -37,6 +37,8 @@
 //           (empty for an end the session or the match decided: the window words those, see
 //           app/online_window.h).
 //           stalled(now): the match has stood still for a second waiting for the other side.
+//           quality(): the round trip and loss measured so far; inputDelay(): the delay both
+//           machines play with, once the match runs.
 //   Leaving leave(now) when the local player closes the window, gives up waiting (Esc on the
 //           waiting screen) or leaves a match that stands still; destroying the object says
 //           goodbye too. After the end, calling update() for up to a second more lets the
@@ -51,6 +53,15 @@
 // refused as busy, as is anyone who comes once the match has begun. Packets from anyone but
 // the one peer are ignored once the match has begun.
 //
+// The connection's quality (connection_quality.h). Once the host has its player's hello it
+// pings it every 30 ms, before the welcome, until 5 echoes have come back (or a second has
+// passed with at least one, or 3 seconds with none); the joiner echoes them, and pings back
+// from the first ping it hears (a host of this protocol version). During the match both sides
+// ping every half second. Probes travel unreliable on the inputs' channel.
+// The input delay is the host's to choose: its own fixed setting, or with autoInputDelay the
+// one chooseInputDelay gives for what it measured; the welcome carries it, and the joiner
+// plays with it whatever its own setting says (the window tells when a fixed one differs).
+//
 // ENet's own timeout is set well above the silence limit, and its throttle, which drops
 // unreliable packets when the round trip varies, is off: the session's progress limit is what
 // ends a match whose link still carries packets now and then.
@@ -59,6 +70,7 @@
 // saying so.
 #pragma once
 
+#include "net/connection_quality.h"
 #include "net/endpoint.h"
 #include "net/frame_input.h"
 #include "net/online_match.h"
@@ -81,8 +93,11 @@ namespace quorvane::net {
 using Resolver =
     std::function<std::optional<std::uint32_t>(const std::string& name, std::string& error)>;
 
+// online.input_delay = "auto": the host chooses it from the round trip it measures.
+constexpr int autoInputDelay = -1;
+
 struct OnlineOptions {
-    int inputDelay = defaultInputDelay; // 0 to 8 frames
+    int inputDelay = defaultInputDelay; // 0 to 8 frames, or autoInputDelay
     std::chrono::milliseconds silenceLimit{5000};
     std::chrono::milliseconds connectLimit{10000}; // join: how long to try to reach the host
     std::chrono::milliseconds helloLimit{5000};    // host: how long a new peer may stay silent
@@ -167,6 +182,13 @@ class OnlinePlay {
     const RollbackSession* session() const { return session_.get(); }
     // The match the session runs: help before it starts.
     const OnlineMatch& match() const { return *match_; }
+    // The link to the other machine as measured so far (nothing before the first echo).
+    ConnectionQuality quality() const { return meter_.quality(); }
+    const QualityMeter& meter() const { return meter_; }
+    // The input delay both machines play with, once the match has started; -1 before.
+    int inputDelay() const { return delayInUse_; }
+    // Host: the one player's hello has come and the link is being measured.
+    bool measuring() const { return measuringSince_.has_value(); }
 
   private:
     enum class Role { host, join };
@@ -177,7 +199,12 @@ class OnlinePlay {
     void received(void* peer, std::span<const std::uint8_t> bytes, Time now);
     void disconnected(void* peer, std::uint32_t farewell, Time now);
     void connected(void* peer, Time now);
-    void startMatch(std::uint64_t seed, Time now);
+    void startMatch(std::uint64_t seed, int inputDelay, Time now);
+    // Probes: true when the bytes were one (handled, or ignored when not from the one peer).
+    bool probeReceived(void* peer, std::span<const std::uint8_t> bytes, Time now);
+    void sendPingIfDue(Time now);
+    // Host: the link measured enough: the welcome goes out and the match starts.
+    void measure(Time now);
     // A message worded in whichever language is asked for later.
     using Wording = std::function<std::string(const Words&)>;
     void finish(OnlineEnd end, Wording message, std::uint32_t farewell);
@@ -207,6 +234,11 @@ class OnlinePlay {
     Time deadline_{};                // join: the connection's
     Time lingerUntil_{};             // after the end: service the connection until then
     bool farewellSent_ = false;
+    QualityMeter meter_{Time{}};
+    std::optional<Time> measuringSince_; // host: from the player's hello to its welcome
+    bool peerProbes_ = false;            // the other side's pings have been heard
+    Time nextPing_{};
+    int delayInUse_ = -1;
 };
 
 } // namespace quorvane::net
