@@ -127,10 +127,9 @@ void OnlineWindow::afterUpdate() {
         const int ours = options_.inputDelay;
         if (!host_ && ours != net::autoInputDelay && ours != play_->inputDelay())
             outputs_.err << "quorvane: "
-                         << wordsFor(Language::english)(
-                                Word::onlineDelayOverruled,
-                                {std::to_string(play_->inputDelay() * 35),
-                                 std::to_string(ours * 35)})
+                         << wordsFor(Language::english)(Word::onlineDelayOverruled,
+                                                        {std::to_string(play_->inputDelay() * 35),
+                                                         std::to_string(ours * 35)})
                          << std::endl;
     }
     if (play_->status() == net::OnlineStatus::ended && !endTold_)

@@ -87,13 +87,13 @@ ConnectionQuality QualityMeter::quality() const {
         for (Clock::duration d : recent)
             spread += d > median ? d - median : median - d;
         q.roundTrip = std::chrono::round<std::chrono::milliseconds>(median);
-        q.jitter = std::chrono::round<std::chrono::milliseconds>(
-            spread / static_cast<Clock::rep>(n));
+        q.jitter =
+            std::chrono::round<std::chrono::milliseconds>(spread / static_cast<Clock::rep>(n));
     }
     const int window = std::min(settledCount_, lossWindow);
     if (window > 0) {
-        const int echoed = static_cast<int>(
-            std::count(settled_.begin(), settled_.begin() + window, true));
+        const int echoed =
+            static_cast<int>(std::count(settled_.begin(), settled_.begin() + window, true));
         q.loss = static_cast<double>(window - echoed) / window;
     }
     return q;

@@ -693,10 +693,9 @@ bool OnlinePlay::probeReceived(void* peer, std::span<const std::uint8_t> bytes, 
 void OnlinePlay::sendPingIfDue(Time now) {
     if (impl_->peer == nullptr || now < nextPing_)
         return;
-    impl_->send(encode(meter_.ping(now)), ENET_PACKET_FLAG_UNSEQUENCED, inputChannel,
-                impl_->peer);
-    nextPing_ = now + (status_ == OnlineStatus::playing ? matchPingInterval
-                                                        : handshakePingInterval);
+    impl_->send(encode(meter_.ping(now)), ENET_PACKET_FLAG_UNSEQUENCED, inputChannel, impl_->peer);
+    nextPing_ =
+        now + (status_ == OnlineStatus::playing ? matchPingInterval : handshakePingInterval);
 }
 
 void OnlinePlay::measure(Time now) {

@@ -100,7 +100,8 @@ std::optional<Message> decode(std::span<const std::uint8_t> bytes);
 
 // The bytes of a message. `hello` and `refuse` are written with the protocol version they
 // hold. A message out of range (a text too long or not printable, a count above
-// maxInputsPerPacket, an input delay above maxInputDelay) throws std::invalid_argument: it is a fault of the caller.
+// maxInputsPerPacket, an input delay above maxInputDelay) throws std::invalid_argument: it is a
+// fault of the caller.
 std::vector<std::uint8_t> encode(const Message& message);
 
 // A version text as it may travel: printable ASCII, 1 to maxVersionText bytes.

@@ -74,7 +74,7 @@ struct Settings {
     std::array<std::string, 2> pads{};
     int replaysKeep = 50;
     ComputerLevel computerLevel = ComputerLevel::normal;
-    bool computerPlays = false; // player 2 is the computer's, as last chosen on the menu
+    bool computerPlays = false;      // player 2 is the computer's, as last chosen on the menu
     int inputDelay = autoInputDelay; // ticks for online play, or autoInputDelay
 
     bool operator==(const Settings&) const = default;

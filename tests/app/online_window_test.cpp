@@ -125,10 +125,12 @@ TEST(OnlineWindow, TheHostsDelayOverrulesAJoinersAndTabShowsTheNumbers) {
     EXPECT_EQ(host.err.str(), "");
     EXPECT_FALSE(host.window.qualityDetails(wordsFor(Language::english)));
     host.window.showQuality(true);
-    const std::optional<std::string> details = host.window.qualityDetails(wordsFor(Language::russian));
+    const std::optional<std::string> details =
+        host.window.qualityDetails(wordsFor(Language::russian));
     ASSERT_TRUE(details);
     EXPECT_TRUE(std::regex_match(
-        *details, std::regex("отклик [0-9]+ мс, разброс [0-9]+ мс, потери 0%, задержка ввода 35 мс")))
+        *details,
+        std::regex("отклик [0-9]+ мс, разброс [0-9]+ мс, потери 0%, задержка ввода 35 мс")))
         << *details;
     host.window.showQuality(false);
     EXPECT_FALSE(host.window.qualityDetails(wordsFor(Language::english)));

@@ -32,8 +32,7 @@ struct ProbedLink {
             }
             for (const auto& bytes : there.arrived(now))
                 if (const std::optional<Message> m = decode(bytes))
-                    if (const std::optional<Probe> echo =
-                            echoer.heard(std::get<Probe>(*m), now))
+                    if (const std::optional<Probe> echo = echoer.heard(std::get<Probe>(*m), now))
                         back.send(encode(*echo), now);
             for (const auto& bytes : back.arrived(now))
                 if (const std::optional<Message> m = decode(bytes))
@@ -54,7 +53,7 @@ TEST(ConnectionQualityTest, RoundTripsAndLossOverTheSimulatedLinkAreWithinBounds
         double loss;                             // one way
     };
     const Case cases[] = {
-        {0ms, 0ms, 0}, {5ms, 0ms, 0}, {40ms, 0ms, 0}, {150ms, 0ms, 0},
+        {0ms, 0ms, 0},   {5ms, 0ms, 0},     {40ms, 0ms, 0},    {150ms, 0ms, 0},
         {40ms, 30ms, 0}, {25ms, 10ms, 0.2}, {80ms, 0ms, 0.05},
     };
     for (const Case& c : cases) {
@@ -87,8 +86,8 @@ TEST(ConnectionQualityTest, TheDelayFollowsTheRoundTripAsDocumented) {
         int roundTripMs, jitterMs, samples, delay;
     };
     const Case cases[] = {
-        {0, 0, 1, 1},    {48, 0, 5, 1},   {50, 0, 5, 1},  {51, 0, 5, 2},   {100, 0, 5, 2},
-        {100, 20, 5, 3}, {200, 0, 5, 4},  {300, 0, 5, 5}, {530, 0, 5, 8},  {600, 0, 5, 8},
+        {0, 0, 1, 1},    {48, 0, 5, 1},  {50, 0, 5, 1},  {51, 0, 5, 2},  {100, 0, 5, 2},
+        {100, 20, 5, 3}, {200, 0, 5, 4}, {300, 0, 5, 5}, {530, 0, 5, 8}, {600, 0, 5, 8},
         {5000, 0, 5, 8}, {0, 0, 0, 8}, // nothing measured: the longest
     };
     for (const Case& c : cases) {
@@ -107,8 +106,8 @@ TEST(ConnectionQualityTest, TheJoinerTakesTheHostsChoiceForEveryRoundTrip) {
         std::chrono::milliseconds delay;
         int chosen;
     };
-    const Case cases[] = {{0ms, 1}, {10ms, 1}, {30ms, 2}, {70ms, 3}, {100ms, 4}, {150ms, 5},
-                          {300ms, 8}};
+    const Case cases[] = {{0ms, 1},   {10ms, 1},  {30ms, 2}, {70ms, 3},
+                          {100ms, 4}, {150ms, 5}, {300ms, 8}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.delay.count()) + " ms each way");
         ProbedLink link(LinkProfile{c.delay, 0ms, 0, 0, 0}, 5);
@@ -116,8 +115,8 @@ TEST(ConnectionQualityTest, TheJoinerTakesTheHostsChoiceForEveryRoundTrip) {
         const int chosen = chooseInputDelay(link.pinger.quality());
         EXPECT_EQ(chosen, c.chosen);
         SimLink welcomeLink(LinkProfile{c.delay, 0ms, 0.3, 0, 0}, 9);
-        welcomeLink.sendReliable(
-            encode(Welcome{"v.test", 77, static_cast<std::uint8_t>(chosen)}), link.now, 100ms);
+        welcomeLink.sendReliable(encode(Welcome{"v.test", 77, static_cast<std::uint8_t>(chosen)}),
+                                 link.now, 100ms);
         std::optional<HandshakeAnswer> answer;
         for (Time t = link.now; !answer && t < link.now + 10s; t += 1ms)
             for (const auto& bytes : welcomeLink.arrived(t))

@@ -112,8 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::optional<Message> m = decode(bytes);
             if (const Probe* probe = m ? std::get_if<Probe>(&*m) : nullptr) {
                 const std::optional<Probe> echo = meter.heard(*probe, now);
-                require(!echo || (!probe->echo && echo->echo &&
-                                  echo->sequence == probe->sequence &&
+                require(!echo || (!probe->echo && echo->echo && echo->sequence == probe->sequence &&
                                   echo->stamp == probe->stamp && decode(encode(*echo))));
                 const ConnectionQuality q = meter.quality();
                 require(q.loss >= 0 && q.loss <= 1 && q.roundTrip.count() >= 0 &&

@@ -487,7 +487,12 @@ TEST(OnlinePlayTest, HostileProbesAreRefusedAndEchoesRationed) {
     for (int i = 0; i < 300; ++i)
         raw.send(encode(Probe{false, static_cast<std::uint16_t>(i), 7}), false);
     drive(
-        {host.get()}, [&] { raw.service(); return false; }, 500ms);
+        {host.get()},
+        [&] {
+            raw.service();
+            return false;
+        },
+        500ms);
     int echoes = 0;
     for (std::size_t i = before; i < raw.received.size(); ++i)
         if (const std::optional<Message> m = decode(raw.received[i]))
