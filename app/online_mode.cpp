@@ -3,9 +3,13 @@
 #include "app/options.h"
 #include "app/result_panel.h"
 
+#include "app/notices.h"
+#include "settings/settings.h"
 #include <algorithm>
 
 #include <utility>
+
+static_assert(quorvane::settings::autoInputDelay == quorvane::net::autoInputDelay);
 
 namespace quorvane::app {
 
@@ -118,7 +122,8 @@ void OnlineMode::watchTheWait(net::Time at) {
 }
 
 bool OnlineMode::hasOverlay() const {
-    return waitingForPlayer() || !panel_.empty();
+    return waitingForPlayer() || !panel_.empty() ||
+           online_.qualityDetails(host_.words()).has_value();
 }
 
 void OnlineMode::panelChanged() {
@@ -134,12 +139,20 @@ void OnlineMode::drawOverlay(Picture& picture, const OverlayArt& art) const {
         drawHostPanel(picture, art.font, hostPanelLines(waiting_, art.words));
     else if (!panel_.empty())
         drawResultPanel(picture, art.font, panel_);
+    // Tab held: the connection's numbers at the foot, over the rest.
+    if (const std::optional<std::string> details = online_.qualityDetails(art.words))
+        drawNotice(picture, art.font, *details);
 }
 
 void OnlineMode::key(const KeyInput& input) {
     // Both key sets steer the local player; Esc, Enter and F10 go to both machines.
     if (input.down && host_.windowKey(input))
         return;
+    if (input.key == SDL_SCANCODE_TAB && !input.repeat) {
+        online_.showQuality(input.down);
+        if (host_.painter().present)
+            host_.painter().present();
+    }
     if (input.control) {
         const int source = OnlineWindow::keySet(input.control->player);
         if (input.down)
@@ -151,6 +164,11 @@ void OnlineMode::key(const KeyInput& input) {
     if (input.down && !(input.repeat && online_.betweenMatches()))
         online_.screenKey(input.screenKey, now());
     update();
+}
+
+void OnlineMode::focusLost() {
+    // Tab's release goes to another window.
+    online_.showQuality(false);
 }
 
 void OnlineMode::timerFired(TimerId timer) {

@@ -36,8 +36,11 @@ class OnlineMode final : public Mode {
     void key(const KeyInput& input) override;
     void timerFired(TimerId timer) override;
     std::optional<std::string> caption() const override { return online_.caption(); }
+    void focusLost() override;
     const LoopDeadline* deadline() override { return &deadline_; }
     int finish() override;
+    // Over the picture: the host's panel while it waits, the panel after a won match, and the
+    // connection's numbers while Tab is held.
     bool hasOverlay() const override;
     void drawOverlay(Picture& picture, const OverlayArt& art) const override;
 

@@ -4,6 +4,7 @@
 #include "generated/version.h"
 
 #include <algorithm>
+#include <cmath>
 #include <ostream>
 #include <thread>
 
@@ -224,6 +225,17 @@ std::optional<net::Time> OnlineWindow::nextDeadline() const {
 }
 
 void OnlineWindow::afterUpdate() {
+    if (play_->status() == net::OnlineStatus::playing && !startTold_) {
+        startTold_ = true;
+        // The host's delay is both machines'; a joiner's own fixed one that differs goes.
+        const int ours = options_.inputDelay;
+        if (!host_ && ours != net::autoInputDelay && ours != play_->inputDelay())
+            outputs_.err << "quorvane: "
+                         << wordsFor(Language::english)(Word::onlineDelayOverruled,
+                                                        {std::to_string(play_->inputDelay() * 35),
+                                                         std::to_string(ours * 35)})
+                         << std::endl;
+    }
     if (play_->status() == net::OnlineStatus::ended && !endTold_)
         ended();
     if (std::string now = caption(); now != caption_) {
@@ -293,7 +305,26 @@ std::string OnlineWindow::caption() const {
         text += words[Word::onlineGiveUp];
     else if (play_ && play_->stalled(lastUpdate_))
         text = words[Word::onlineStalled];
+    else if (play_ && play_->status() == net::OnlineStatus::playing) {
+        const net::ConnectionQuality q = play_->quality();
+        const int lossPercent = static_cast<int>(std::lround(q.loss * 100));
+        if (q.measured())
+            text += ", " + (lossPercent > 0
+                                ? words(Word::onlinePingLoss, {std::to_string(q.roundTrip.count()),
+                                                               std::to_string(lossPercent)})
+                                : words(Word::onlinePing, {std::to_string(q.roundTrip.count())}));
+    }
     return text;
+}
+
+std::optional<std::string> OnlineWindow::qualityDetails(const Words& words) const {
+    if (!qualityShown_ || !play_ || play_->status() != net::OnlineStatus::playing)
+        return std::nullopt;
+    const net::ConnectionQuality q = play_->quality();
+    return words(Word::onlineQualityDetails,
+                 {std::to_string(q.roundTrip.count()), std::to_string(q.jitter.count()),
+                  std::to_string(static_cast<int>(std::lround(q.loss * 100))),
+                  std::to_string(play_->inputDelay() * 35)});
 }
 
 int OnlineWindow::exitStatus() const {

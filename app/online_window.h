@@ -33,6 +33,11 @@
 //            status is 0 for a match decided or left for the menu, 1 for the rest. Closing
 //            the window during the match leaves it (status 0); the farewell is given a
 //            second to reach the other machine.
+//   Quality  while the match runs the caption ends with the round trip ("ping 48 ms", and the
+//            loss when some was measured); while Tab is held (showQuality) the picture's foot
+//            shows the round trip, its jitter, the loss and the input delay in use
+//            (qualityDetails). A joiner whose fixed input delay differs from the host's, which
+//            both machines use, is told so on standard error.
 //   Replays  each machine writes the match to its replay folder from the confirmed frames
 //            (net/online_replay.h): the two files hold the same lines but for the header.
 //   Words    the messages for the ends the session and the match decide are this file's
@@ -141,6 +146,10 @@ class OnlineWindow final {
     net::OnlineStatus status() const {
         return play_ ? play_->status() : net::OnlineStatus::waitingForPeer;
     }
+    // Tab held or let go: the connection's numbers on the picture.
+    void showQuality(bool shown) { qualityShown_ = shown; }
+    // What the picture's foot shows while the numbers are asked for and the match runs.
+    std::optional<std::string> qualityDetails(const Words& words) const;
     // The program's exit status.
     int exitStatus() const;
     // Once the match has ended: what its end says, in those words.
@@ -176,6 +185,8 @@ class OnlineWindow final {
     std::string caption_;
     net::Time lastUpdate_{};
     bool endTold_ = false;
+    bool startTold_ = false;
+    bool qualityShown_ = false;
 };
 
 } // namespace quorvane::app

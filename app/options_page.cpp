@@ -239,7 +239,9 @@ void OptionsPage::change(int by) {
         return;
     }
     case Row::inputDelay: {
-        const int next = std::clamp(settings_.inputDelay + by, 0, settings::maxInputDelay);
+        // "auto" stands before 0 ms.
+        const int next = std::clamp(settings_.inputDelay + by, settings::autoInputDelay,
+                                    settings::maxInputDelay);
         if (next == settings_.inputDelay)
             return;
         settings_.inputDelay = next;
@@ -385,6 +387,8 @@ std::string OptionsPage::value(int index) const {
     case Row::fit:
         return w(settings_.fit == settings::WindowFit::whole ? Word::fitWhole : Word::fitSharp);
     case Row::inputDelay:
+        if (settings_.inputDelay == settings::autoInputDelay)
+            return w(Word::valueAutomatic);
         return w(Word::valueMilliseconds, {std::to_string(settings_.inputDelay * 35)});
     case Row::updateCheck:
         return onOff(settings_.updateCheck);

@@ -35,7 +35,10 @@ class SettingsWriter {
     void saveVolume(int volume) { save("sound", "volume", settings::tomlValue(volume)); }
     void saveUpdateCheck(bool on) { save("update", "check", settings::tomlValue(on)); }
     void saveReplaysKept(int keep) { save("replays", "keep", settings::tomlValue(keep)); }
-    void saveInputDelay(int ticks) { save("online", "input_delay", settings::tomlValue(ticks)); }
+    // Ticks, or settings::autoInputDelay.
+    void saveInputDelay(int ticks) {
+        save("online", "input_delay", settings::inputDelayValue(ticks));
+    }
     // The keys of player 1's or 2's control (index in settings::controlNames), by name.
     void saveKeys(int player, int control, const std::vector<std::string>& names) {
         save("keys.player" + std::to_string(player), settings::controlNames[control],

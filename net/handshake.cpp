@@ -10,12 +10,13 @@ HandshakeAnswer joinerHears(std::span<const std::uint8_t> bytes, const std::stri
     const std::optional<Message> message = decode(bytes);
     if (!message)
         return answer;
-    if (std::holds_alternative<Inputs>(*message)) {
+    if (std::holds_alternative<Inputs>(*message) || std::holds_alternative<Probe>(*message)) {
         answer.step = Step::wait; // the host has started and its welcome is on the way
     } else if (const auto* welcome = std::get_if<Welcome>(&*message)) {
         answer.theirVersion = welcome->gameVersion;
         answer.theirProtocol = protocolVersion; // or the welcome would not have decoded
         answer.seed = welcome->seed;
+        answer.inputDelay = welcome->inputDelay;
         answer.step = welcome->gameVersion == ourVersion ? Step::start : Step::versionMismatch;
     } else if (const auto* refuse = std::get_if<Refuse>(&*message)) {
         answer.theirVersion = refuse->gameVersion;

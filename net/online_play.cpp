@@ -44,6 +44,13 @@ constexpr auto linger = std::chrono::seconds(1);
 constexpr auto pollInterval = std::chrono::milliseconds(20);
 // Peers connected to a waiting host that have not said hello yet, at most.
 constexpr std::size_t maxCandidates = 7;
+// The probes (connection_quality.h): while the host measures before its welcome, and during
+// the match.
+constexpr auto handshakePingInterval = std::chrono::milliseconds(30);
+constexpr auto matchPingInterval = std::chrono::milliseconds(500);
+constexpr int handshakeEchoes = 5;
+constexpr auto measureTime = std::chrono::seconds(1);
+constexpr auto measureTimeWithoutEcho = std::chrono::seconds(3);
 
 // ENet gives a connection up when a reliable command (its pings among them) stays
 // unacknowledged this long. Well above the session's silence limit: on a lossy link a ping
@@ -186,7 +193,8 @@ OnlinePlay::OnlinePlay(Role role, const OnlineOptions& options, const OnlinePlay
       match_(outputs.match ? outputs.match : ownMatch_.get()) {
     if (options_.gameVersion.empty())
         options_.gameVersion = quorvane::version;
-    options_.inputDelay = std::clamp(options_.inputDelay, 0, maxInputDelay);
+    if (options_.inputDelay != autoInputDelay)
+        options_.inputDelay = std::clamp(options_.inputDelay, 0, maxInputDelay);
 }
 
 OnlinePlay::~OnlinePlay() {
@@ -203,6 +211,7 @@ std::unique_ptr<OnlinePlay> OnlinePlay::host(const Endpoint& listenOn, const Onl
     std::unique_ptr<OnlinePlay> play(new OnlinePlay(Role::host, options, outputs));
     play->status_ = OnlineStatus::waitingForPeer;
     play->impl_->lastNow = now;
+    play->meter_ = QualityMeter(now);
     play->where_ = [host = listenOn.host, port = std::to_string(listenOn.port)](const Words& w) {
         return host.empty() ? w(Word::listenEveryInterface, {port})
                             : w(Word::listenAt, {host, port});
@@ -238,6 +247,7 @@ std::unique_ptr<OnlinePlay> OnlinePlay::join(const Endpoint& hostAddress,
     std::unique_ptr<OnlinePlay> play(new OnlinePlay(Role::join, options, outputs));
     play->status_ = OnlineStatus::connecting;
     play->impl_->lastNow = now;
+    play->meter_ = QualityMeter(now);
     play->where_ = [where = hostAddress.host + ":" +
                             std::to_string(hostAddress.port)](const Words&) { return where; };
     play->port_ = hostAddress.port;
@@ -376,11 +386,14 @@ std::uint64_t OnlinePlay::seedFor(int match) const {
     return (static_cast<std::uint64_t>(device()) << 32) | device();
 }
 
-void OnlinePlay::startMatch(std::uint64_t seed, Time now) {
+void OnlinePlay::startMatch(std::uint64_t seed, int inputDelay, Time now) {
     talk_ = std::make_unique<RematchTalk>(role_ == Role::host, matchNumber_, hostPlays_);
     SessionConfig config;
     config.localPlayer = localPlayer();
-    config.inputDelay = options_.inputDelay;
+    config.inputDelay = inputDelay;
+    delayInUse_ = inputDelay;
+    measuringSince_.reset();
+    nextPing_ = now + matchPingInterval;
     config.heldBits = heldRecordBits;
     config.silenceLimit = options_.silenceLimit;
     config.lastFrame = options_.lastFrame;
@@ -399,7 +412,8 @@ void OnlinePlay::connected(void* peerHandle, Time now) {
         }
         return;
     }
-    if (status_ == OnlineStatus::waitingForPeer && impl_->candidates.size() < maxCandidates) {
+    if (status_ == OnlineStatus::waitingForPeer && !measuringSince_ &&
+        impl_->candidates.size() < maxCandidates) {
         configurePeer(peer, options_.silenceLimit);
         unthrottle(peer);
         impl_->candidates.push_back(Impl::Candidate{peer, now + options_.helloLimit});
@@ -413,6 +427,8 @@ void OnlinePlay::connected(void* peerHandle, Time now) {
 void OnlinePlay::received(void* peerHandle, std::span<const std::uint8_t> bytes, Time now) {
     auto* peer = static_cast<ENetPeer*>(peerHandle);
     if (status_ == OnlineStatus::ended)
+        return;
+    if (probeReceived(peer, bytes, now))
         return;
     if (status_ == OnlineStatus::playing || status_ == OnlineStatus::betweenMatches) {
         if (peer != impl_->peer) // nobody's but the one peer's packets count
@@ -428,6 +444,8 @@ void OnlinePlay::received(void* peerHandle, std::span<const std::uint8_t> bytes,
     }
     using Step = HandshakeAnswer::Step;
     if (role_ == Role::host) {
+        if (measuringSince_)
+            return; // the player has said hello; nothing else is wanted before the welcome
         const bool candidate =
             std::any_of(impl_->candidates.begin(), impl_->candidates.end(),
                         [&](const Impl::Candidate& c) { return c.peer == peer; });
@@ -457,9 +475,11 @@ void OnlinePlay::received(void* peerHandle, std::span<const std::uint8_t> bytes,
         }
         impl_->candidates.clear();
         impl_->peer = peer;
-        const std::uint64_t seed = seedFor(1);
-        impl_->sendReliable(Welcome{options_.gameVersion, seed}, peer);
-        startMatch(seed, now);
+        // The link is measured before the welcome (measure()).
+        meter_ = QualityMeter(now);
+        measuringSince_ = now;
+        nextPing_ = now;
+        sendPingIfDue(now);
         return;
     }
     if (peer != impl_->peer)
@@ -469,7 +489,7 @@ void OnlinePlay::received(void* peerHandle, std::span<const std::uint8_t> bytes,
     case Step::wait:
         return;
     case Step::start:
-        startMatch(answer.seed, now);
+        startMatch(answer.seed, answer.inputDelay, now);
         return;
     case Step::versionMismatch:
         finish(OnlineEnd::versionMismatch, versionsText(answer.theirVersion, answer.theirProtocol),
@@ -487,6 +507,12 @@ void OnlinePlay::received(void* peerHandle, std::span<const std::uint8_t> bytes,
 void OnlinePlay::disconnected(void* peerHandle, std::uint32_t farewell, Time now) {
     auto* peer = static_cast<ENetPeer*>(peerHandle);
     if (status_ == OnlineStatus::waitingForPeer) {
+        if (measuringSince_ && peer == impl_->peer) {
+            // The player went away before its welcome: wait for another.
+            measuringSince_.reset();
+            impl_->peer = nullptr;
+            return;
+        }
         // A candidate went away before its hello: wait on.
         auto& candidates = impl_->candidates;
         candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
@@ -581,6 +607,12 @@ void OnlinePlay::update(Time now, const PlayerCommand& held) {
                 dropCandidate(c.peer, farewellHandshake);
     if (status_ == OnlineStatus::connecting && now >= deadline_)
         finish(OnlineEnd::noAnswer, sayWhere(Word::onlineNoAnswer), farewellLeft);
+    if (measuringSince_ && status_ == OnlineStatus::waitingForPeer)
+        measure(now);
+    else if ((status_ == OnlineStatus::connecting && peerProbes_) ||
+             status_ == OnlineStatus::playing)
+        sendPingIfDue(now);
+    meter_.expire(now);
     if (status_ == OnlineStatus::ended && session_ && session_->endedByTheGame() &&
         !farewellSent_) {
         // The other machine may still need inputs of ours to see the end: they go on until
@@ -670,7 +702,7 @@ void OnlinePlay::afterMatch(Time now) {
             impl_->sendReliable(next, impl_->peer);
         matchNumber_ = next.match;
         hostPlays_ = next.hostPlays;
-        startMatch(next.seed, now);
+        startMatch(next.seed, delayInUse_, now); // the same delay, on the same link
         return;
     }
     case Outcome::toMenu:
@@ -720,6 +752,8 @@ void OnlinePlay::leave(Time now) {
 std::string OnlinePlay::statusText(const Words& words) const {
     switch (status_) {
     case OnlineStatus::waitingForPeer:
+        if (measuringSince_)
+            return words(Word::onlineMeasuring);
         return words(turnedAway_ ? Word::onlineWaitingTurnedAway : Word::onlineWaitingOn,
                      {where_(words)});
     case OnlineStatus::connecting:
@@ -732,6 +766,48 @@ std::string OnlinePlay::statusText(const Words& words) const {
         return endMessage(words);
     }
     return {};
+}
+
+bool OnlinePlay::probeReceived(void* peer, std::span<const std::uint8_t> bytes, Time now) {
+    if (bytes.size() != probeSize || bytes[2] != static_cast<std::uint8_t>(MessageType::probe))
+        return false;
+    const std::optional<Message> message = decode(bytes);
+    const Probe* probe = message ? std::get_if<Probe>(&*message) : nullptr;
+    if (probe == nullptr)
+        return false; // not a valid probe: the handshake or the session refuses it
+    // Only the one peer's: a candidate's probes before its hello are ignored.
+    if (peer != impl_->peer || impl_->peer == nullptr)
+        return true;
+    if (!probe->echo)
+        peerProbes_ = true;
+    if (const std::optional<Probe> echo = meter_.heard(*probe, now))
+        impl_->send(encode(*echo), ENET_PACKET_FLAG_UNSEQUENCED, inputChannel, impl_->peer);
+    return true;
+}
+
+void OnlinePlay::sendPingIfDue(Time now) {
+    if (impl_->peer == nullptr || now < nextPing_)
+        return;
+    impl_->send(encode(meter_.ping(now)), ENET_PACKET_FLAG_UNSEQUENCED, inputChannel, impl_->peer);
+    nextPing_ =
+        now + (status_ == OnlineStatus::playing ? matchPingInterval : handshakePingInterval);
+}
+
+void OnlinePlay::measure(Time now) {
+    const Time since = *measuringSince_;
+    const int echoes = meter_.answered();
+    const bool enough = echoes >= handshakeEchoes || (echoes > 0 && now - since >= measureTime) ||
+                        now - since >= measureTimeWithoutEcho;
+    if (!enough) {
+        sendPingIfDue(now);
+        return;
+    }
+    const int delay = options_.inputDelay == autoInputDelay ? chooseInputDelay(meter_.quality())
+                                                            : options_.inputDelay;
+    const std::uint64_t seed = seedFor(1);
+    impl_->sendReliable(Welcome{options_.gameVersion, seed, static_cast<std::uint8_t>(delay)},
+                        impl_->peer);
+    startMatch(seed, delay, now);
 }
 
 OnlinePlay::WireCount OnlinePlay::wireCount() const {

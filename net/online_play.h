@@ -9,7 +9,7 @@
 //           player 2. parseEndpoint reads the command line's texts: `--host` takes
 //           [ADDRESS][:PORT] (every interface and port 41414 by default; "127.0.0.1:PORT"
 //           listens on this machine only), `--join` takes HOST[:PORT]. options.inputDelay is
-//           the settings' online.input_delay (0 to 8, 2 by default).
+//           the settings' online.input_delay: 0 to 8 frames, or autoInputDelay (see below).
 //   Each pass of the loop
 //           call update(now, held) once nextDeadline() has come (while playing that is every
 //           frame, 35 ms give or take 3), and after key events. `held` is the local player's
@@ -49,6 +49,8 @@
 //           to the same listener, which hears matchBegins again. The menu chosen: the end is
 //           toMenu on this side, rematchRefused or peerToMenu on the other (net/rematch.h).
 //           series() counts the matches each machine's player has won on this connection.
+//           quality(): the round trip and loss measured so far; inputDelay(): the delay both
+//           machines play with, once the match runs.
 //   Leaving leave(now) when the local player closes the window, gives up waiting (Esc on the
 //           waiting screen) or leaves a match that stands still; destroying the object says
 //           goodbye too. After the end, calling update() for up to a second more lets the
@@ -63,6 +65,15 @@
 // refused as busy, as is anyone who comes once the match has begun. Packets from anyone but
 // the one peer are ignored once the match has begun.
 //
+// The connection's quality (connection_quality.h). Once the host has its player's hello it
+// pings it every 30 ms, before the welcome, until 5 echoes have come back (or a second has
+// passed with at least one, or 3 seconds with none); the joiner echoes them, and pings back
+// from the first ping it hears (a host of this protocol version). During the match both sides
+// ping every half second. Probes travel unreliable on the inputs' channel.
+// The input delay is the host's to choose: its own fixed setting, or with autoInputDelay the
+// one chooseInputDelay gives for what it measured; the welcome carries it, and the joiner
+// plays with it whatever its own setting says (the window tells when a fixed one differs).
+//
 // ENet's own timeout is set well above the silence limit, and its throttle, which drops
 // unreliable packets when the round trip varies, is off: the session's progress limit is what
 // ends a match whose link still carries packets now and then.
@@ -71,6 +82,7 @@
 // saying so.
 #pragma once
 
+#include "net/connection_quality.h"
 #include "net/endpoint.h"
 #include "net/frame_input.h"
 #include "net/online_match.h"
@@ -94,8 +106,11 @@ namespace quorvane::net {
 using Resolver =
     std::function<std::optional<std::uint32_t>(const std::string& name, std::string& error)>;
 
+// online.input_delay = "auto": the host chooses it from the round trip it measures.
+constexpr int autoInputDelay = -1;
+
 struct OnlineOptions {
-    int inputDelay = defaultInputDelay; // 0 to 8 frames
+    int inputDelay = defaultInputDelay; // 0 to 8 frames, or autoInputDelay
     std::chrono::milliseconds silenceLimit{5000};
     std::chrono::milliseconds connectLimit{10000}; // join: how long to try to reach the host
     std::chrono::milliseconds helloLimit{5000};    // host: how long a new peer may stay silent
@@ -203,6 +218,13 @@ class OnlinePlay {
     const RollbackSession* session() const { return session_.get(); }
     // The match the session runs: help before it starts.
     const OnlineMatch& match() const { return *match_; }
+    // The link to the other machine as measured so far (nothing before the first echo).
+    ConnectionQuality quality() const { return meter_.quality(); }
+    const QualityMeter& meter() const { return meter_; }
+    // The input delay both machines play with, once the match has started; -1 before.
+    int inputDelay() const { return delayInUse_; }
+    // Host: the one player's hello has come and the link is being measured.
+    bool measuring() const { return measuringSince_.has_value(); }
 
   private:
     enum class Role { host, join };
@@ -213,7 +235,7 @@ class OnlinePlay {
     void received(void* peer, std::span<const std::uint8_t> bytes, Time now);
     void disconnected(void* peer, std::uint32_t farewell, Time now);
     void connected(void* peer, Time now);
-    void startMatch(std::uint64_t seed, Time now);
+    void startMatch(std::uint64_t seed, int inputDelay, Time now);
     // A match won: the players choose what comes next.
     void matchWon(Time now);
     // A rematch message from the peer.
@@ -221,6 +243,11 @@ class OnlinePlay {
     // Carries out what the two choices after a match come to, once they come to something.
     void afterMatch(Time now);
     std::uint64_t seedFor(int match) const;
+    // Probes: true when the bytes were one (handled, or ignored when not from the one peer).
+    bool probeReceived(void* peer, std::span<const std::uint8_t> bytes, Time now);
+    void sendPingIfDue(Time now);
+    // Host: the link measured enough: the welcome goes out and the match starts.
+    void measure(Time now);
     // A message worded in whichever language is asked for later.
     using Wording = std::function<std::string(const Words&)>;
     void finish(OnlineEnd end, Wording message, std::uint32_t farewell);
@@ -256,6 +283,11 @@ class OnlinePlay {
     int hostPlays_ = 1;
     SeriesScore series_;
     bool endedBetweenMatches_ = false;
+    QualityMeter meter_{Time{}};
+    std::optional<Time> measuringSince_; // host: from the player's hello to its welcome
+    bool peerProbes_ = false;            // the other side's pings have been heard
+    Time nextPing_{};
+    int delayInUse_ = -1;
 };
 
 } // namespace quorvane::net

@@ -175,7 +175,8 @@ std::optional<Message> decode(std::span<const std::uint8_t> bytes) {
             return std::nullopt;
         m.gameVersion = std::move(*text);
         m.seed = in.u64();
-        if (!in.whole())
+        m.inputDelay = in.u8();
+        if (!in.whole() || m.inputDelay > maxInputDelay)
             return std::nullopt;
         return m;
     }
@@ -205,6 +206,18 @@ std::optional<Message> decode(std::span<const std::uint8_t> bytes) {
             return std::nullopt;
         return m;
     }
+    case MessageType::probe: {
+        if (protocol != protocolVersion)
+            return std::nullopt;
+        Probe m;
+        const std::uint8_t kind = in.u8();
+        m.sequence = in.u16();
+        m.stamp = in.u32();
+        if (!in.whole() || kind > 1)
+            return std::nullopt;
+        m.echo = kind == 1;
+        return m;
+    }
     }
     return std::nullopt;
 }
@@ -223,6 +236,9 @@ std::vector<std::uint8_t> encode(const Message& message) {
         out.header(protocolVersion, MessageType::welcome);
         out.text(m->gameVersion);
         out.u64(m->seed);
+        if (m->inputDelay > maxInputDelay)
+            throw std::invalid_argument("input delay out of range");
+        out.u8(m->inputDelay);
     } else if (const auto* m = std::get_if<Inputs>(&message)) {
         if (m->count > maxInputsPerPacket)
             throw std::invalid_argument("input count out of range");
@@ -250,6 +266,11 @@ std::vector<std::uint8_t> encode(const Message& message) {
         out.u16(m->match);
         out.u8(m->hostPlays);
         out.u64(m->seed);
+    } else if (const auto* m = std::get_if<Probe>(&message)) {
+        out.header(protocolVersion, MessageType::probe);
+        out.u8(m->echo ? 1 : 0);
+        out.u16(m->sequence);
+        out.u32(m->stamp);
     }
     return std::move(out.bytes);
 }

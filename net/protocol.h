@@ -6,7 +6,7 @@
 // largest message, whatever it is given.
 //
 //   hello    (join -> host)  version text                                  frozen layout
-//   welcome  (host -> join)  version text, the match's seed
+//   welcome  (host -> join)  version text, the match's seed, the input delay both sides use
 //   refuse   (either)        reason, version text                          frozen layout
 //   inputs   (both, every frame)  the sender's inputs from the first frame the other side
 //            lacks, what it has of the other side's, its frame and lead, its last check hash
@@ -14,6 +14,8 @@
 //                player chose: a rematch with the sides kept, one with them swapped, or the menu
 //   rematchStart (host -> join)  the next match's number, the player the host plays in it, and
 //                its seed
+//   probe    (both, from the handshake on)  ping or echo, a sequence number, the pinger's
+//            stamp (its clock in ms); an echo returns the ping's number and stamp unchanged
 //
 // `hello` and `refuse` keep their layout in every protocol version, so that a game of another
 // version can still be told which versions differ; the other messages are refused unless they
@@ -30,10 +32,12 @@
 
 namespace quorvane::net {
 
+// 2: the welcome carries the input delay; probes; rematches on the same connection.
 constexpr std::uint8_t protocolVersion = 2;
 constexpr std::uint8_t packetMark = 0x51;
 constexpr std::size_t maxVersionText = 32; // printable ASCII, 1 to 32 bytes
 constexpr int maxInputsPerPacket = 40;
+constexpr int maxInputDelay = 8; // frames
 // Frame numbers stay below 2^31 (two years of play).
 constexpr std::uint32_t maxFrameNumber = 0x7FFFFFFFu;
 
@@ -48,6 +52,7 @@ enum class MessageType : std::uint8_t {
     welcome = 2,
     refuse = 3,
     inputs = 4,
+    probe = 5,
     rematchAsk = 8,
     rematchStart = 9,
 };
@@ -61,6 +66,7 @@ struct Hello {
 struct Welcome {
     std::string gameVersion;
     std::uint64_t seed = 0;
+    std::uint8_t inputDelay = 2; // 0 to maxInputDelay: both machines play with it
     bool operator==(const Welcome&) const = default;
 };
 
@@ -104,7 +110,17 @@ struct RematchStart {
     bool operator==(const RematchStart&) const = default;
 };
 
-using Message = std::variant<Hello, Welcome, Refuse, Inputs, RematchAsk, RematchStart>;
+// A measurement of the round trip: a ping is echoed at once with its sequence and stamp.
+struct Probe {
+    bool echo = false;
+    std::uint16_t sequence = 0;
+    std::uint32_t stamp = 0;
+    bool operator==(const Probe&) const = default;
+};
+
+using Message = std::variant<Hello, Welcome, Refuse, Inputs, RematchAsk, RematchStart, Probe>;
+
+constexpr std::size_t probeSize = 10;
 
 constexpr std::size_t inputsHeaderSize = 30;
 constexpr std::size_t maxMessageSize = inputsHeaderSize + 2 * maxInputsPerPacket;
@@ -114,8 +130,8 @@ std::optional<Message> decode(std::span<const std::uint8_t> bytes);
 
 // The bytes of a message. `hello` and `refuse` are written with the protocol version they
 // hold. A message out of range (a text too long or not printable, a count above
-// maxInputsPerPacket, a match number or a player out of range) throws std::invalid_argument: it is
-// a fault of the caller.
+// maxInputsPerPacket, a match number or a player out of range, an input delay above
+// maxInputDelay) throws std::invalid_argument: it is a fault of the caller.
 std::vector<std::uint8_t> encode(const Message& message);
 
 // A version text as it may travel: printable ASCII, 1 to maxVersionText bytes.

@@ -56,7 +56,6 @@ namespace quorvane::net {
 using Clock = std::chrono::steady_clock;
 using Time = Clock::time_point;
 
-constexpr int maxInputDelay = 8;
 constexpr int defaultInputDelay = 2;
 constexpr int maxPrediction = 15; // frames played past the other side's last input, at most
 constexpr int checkInterval = 28; // frames between two state checks

@@ -110,6 +110,23 @@ Reader wholeNumber(int low, int high, std::function<void(Settings&, int)> set) {
     };
 }
 
+// A whole number of ticks, or "auto".
+Reader inputDelay() {
+    return [](const Entry& e, Settings& s, Problems& problems) {
+        if (const auto text = e.node.value_exact<std::string>(); text && *text == "auto") {
+            s.inputDelay = autoInputDelay;
+            return;
+        }
+        const auto value = e.node.value_exact<std::int64_t>();
+        if (!value || *value < 0 || *value > maxInputDelay) {
+            keepDefault(e, problems,
+                        "\"auto\" or a whole number from 0 to " + std::to_string(maxInputDelay));
+            return;
+        }
+        s.inputDelay = static_cast<int>(*value);
+    };
+}
+
 Reader yesOrNo(std::function<void(Settings&, bool)> set) {
     return [=](const Entry& e, Settings& s, Problems& problems) {
         const auto value = e.node.value_exact<bool>();
@@ -217,10 +234,7 @@ const Schema& fileSchema() {
                                      [](Settings& s, ComputerLevel v) { s.computerLevel = v; })},
                {"player2", yesOrNo([](Settings& s, bool v) { s.computerPlays = v; })}},
               {}}},
-            {"online",
-             {{{"input_delay",
-                wholeNumber(0, maxInputDelay, [](Settings& s, int v) { s.inputDelay = v; })}},
-              {}}},
+            {"online", {{{"input_delay", inputDelay()}}, {}}},
         }};
     return schema;
 }
@@ -306,6 +320,10 @@ std::optional<WindowFit> windowFitNamed(std::string_view name) {
 
 std::string tomlValue(int value) {
     return std::to_string(value);
+}
+
+std::string inputDelayValue(int ticks) {
+    return ticks == autoInputDelay ? "\"auto\"" : tomlValue(ticks);
 }
 
 std::string tomlValue(bool value) {

@@ -14,7 +14,7 @@
 //   [replays] keep = 0.. (replays kept)
 //   [computer] level = "easy", "normal" or "hard", player2 = true/false (the computer plays
 //              player 2: the menu's choice)
-//   [online]  input_delay = 0..8 (ticks)
+//   [online]  input_delay = 0..8 (ticks) or "auto" (chosen from the measured round trip)
 //
 // A value of the wrong type or out of range is reported and its default kept; an entry the
 // game does not know is reported and ignored; the rest of the file still counts. A file that
@@ -36,6 +36,8 @@ constexpr int minScale = 1;
 constexpr int maxScale = 8;
 constexpr int maxVolume = 100;
 constexpr int maxInputDelay = 8;
+// input_delay = "auto".
+constexpr int autoInputDelay = -1;
 
 // A player's controls, in the order the settings name them.
 constexpr std::array<std::string_view, 5> controlNames{"up", "down", "left", "right", "bomb"};
@@ -72,8 +74,8 @@ struct Settings {
     std::array<std::string, 2> pads{};
     int replaysKeep = 50;
     ComputerLevel computerLevel = ComputerLevel::normal;
-    bool computerPlays = false; // player 2 is the computer's, as last chosen on the menu
-    int inputDelay = 2;         // ticks, for online play
+    bool computerPlays = false;      // player 2 is the computer's, as last chosen on the menu
+    int inputDelay = autoInputDelay; // ticks for online play, or autoInputDelay
 
     bool operator==(const Settings&) const = default;
 };
@@ -103,6 +105,8 @@ std::string tomlValue(bool value);
 std::string tomlValue(ComputerLevel level);
 std::string tomlValue(WindowFit fit);
 std::string tomlValue(Language language);
+// The input delay: its ticks, or "auto" for autoInputDelay.
+std::string inputDelayValue(int ticks);
 // Any text as a TOML string in quotes: quotes, backslashes and control characters escaped, a
 // byte that is not part of well-formed UTF-8 written as U+FFFD (TOML text is UTF-8).
 std::string tomlValue(std::string_view text);

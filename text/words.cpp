@@ -43,6 +43,7 @@ int parametersOf(Word word) {
     case Word::optionsPad:
     case Word::padAbsent:
     case Word::valueMilliseconds:
+    case Word::onlinePing:
     case Word::keyRefusedPauses:
     case Word::keyRefusedChooses:
     case Word::keyRefusedLeaves:
@@ -58,6 +59,8 @@ int parametersOf(Word word) {
     case Word::hostInternetAddress:
     case Word::onlineSeries:
     case Word::onlineOtherVersion:
+    case Word::onlinePingLoss:
+    case Word::onlineDelayOverruled:
     case Word::soundCannotRead:
     case Word::soundCannotLoad:
     case Word::noticePadPlays:
@@ -69,6 +72,7 @@ int parametersOf(Word word) {
     case Word::keyRefusedTaken:
         return 3;
     case Word::onlineVersions:
+    case Word::onlineQualityDetails:
         return 4;
     default:
         return 0;

@@ -67,6 +67,15 @@ enum class Word {
     onlineHostDecides,
     onlineRematchRefused,
     onlinePeerToMenu,
+    // The connection's quality: the host measuring it before the match; the caption's
+    // indicator ({1} round trip in ms, {2} loss in percent); the numbers on demand ({1} round
+    // trip, {2} jitter, {3} loss, {4} input delay, in ms or percent); standard error's line
+    // when the host's delay overrules the joiner's fixed one ({1} the host's, {2} ours, in ms).
+    onlineMeasuring,
+    onlinePing,
+    onlinePingLoss,
+    onlineQualityDetails,
+    onlineDelayOverruled,
 
     // The sounds that could not be prepared: the box's caption ({1} the game's name and
     // version), the failure ({1} the audio system's reason; {1} the sound's name and {2} the
@@ -215,6 +224,7 @@ enum class Word {
     fitWhole,
     optionsInputDelay,
     valueMilliseconds,
+    valueAutomatic, // the input delay chosen from the measured round trip
     optionsUpdateCheck,
     optionsReplaysKept,
     optionsReplaysNone,

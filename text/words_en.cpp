@@ -105,6 +105,16 @@ std::string_view englishWord(Word word) {
                "stopped.";
     case Word::onlineBoxCaption:
         return "{1}: online";
+    case Word::onlineMeasuring:
+        return "A player is joining: measuring the connection.";
+    case Word::onlinePing:
+        return "ping {1} ms";
+    case Word::onlinePingLoss:
+        return "ping {1} ms, loss {2}%";
+    case Word::onlineQualityDetails:
+        return "round trip {1} ms, jitter {2} ms, loss {3}%, input delay {4} ms";
+    case Word::onlineDelayOverruled:
+        return "the host's input delay of {1} ms is used; the {2} ms set here is not";
 
     case Word::soundBoxCaption:
         return "{1}: sound";
@@ -341,6 +351,8 @@ std::string_view englishWord(Word word) {
         return "Online input delay";
     case Word::valueMilliseconds:
         return "{1} ms";
+    case Word::valueAutomatic:
+        return "auto";
     case Word::optionsUpdateCheck:
         return "Check for updates";
     case Word::optionsReplaysKept:

@@ -105,6 +105,16 @@ std::string_view russianWord(Word word) {
         return "Другая машина заметила, что игры разошлись; матч остановлен.";
     case Word::onlineBoxCaption:
         return "{1}: игра по сети";
+    case Word::onlineMeasuring:
+        return "Подключается соперник: проверка связи.";
+    case Word::onlinePing:
+        return "пинг {1} мс";
+    case Word::onlinePingLoss:
+        return "пинг {1} мс, потери {2}%";
+    case Word::onlineQualityDetails:
+        return "отклик {1} мс, разброс {2} мс, потери {3}%, задержка ввода {4} мс";
+    case Word::onlineDelayOverruled:
+        return "действует задержка ввода ведущего, {1} мс; заданная здесь ({2} мс) не действует";
 
     case Word::soundBoxCaption:
         return "{1}: звук";
@@ -341,6 +351,8 @@ std::string_view russianWord(Word word) {
         return "Задержка ввода в сети";
     case Word::valueMilliseconds:
         return "{1} мс";
+    case Word::valueAutomatic:
+        return "авто";
     case Word::optionsUpdateCheck:
         return "Проверять обновления";
     case Word::optionsReplaysKept:

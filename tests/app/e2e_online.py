@@ -124,7 +124,7 @@ def connect(exe, display, workdir):
     join = start(exe, display, workdir, "join", ["--join", "127.0.0.1:%d" % port])
     join.name = "the joiner"
     join.window = join.find_window("Playing online as player 2")
-    wait_for("the host to play", lambda: title(host) == CAPTION + "Playing online as player 1")
+    wait_for("the host to play", lambda: title(host).startswith(CAPTION + "Playing online as player 1"))
     check(True, "the joiner joins: player 1 on the host, player 2 on the joiner")
     # No window manager: both windows open in the middle of the screen, one over the other.
     host.xdotool("windowmove", "--sync", host.window, "0", "0")

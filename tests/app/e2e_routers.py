@@ -66,8 +66,8 @@ def test_upnp(exe, sim, workdir):
                 join = start(world, "joiner", exe, xvfb.display, workdir, "join", ["--join", code])
                 with join:
                     join.window = join.find_window("Playing online as player 2")
-                    wait_for("the host to play",
-                             lambda: title(host) == CAPTION + "Playing online as player 1")
+                    wait_for("the host to play", lambda: title(host).startswith(
+                        CAPTION + "Playing online as player 1"))
                     check(True, "the joiner behind the other router joins with the code %s" % code)
                     host.xdotool("windowmove", "--sync", host.window, "0", "0")
                     join.xdotool("windowmove", "--sync", join.window, "400", "0")

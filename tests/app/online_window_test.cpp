@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -116,6 +118,31 @@ std::string withoutHeader(const std::string& replay) {
     return out;
 }
 
+TEST(OnlineWindow, TheHostsDelayOverrulesAJoinersAndTabShowsTheNumbers) {
+    const std::uint16_t port = freePort();
+    Machine host(true, port), join(false, port);
+    host.window.options().inputDelay = net::autoInputDelay;
+    join.window.options().inputDelay = 5;
+    host.window.start(Clock::now());
+    join.window.start(Clock::now());
+    ASSERT_TRUE(drive({&host, &join}, [&] { return playing(host) && playing(join); }));
+    // Loopback: the host's measured round trip gives 1 frame, which both use.
+    EXPECT_EQ(join.err.str(),
+              "quorvane: the host's input delay of 35 ms is used; the 175 ms set here is not\n");
+    EXPECT_EQ(host.err.str(), "");
+    EXPECT_FALSE(host.window.qualityDetails(wordsFor(Language::english)));
+    host.window.showQuality(true);
+    const std::optional<std::string> details =
+        host.window.qualityDetails(wordsFor(Language::russian));
+    ASSERT_TRUE(details);
+    EXPECT_TRUE(std::regex_match(
+        *details,
+        std::regex("отклик [0-9]+ мс, разброс [0-9]+ мс, потери 0%, задержка ввода 35 мс")))
+        << *details;
+    host.window.showQuality(false);
+    EXPECT_FALSE(host.window.qualityDetails(wordsFor(Language::english)));
+}
+
 TEST(OnlineWindow, F10OnThePauseEndsTheMatchForBothWithTheirReplays) {
     const std::uint16_t port = freePort();
     Machine host(true, port), join(false, port);
@@ -127,8 +154,13 @@ TEST(OnlineWindow, F10OnThePauseEndsTheMatchForBothWithTheirReplays) {
                                          std::to_string(port) + " (Esc gives up)");
     join.window.start(Clock::now());
     ASSERT_TRUE(drive({&host, &join}, [&] { return playing(host) && playing(join); }));
-    EXPECT_EQ(host.window.caption(), "Playing online as player 1");
-    EXPECT_EQ(join.window.caption(), "Playing online as player 2");
+    // The round trip measured before the welcome follows the status.
+    EXPECT_TRUE(std::regex_match(host.window.caption(),
+                                 std::regex("Playing online as player 1, ping [0-9]+ ms")))
+        << host.window.caption();
+    EXPECT_TRUE(std::regex_match(join.window.caption(),
+                                 std::regex("Playing online as player 2(, ping [0-9]+ ms)?")))
+        << join.window.caption();
 
     // The joiner walks with player 1's keys; the host drops a bomb; then the joiner pauses
     // and the host gives the match up.
@@ -387,8 +419,9 @@ TEST(OnlineWindow, AWonMatchLeadsToRematchesKeptAndSwappedThenOneSideRefuses) {
                         "You ask for a rematch with sides swapped; waiting for the other player."));
     host.window.screenKey(0x52, time.now());
     ASSERT_TRUE(driveFast(time, {&host, &join}, [&] { return playing(host) && playing(join); }));
-    EXPECT_EQ(host.window.caption(), "Playing online as player 1");
-    EXPECT_EQ(join.window.caption(), "Playing online as player 2");
+    // The caption starts with the side (the round trip follows it).
+    EXPECT_TRUE(host.window.caption().starts_with("Playing online as player 1"));
+    EXPECT_TRUE(join.window.caption().starts_with("Playing online as player 2"));
 
     // Match 2, then both swap: the host plays player 2 in match 3.
     ASSERT_TRUE(playToThePanel(time, host, join));
@@ -396,8 +429,8 @@ TEST(OnlineWindow, AWonMatchLeadsToRematchesKeptAndSwappedThenOneSideRefuses) {
     host.window.screenKey(0x53, time.now());
     join.window.screenKey(0x53, time.now());
     ASSERT_TRUE(driveFast(time, {&host, &join}, [&] { return playing(host) && playing(join); }));
-    EXPECT_EQ(host.window.caption(), "Playing online as player 2");
-    EXPECT_EQ(join.window.caption(), "Playing online as player 1");
+    EXPECT_TRUE(host.window.caption().starts_with("Playing online as player 2"));
+    EXPECT_TRUE(join.window.caption().starts_with("Playing online as player 1"));
     ASSERT_TRUE(playToThePanel(time, host, join));
     EXPECT_TRUE(hasLine(host.window.panelLines(english), "Player 2 wins the match"));
     EXPECT_TRUE(hasLine(host.window.panelLines(english), "Series: you 3, the other player 0"));

@@ -278,7 +278,8 @@ TEST_F(OptionsPageTest, ValuesStopAtTheirBounds) {
         {Row::scale, 0, {"\u00D71", "\u00D71"}, {"\u00D72", "\u00D73", "\u00D73"}},
         {Row::fullscreen, 0, {"off"}, {"on", "on"}},
         {Row::fit, 0, {"fill the screen"}, {"whole scale", "whole scale"}},
-        {Row::inputDelay, 0, {"35 ms", "0 ms", "0 ms"}, {"35 ms"}},
+        // "auto" (the default) stands before 0 ms.
+        {Row::inputDelay, 0, {"auto"}, {"0 ms", "35 ms"}},
         {Row::updateCheck, 0, {"off", "off"}, {"on", "on"}},
         {Row::replaysKept,
          0,
@@ -307,12 +308,21 @@ TEST_F(OptionsPageTest, ValuesStopAtTheirBounds) {
     EXPECT_EQ(effects.scaleCalls, 3);
     EXPECT_EQ(effects.fullscreens, std::vector<bool>{true});
     EXPECT_EQ(effects.fits, std::vector<settings::WindowFit>{settings::WindowFit::whole});
-    EXPECT_EQ(effects.delays, (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(effects.delays, (std::vector<int>{0, 1}));
     EXPECT_EQ(effects.checks, (std::vector<bool>{false, true}));
     EXPECT_EQ(effects.kept.size(), 12u);
     EXPECT_TRUE(effects.languages.empty());
     EXPECT_EQ(settings.inputDelay, 1);
     EXPECT_EQ(settings.replaysKeep, 1000);
+    EXPECT_EQ(reread().inputDelay, 1);
+    // Back through 0 ms to "auto", which is written as such.
+    choose(Row::inputDelay);
+    press(SDL_SCANCODE_LEFT);
+    press(SDL_SCANCODE_LEFT);
+    EXPECT_EQ(p.value(p.selected()), "auto");
+    EXPECT_EQ(effects.delays, (std::vector<int>{0, 1, 0, settings::autoInputDelay}));
+    EXPECT_EQ(reread().inputDelay, settings::autoInputDelay);
+    EXPECT_NE(fileText().find("input_delay = \"auto\""), std::string::npos) << fileText();
 
     // Enter switches an on/off row.
     choose(Row::fullscreen);

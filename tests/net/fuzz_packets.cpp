@@ -8,8 +8,11 @@
 // may crash it, make it play further past the other side than it may, or make it send a
 // packet of its own that the decoder would refuse. Raw packets also go to the talk after a
 // won match (net/rematch.h) on both sides, each having chosen from the first byte: whatever it
-// takes, the next match it gives must be one the encoder sends.
+// takes, the next match it gives must be one the encoder sends. Raw probes go to a quality meter as
+// well, which pings at each frame: its echoes must be valid probes answering the ping, and what it
+// measures must stay in range.
 #include "game/no_output.h"
+#include "net/connection_quality.h"
 #include "net/frame_input.h"
 #include "net/online_match.h"
 #include "net/protocol.h"
@@ -105,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     hostTalk.choose(choice);
     joinTalk.choose(choice);
     Time now{};
+    QualityMeter meter(now);
     session.start(now);
     session.update(now, 0);
     int packets = 0;
@@ -117,6 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             held.command.right = packets & 2;
             session.update(now, packInput(held));
             game.present();
+            meter.ping(now);
             continue;
         }
         if (!built) {
@@ -125,6 +130,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             checkTalk(hostTalk, bytes);
             checkTalk(joinTalk, bytes);
             session.receive(bytes, now);
+            const std::optional<Message> m = decode(bytes);
+            if (const Probe* probe = m ? std::get_if<Probe>(&*m) : nullptr) {
+                const std::optional<Probe> echo = meter.heard(*probe, now);
+                require(!echo || (!probe->echo && echo->echo && echo->sequence == probe->sequence &&
+                                  echo->stamp == probe->stamp && decode(encode(*echo))));
+                const ConnectionQuality q = meter.quality();
+                require(q.loss >= 0 && q.loss <= 1 && q.roundTrip.count() >= 0 &&
+                        q.jitter.count() >= 0 && q.samples <= meter.pingsSent());
+            }
         } else {
             Inputs m;
             m.firstFrame = near(session.confirmedFrame(), length);

@@ -94,6 +94,14 @@ class RawPeer {
         enet_peer_send(peer_, reliable ? 0 : 1, p);
         enet_host_flush(host_);
     }
+    // The first message of this type received, if any.
+    template <typename M> std::optional<M> first() const {
+        for (const auto& bytes : received)
+            if (const std::optional<Message> m = decode(bytes))
+                if (const M* found = std::get_if<M>(&*m))
+                    return *found;
+        return std::nullopt;
+    }
     bool connected = false;
     bool disconnected = false;
     std::uint32_t farewell = 0;
@@ -367,13 +375,14 @@ TEST(OnlinePlayTest, APeerThatSendsGarbageDuringTheMatchEndsIt) {
         return raw.connected;
     }));
     raw.send(encode(Hello{protocolVersion, quorvane::version}));
+    // A peer that echoes no probe is welcomed all the same, after 3 seconds of them.
     ASSERT_TRUE(drive({host.get()}, [&] {
         raw.service();
-        return !raw.received.empty();
+        return raw.first<Welcome>().has_value();
     }));
-    ASSERT_TRUE(decode(raw.received.front()));
-    EXPECT_TRUE(std::holds_alternative<Welcome>(*decode(raw.received.front())));
+    EXPECT_TRUE(raw.first<Probe>()) << "probes before the welcome";
     EXPECT_EQ(host->status(), OnlineStatus::playing);
+    EXPECT_EQ(host->inputDelay(), defaultInputDelay) << "the host's fixed setting";
     MatchRandom noise(8);
     for (int i = 0; i < invalidPacketLimit; ++i) {
         std::vector<std::uint8_t> bytes(1 + static_cast<std::size_t>(noise.draw(120)));
@@ -398,6 +407,101 @@ TEST(OnlinePlayTest, APeerThatSendsGarbageDuringTheMatchEndsIt) {
         return raw.disconnected;
     }));
     EXPECT_EQ(raw.farewell, 7u) << "told why";
+}
+
+TEST(OnlinePlayTest, TheHostsInputDelayIsBothMachinesAndTheLinkIsMeasured) {
+    // The host's setting wins: its fixed number, or with "auto" the one its measured round
+    // trip gives (1 on loopback); the joiner's own setting never counts.
+    struct Case {
+        int hostSetting, joinSetting, used;
+    };
+    const Case cases[] = {
+        {autoInputDelay, autoInputDelay, 1},
+        {autoInputDelay, 5, 1},
+        {3, autoInputDelay, 3},
+        {0, 8, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.hostSetting) + " / " + std::to_string(c.joinSetting));
+        Side a, b;
+        OnlineOptions hostOptions = withSeed(3), joinOptions;
+        hostOptions.inputDelay = c.hostSetting;
+        joinOptions.inputDelay = c.joinSetting;
+        auto host = OnlinePlay::host(loopback(), hostOptions, a.ports, Clock::now());
+        auto join = OnlinePlay::join(loopback(host->port()), joinOptions, b.ports, Clock::now());
+        EXPECT_EQ(host->inputDelay(), -1);
+        ASSERT_TRUE(drive({host.get(), join.get()}, [&] {
+            return host->status() == OnlineStatus::playing &&
+                   join->status() == OnlineStatus::playing;
+        }));
+        // Measured before the welcome: at least the echoes the host waits for.
+        EXPECT_GE(host->quality().samples, 5);
+        EXPECT_LT(host->quality().roundTrip, 500ms);
+        EXPECT_EQ(host->inputDelay(), c.used);
+        EXPECT_EQ(join->inputDelay(), c.used);
+        // A second of play: the joiner has measured too, and the probes cost the session
+        // nothing.
+        drive(
+            {host.get(), join.get()}, [] { return false; }, 1200ms);
+        ASSERT_EQ(join->status(), OnlineStatus::playing) << join->endMessage();
+        EXPECT_GT(join->quality().samples, 0);
+        EXPECT_EQ(join->quality().loss, 0);
+        EXPECT_EQ(host->session()->stats().invalidPackets, 0);
+        EXPECT_EQ(join->session()->stats().invalidPackets, 0);
+        EXPECT_EQ(host->meter().refused() + join->meter().refused(), 0);
+    }
+}
+
+TEST(OnlinePlayTest, HostileProbesAreRefusedAndEchoesRationed) {
+    Side a;
+    auto host = OnlinePlay::host(loopback(), withSeed(1), a.ports, Clock::now());
+    RawPeer raw(host->port());
+    ASSERT_TRUE(drive({host.get()}, [&] {
+        raw.service();
+        return raw.connected;
+    }));
+    // Before its hello a candidate's probes are neither echoed nor held against it.
+    raw.send(encode(Probe{false, 1, 1}), false);
+    raw.send(encode(Hello{protocolVersion, quorvane::version}));
+    ASSERT_TRUE(drive({host.get()}, [&] {
+        raw.service();
+        return raw.first<Probe>().has_value();
+    }));
+    EXPECT_TRUE(host->measuring());
+    const Probe ping = *raw.first<Probe>();
+    EXPECT_FALSE(ping.echo);
+    // Forged echoes: a number never sent, a stamp changed; then the real one, twice.
+    raw.send(encode(Probe{true, static_cast<std::uint16_t>(ping.sequence + 40), ping.stamp}),
+             false);
+    raw.send(encode(Probe{true, ping.sequence, ping.stamp + 1}), false);
+    raw.send(encode(Probe{true, ping.sequence, ping.stamp}), false);
+    raw.send(encode(Probe{true, ping.sequence, ping.stamp}), false);
+    ASSERT_TRUE(drive({host.get()}, [&] {
+        raw.service();
+        return host->meter().answered() == 1 && host->meter().refused() == 3;
+    }));
+    EXPECT_EQ(host->quality().samples, 1);
+
+    // A flood of pings: echoed no more than the rate allows.
+    const std::size_t before = raw.received.size();
+    for (int i = 0; i < 300; ++i)
+        raw.send(encode(Probe{false, static_cast<std::uint16_t>(i), 7}), false);
+    drive(
+        {host.get()},
+        [&] {
+            raw.service();
+            return false;
+        },
+        500ms);
+    int echoes = 0;
+    for (std::size_t i = before; i < raw.received.size(); ++i)
+        if (const std::optional<Message> m = decode(raw.received[i]))
+            if (const Probe* p = std::get_if<Probe>(&*m); p && p->echo && p->stamp == 7)
+                ++echoes;
+    EXPECT_GT(echoes, 0);
+    // 64 a second; the flood may straddle two of the meter's seconds on a slow machine.
+    EXPECT_LE(echoes, 2 * QualityMeter::echoesPerSecond);
+    EXPECT_NE(host->status(), OnlineStatus::ended) << host->endMessage();
 }
 
 TEST(OnlinePlayTest, APeerThatStopsMidRoundEndsTheMatchAsSilent) {

@@ -92,6 +92,10 @@ TEST(ProtocolTest, EveryMessageComesBackAsItWasSent) {
         Hello{protocolVersion, "v.1.1"},
         Hello{200, std::string(maxVersionText, '~')},
         Welcome{"v.1.1", 0xFEDCBA9876543210u},
+        Welcome{"v.1.1", 1, 0},
+        Welcome{"v.1.1", 1, maxInputDelay},
+        Probe{false, 0, 0},
+        Probe{true, 0xFFFF, 0xFFFFFFFFu},
         Refuse{protocolVersion, RefuseReason::versionMismatch, "v.1.1"},
         Refuse{9, RefuseReason::busy, " "},
         sampleInputs(),
@@ -114,8 +118,11 @@ TEST(ProtocolTest, EveryMessageComesBackAsItWasSent) {
 TEST(ProtocolTest, TheLayoutIsLittleEndianAndFixed) {
     EXPECT_EQ(encode(Hello{1, "v.1"}), (Bytes{0x51, 1, 1, 3, 'v', '.', '1'}));
     EXPECT_EQ(encode(Refuse{4, RefuseReason::busy, "x"}), (Bytes{0x51, 4, 3, 2, 1, 'x'}));
-    EXPECT_EQ(encode(Welcome{"a", 0x0807060504030201u}),
-              (Bytes{0x51, protocolVersion, 2, 1, 'a', 1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(encode(Welcome{"a", 0x0807060504030201u, 5}),
+              (Bytes{0x51, protocolVersion, 2, 1, 'a', 1, 2, 3, 4, 5, 6, 7, 8, 5}));
+    EXPECT_EQ(encode(Probe{true, 0x0102, 0x03040506}),
+              (Bytes{0x51, protocolVersion, 5, 1, 2, 1, 6, 5, 4, 3}));
+    EXPECT_EQ(encode(Probe{}).size(), probeSize);
     Inputs m;
     m.firstFrame = 0x01020304;
     m.count = 1;
@@ -164,6 +171,7 @@ TEST(ProtocolTest, AnythingOutOfRangeIsRefused) {
     const Bytes inputs = encode(sampleInputs());
     const Bytes ask = encode(RematchAsk{3, AfterMatchChoice::swapSides});
     const Bytes start = encode(RematchStart{4, 2, 77});
+    const Bytes probe = encode(Probe{true, 9, 9});
     auto spoil = [](Bytes b, const std::function<void(Bytes&)>& f) {
         f(b);
         return b;
@@ -181,7 +189,7 @@ TEST(ProtocolTest, AnythingOutOfRangeIsRefused) {
         {"header only", {0x51, protocolVersion}},
         {"wrong mark", spoil(inputs, [](Bytes& b) { b[0] = 0x52; })},
         {"unknown type 0", spoil(inputs, [](Bytes& b) { b[2] = 0; })},
-        {"unknown type 5", spoil(inputs, [](Bytes& b) { b[2] = 5; })},
+        {"unknown type 6", spoil(inputs, [](Bytes& b) { b[2] = 6; })},
         {"inputs of another protocol", spoil(inputs, [](Bytes& b) { b[1] = protocolVersion + 1; })},
         {"welcome of another protocol", spoil(welcome, [](Bytes& b) { b[1] = 0; })},
         {"inputs cut short", Bytes(inputs.begin(), inputs.end() - 1)},
@@ -213,7 +221,14 @@ TEST(ProtocolTest, AnythingOutOfRangeIsRefused) {
                                       })},
         {"hello text with a control byte", spoil(hello, [](Bytes& b) { b[5] = '\n'; })},
         {"hello text with a high byte", spoil(hello, [](Bytes& b) { b[5] = 0xC3; })},
-        {"welcome without its seed", Bytes(welcome.begin(), welcome.end() - 8)},
+        {"welcome without its seed", Bytes(welcome.begin(), welcome.end() - 9)},
+        {"welcome without its input delay", Bytes(welcome.begin(), welcome.end() - 1)},
+        {"welcome with an input delay above the most",
+         spoil(welcome, [](Bytes& b) { b.back() = maxInputDelay + 1; })},
+        {"probe of another protocol", spoil(probe, [](Bytes& b) { b[1] = 1; })},
+        {"probe neither ping nor echo", spoil(probe, [](Bytes& b) { b[3] = 2; })},
+        {"probe cut short", Bytes(probe.begin(), probe.end() - 1)},
+        {"probe with a byte more", spoil(probe, [](Bytes& b) { b.push_back(0); })},
         {"refuse with reason 0", spoil(refuse, [](Bytes& b) { b[3] = 0; })},
         {"refuse with reason 3", spoil(refuse, [](Bytes& b) { b[3] = 3; })},
         {"oversized", Bytes(maxMessageSize + 1, 0x51)},
@@ -240,6 +255,7 @@ TEST(ProtocolTest, TheEncoderRefusesWhatCannotTravel) {
     EXPECT_THROW(encode(Hello{protocolVersion, ""}), std::invalid_argument);
     EXPECT_THROW(encode(Hello{protocolVersion, std::string(33, 'x')}), std::invalid_argument);
     EXPECT_THROW(encode(Welcome{"tab\there", 1}), std::invalid_argument);
+    EXPECT_THROW(encode(Welcome{"v", 1, maxInputDelay + 1}), std::invalid_argument);
     Inputs m;
     m.count = maxInputsPerPacket + 1;
     EXPECT_THROW(encode(m), std::invalid_argument);

@@ -91,7 +91,7 @@ TEST(SettingsFile, AnEmptyFileGivesTheDefaults) {
     EXPECT_EQ(s.replaysKeep, 50);
     EXPECT_EQ(s.computerLevel, ComputerLevel::normal);
     EXPECT_FALSE(s.computerPlays);
-    EXPECT_EQ(s.inputDelay, 2);
+    EXPECT_EQ(s.inputDelay, autoInputDelay);
 }
 
 // A value that the game takes, or refuses with a message while keeping the default.
@@ -151,7 +151,13 @@ TEST(SettingsFile, ValuesAreCheckedEachOnItsOwn) {
         {"[computer]\nplayer2 = \"yes\"", defaults, "computer.player2 must be true or false"},
         {"[online]\ninput_delay = 0", [](const Settings& s) { return s.inputDelay == 0; }, nullptr},
         {"[online]\ninput_delay = 9", defaults,
-         "online.input_delay must be a whole number from 0 to 8"},
+         "online.input_delay must be \"auto\" or a whole number from 0 to 8, not 9"},
+        {"[online]\ninput_delay = \"auto\"",
+         [](const Settings& s) { return s.inputDelay == autoInputDelay; }, nullptr},
+        {"[online]\ninput_delay = 8", [](const Settings& s) { return s.inputDelay == 8; }, nullptr},
+        {"[online]\ninput_delay = \"Auto\"", defaults,
+         "online.input_delay must be \"auto\" or a whole number from 0 to 8, not \"Auto\""},
+        {"[online]\ninput_delay = -1", defaults, "online.input_delay must be \"auto\""},
         {"window = 3", defaults, "'window' must be a table, not 3; its defaults are kept"},
         {"[window]\nzoom = 2", defaults, "settings.toml:2: unknown entry 'window.zoom', ignored"},
         {"theme = \"dark\"", defaults, "unknown entry 'theme', ignored"},
@@ -271,6 +277,11 @@ TEST(SettingsEdit, OneValueChangesAndEverythingElseStays) {
          tomlValue(true), nullptr},
         {"a table made by dotted keys without the key", "window.scale = 2\n", "window",
          "fullscreen", tomlValue(false), nullptr},
+        {"the input delay set to auto", "[online]\ninput_delay = 3 # slow line\n", "online",
+         "input_delay", inputDelayValue(autoInputDelay),
+         "[online]\ninput_delay = \"auto\" # slow line\n"},
+        {"the input delay fixed again", "[online]\ninput_delay = \"auto\"\n", "online",
+         "input_delay", inputDelayValue(4), "[online]\ninput_delay = 4\n"},
     };
     for (const EditCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -294,6 +305,8 @@ TEST(SettingsEdit, OneValueChangesAndEverythingElseStays) {
             expected.computerLevel = ComputerLevel::hard;
         } else if (std::string(c.key) == "player2") {
             expected.computerPlays = c.value == "true";
+        } else if (std::string(c.key) == "input_delay") {
+            expected.inputDelay = c.value == "\"auto\"" ? autoInputDelay : std::stoi(c.value);
         }
         EXPECT_EQ(got.settings, expected) << *after;
         EXPECT_EQ(got.problems.size(), before.problems.size()) << *after;
