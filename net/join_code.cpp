@@ -73,6 +73,8 @@ std::string dottedAddress(std::uint32_t address) {
 }
 
 std::optional<std::uint32_t> parseDottedAddress(std::string_view text) {
+    if (text.size() > 15) // "255.255.255.255"
+        return std::nullopt;
     std::uint32_t address = 0;
     int parts = 0;
     std::size_t at = 0;

@@ -73,7 +73,8 @@ JoinTarget parseJoinTarget(std::string_view text);
 // words).
 std::string_view joinCodeErrorText(JoinCodeError error);
 
-// Dotted text of an address in host byte order, and back (strict: four decimal parts 0-255).
+// Dotted text of an address in host byte order, and back: the one strict reader of a dotted
+// IPv4 address (four decimal parts 0-255, no leading zeros, nothing around them).
 std::string dottedAddress(std::uint32_t address);
 std::optional<std::uint32_t> parseDottedAddress(std::string_view text);
 

@@ -1,5 +1,7 @@
 #include "net/port_mapping.h"
 
+#include "net/join_code.h"
+
 #include "net/endpoint.h"
 
 #include <algorithm>
@@ -8,8 +10,6 @@
 namespace quorvane::net {
 
 namespace {
-
-constexpr std::size_t longestIpv4Text = 15; // "255.255.255.255"
 
 struct Block {
     std::uint32_t first;
@@ -44,37 +44,6 @@ ReplyVerdict refused(MappingFailure failure, std::string reason) {
 
 } // namespace
 
-std::optional<std::uint32_t> parseIpv4(std::string_view text) {
-    if (text.empty() || text.size() > longestIpv4Text)
-        return std::nullopt;
-    std::uint32_t address = 0;
-    int parts = 0;
-    std::size_t at = 0;
-    while (true) {
-        std::size_t digits = 0;
-        unsigned value = 0;
-        while (at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 4) {
-            value = value * 10 + static_cast<unsigned>(text[at] - '0');
-            ++digits;
-            ++at;
-        }
-        if (digits == 0 || digits > 3 || value > 255)
-            return std::nullopt;
-        if (digits > 1 && text[at - digits] == '0')
-            return std::nullopt; // "010" could be read as octal elsewhere: refused
-        address = (address << 8) | value;
-        ++parts;
-        if (parts == 4)
-            break;
-        if (at >= text.size() || text[at] != '.')
-            return std::nullopt;
-        ++at;
-    }
-    if (at != text.size())
-        return std::nullopt;
-    return address;
-}
-
 bool isPublicIpv4(std::uint32_t address) {
     for (const Block& block : notPublic) {
         const std::uint32_t mask = ~std::uint32_t{0} << (32 - block.bits);
@@ -91,7 +60,7 @@ std::string ipv4Text(std::uint32_t address) {
 
 ReplyVerdict checkRouterReply(const RouterReply& reply, std::uint16_t port,
                               std::chrono::seconds lease) {
-    const std::optional<std::uint32_t> address = parseIpv4(reply.publicAddress);
+    const std::optional<std::uint32_t> address = parseDottedAddress(reply.publicAddress);
     if (!address)
         return refused(MappingFailure::routerRefused, "the router gave no valid address: \"" +
                                                           printable(reply.publicAddress) + "\"");

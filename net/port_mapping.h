@@ -78,8 +78,7 @@ struct ReplyVerdict {
 ReplyVerdict checkRouterReply(const RouterReply& reply, std::uint16_t port,
                               std::chrono::seconds lease);
 
-// A dotted IPv4 address, strictly: four decimal parts 0-255 without leading zeros.
-std::optional<std::uint32_t> parseIpv4(std::string_view text);
+// (Addresses are read by net/join_code.h's parseDottedAddress.)
 // Whether an address (host order) is reachable from the internet at large.
 bool isPublicIpv4(std::uint32_t address);
 std::string ipv4Text(std::uint32_t address);

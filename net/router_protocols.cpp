@@ -1,5 +1,6 @@
 // The two ways of asking a home router for a port: UPnP-IGD through miniupnpc, NAT-PMP through
 // libnatpmp. Each returns what the router said, unchecked: the mapper checks it.
+#include "net/join_code.h"
 #include "net/port_mapping.h"
 
 #include "net/endpoint.h"
@@ -87,7 +88,7 @@ class UpnpProtocol final : public RouterProtocol {
             return outcome;
         }
         lanAddress_ = fromBuffer(lanAddress, sizeof lanAddress);
-        if (!parseIpv4(lanAddress_)) {
+        if (!parseDottedAddress(lanAddress_)) {
             outcome.detail = "no local address of ours toward the router";
             forget();
             return outcome;

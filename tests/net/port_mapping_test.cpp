@@ -1,5 +1,6 @@
 // The router's replies checked, and the mapper's course (which protocol, what failure, the
 // lease renewed, the mapping removed) over stand-in routers: no network here.
+#include "net/join_code.h"
 #include "net/port_mapping.h"
 
 #include <gtest/gtest.h>
@@ -37,8 +38,8 @@ TEST(PortMappingReplies, ReadsOnlyStrictDottedAddresses) {
         {"11.0.0.2000000000000", std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(parseIpv4(c.text), c.address) << '"' << c.text << '"';
-    EXPECT_EQ(parseIpv4(std::string_view("11.0\0.0.2", 9)), std::nullopt);
+        EXPECT_EQ(parseDottedAddress(c.text), c.address) << '"' << c.text << '"';
+    EXPECT_EQ(parseDottedAddress(std::string_view("11.0\0.0.2", 9)), std::nullopt);
     EXPECT_EQ(ipv4Text(0x0B000002), "11.0.0.2");
 }
 
@@ -61,7 +62,7 @@ TEST(PortMappingReplies, TellsPublicAddressesFromTheRest) {
         {"255.255.255.255", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(isPublicIpv4(*parseIpv4(c.text)), c.isPublic) << c.text;
+        EXPECT_EQ(isPublicIpv4(*parseDottedAddress(c.text)), c.isPublic) << c.text;
 }
 
 TEST(PortMappingReplies, TakesOnlyAReplyForOurPortWithAPublicAddress) {
