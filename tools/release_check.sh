@@ -95,6 +95,9 @@ if [ -f /etc/apt/sources.list.d/debian.sources ]; then
 fi
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
 
+# The root a mount point of its own: `ip netns exec` (the home-network tests) remounts it.
+mount --bind "$root" "$root"
+mounted+=("$root")
 mount -t proc proc "$root/proc"
 mounted+=("$root/proc")
 mount --rbind /sys "$root/sys"

@@ -54,7 +54,27 @@ def available(router_a="upnp"):
     for tool in tools:
         if shutil.which(tool) is None and not os.path.exists("/usr/sbin/" + tool):
             return "missing " + tool
-    return None
+    return _entering_fails()
+
+
+def _entering_fails():
+    """None when a process can enter a namespace here; else why not (in a chroot whose root is
+    no mount point, `ip netns exec` cannot remount /sys)."""
+    probe = "%sprobe%d" % (PREFIX, os.getpid())
+    ip = _tool("ip")
+    try:
+        made = subprocess.run([ip, "netns", "add", probe], capture_output=True, text=True,
+                              timeout=COMMAND_TIMEOUT)
+        if made.returncode != 0:
+            return "cannot make a network namespace: " + made.stderr.strip()[:200]
+        entered = subprocess.run([ip, "netns", "exec", probe, "true"], capture_output=True,
+                                 text=True, timeout=COMMAND_TIMEOUT)
+        if entered.returncode != 0:
+            return "cannot enter a network namespace here: " + entered.stderr.strip()[:200]
+        return None
+    finally:
+        subprocess.run([ip, "netns", "delete", probe], capture_output=True,
+                       timeout=COMMAND_TIMEOUT)
 
 
 def _tool(name):
