@@ -1,6 +1,7 @@
 #include "app/host_panel.h"
 
 #include "app/help_page.h"
+#include "app/page_style.h"
 #include "net/join_code.h"
 
 #include <algorithm>
@@ -9,9 +10,6 @@ namespace quorvane::app {
 
 namespace {
 
-constexpr Rgb navy{0, 8, 56};
-constexpr Rgb grey{200, 200, 212};
-constexpr Rgb gold{255, 196, 64};
 constexpr Rgb warning{255, 150, 120};
 constexpr int panelTop = 100; // under the game's title
 constexpr int margin = 12;
@@ -80,18 +78,16 @@ std::vector<PanelLine> hostPanelLines(const HostWaiting& waiting, const Words& w
 }
 
 void drawHostPanel(Picture& picture, const TextFont& font, const std::vector<PanelLine>& lines) {
-    for (int y = panelTop; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            picture.set(x, y, navy);
+    fillRectangle(picture, 0, panelTop, picture.width(), picture.height(), pageNavy);
     const int width = picture.width() - 2 * margin;
     int y = panelTop + 4;
     for (const PanelLine& line : lines) {
         const bool strong =
             line.kind == PanelLine::Kind::title || line.kind == PanelLine::Kind::code;
         const Face face = strong ? Face::bold : Face::regular;
-        const Rgb colour = strong                                  ? gold
+        const Rgb colour = strong                                  ? pageGold
                            : line.kind == PanelLine::Kind::warning ? warning
-                           : line.kind == PanelLine::Kind::hint    ? grey
+                           : line.kind == PanelLine::Kind::hint    ? pageGrey
                                                                    : white;
         if (line.kind == PanelLine::Kind::hint) // at the foot
             y = std::max(y, picture.height() - font.lineHeight() - 6);

@@ -1,6 +1,7 @@
 #include "app/online_page.h"
 
 #include "app/help_page.h"
+#include "app/page_style.h"
 #include "game/keyboard.h"
 #include "net/join_code.h"
 
@@ -11,28 +12,9 @@ namespace quorvane::app {
 
 namespace {
 
-constexpr Rgb navy{0, 8, 56};           // the menu's background
-constexpr Rgb grey{200, 200, 212};      // the menu's words
-constexpr Rgb gold{255, 196, 64};       // the chosen row
-constexpr Rgb frameRed{140, 16, 16};    // the menu's frame round the chosen entry
 constexpr Rgb fieldBlue{16, 32, 96};    // the address field
 constexpr Rgb refusedRed{255, 120, 96}; // an address refused
-constexpr int titleRows = 100;          // the game's title, as on the menu
 constexpr int margin = 16;
-
-void frame(Picture& picture, int left, int top, int right, int bottom, Rgb colour) {
-    for (int x = left; x < right; ++x)
-        for (int y : {top, top + 1, bottom - 2, bottom - 1})
-            picture.set(x, y, colour);
-    for (int y = top; y < bottom; ++y)
-        for (int x : {left, left + 1, right - 2, right - 1})
-            picture.set(x, y, colour);
-}
-
-void centred(Picture& picture, const TextFont& font, int y, const std::string& text, Rgb colour,
-             Face face = Face::regular) {
-    font.draw(picture, (picture.width() - font.width(text, face)) / 2, y, text, colour, face);
-}
 
 std::string withPort(const net::Endpoint& at) {
     return at.port == net::defaultPort ? at.host : at.host + ":" + std::to_string(at.port);
@@ -145,11 +127,8 @@ void OnlinePage::text(const std::string& typed) {
 void OnlinePage::draw(Picture& picture, const OverlayArt& art) const {
     const TextFont& font = art.font;
     const Words& words = art.words;
-    picture.fill(navy);
-    const Picture& menu = art.picture("MENU");
-    for (int y = 0; y < titleRows && y < menu.height() && y < picture.height(); ++y)
-        std::copy_n(menu.row(y), std::min(menu.width(), picture.width()), picture.row(y));
-    centred(picture, font, 100, words(Word::onlinePageTitle), gold, Face::bold);
+    drawPageBackground(picture, art);
+    drawCentred(picture, font, 100, words(Word::onlinePageTitle), pageGold, Face::bold);
 
     const int line = font.lineHeight();
     const int right = picture.width() - margin;
@@ -157,49 +136,49 @@ void OnlinePage::draw(Picture& picture, const OverlayArt& art) const {
     int y = 124;
     const bool hosting = row_ == hostRow;
     if (hosting)
-        frame(picture, margin, y - 4, right, y + 2 * line + 6, frameRed);
-    centred(picture, font, y, words(Word::onlinePageHost), hosting ? gold : white, Face::bold);
-    centred(picture, font, y + line + 2,
-            words(Word::onlinePageHostHint, {std::to_string(net::defaultPort)}), grey);
+        drawRowFrame(picture, margin, y - 4, right, y + 2 * line + 6);
+    drawCentred(picture, font, y, words(Word::onlinePageHost), hosting ? pageGold : white,
+                Face::bold);
+    drawCentred(picture, font, y + line + 2,
+                words(Word::onlinePageHostHint, {std::to_string(net::defaultPort)}), pageGrey);
     // Joining by a code or an address.
     y = 170;
     const bool joining = row_ == joinRow;
     if (joining)
-        frame(picture, margin, y - 4, right, y + 3 * line + 14, frameRed);
-    centred(picture, font, y, words(Word::onlinePageJoin), joining ? gold : white, Face::bold);
+        drawRowFrame(picture, margin, y - 4, right, y + 3 * line + 14);
+    drawCentred(picture, font, y, words(Word::onlinePageJoin), joining ? pageGold : white,
+                Face::bold);
     const int fieldTop = y + line + 4;
-    for (int fy = fieldTop; fy < fieldTop + line + 4; ++fy)
-        for (int fx = margin + 8; fx < right - 8; ++fx)
-            picture.set(fx, fy, fieldBlue);
+    fillRectangle(picture, margin + 8, fieldTop, right - 8, fieldTop + line + 4, fieldBlue);
     // The field shows the end of a long text, with a cursor while it is edited.
     std::string shown = address_ + (joining ? "|" : "");
     const int room = right - margin - 24;
     while (!shown.empty() && font.width(shown) > room)
         shown.erase(0, 1);
     font.draw(picture, margin + 12, fieldTop + 2, shown, white);
-    centred(picture, font, fieldTop + line + 8, words(Word::onlinePageJoinHint), grey);
+    drawCentred(picture, font, fieldTop + line + 8, words(Word::onlinePageJoinHint), pageGrey);
     y = fieldTop + 2 * line + 16;
     if (refused_ != Refusal::none) {
         const Word why =
             refused_ == Refusal::code ? Word::onlinePageBadCode : Word::onlinePageBadAddress;
         for (const std::string& row : wrapText(font, words(why), picture.width() - 2 * margin)) {
-            centred(picture, font, y, row, refusedRed);
+            drawCentred(picture, font, y, row, refusedRed);
             y += line;
         }
     }
     // The games on this network.
     y = std::max(y + 4, 268);
-    centred(picture, font, y,
-            words(games_.empty() ? Word::onlinePageNoGames : Word::onlinePageGames), grey);
+    drawCentred(picture, font, y,
+                words(games_.empty() ? Word::onlinePageNoGames : Word::onlinePageGames), pageGrey);
     y += line + 2;
     for (std::size_t i = 0; i < games_.size(); ++i, y += line + 2) {
         const bool chosen = row_ == joinRow + 1 + static_cast<int>(i);
         if (chosen)
-            frame(picture, margin, y - 2, right, y + line + 2, frameRed);
-        centred(picture, font, y, games_[i].name + "  " + withPort(games_[i].endpoint),
-                chosen ? gold : white);
+            drawRowFrame(picture, margin, y - 2, right, y + line + 2);
+        drawCentred(picture, font, y, games_[i].name + "  " + withPort(games_[i].endpoint),
+                    chosen ? pageGold : white);
     }
-    centred(picture, font, picture.height() - line - 6, words(Word::onlinePageKeys), grey);
+    drawCentred(picture, font, picture.height() - line - 6, words(Word::onlinePageKeys), pageGrey);
 }
 
 } // namespace quorvane::app

@@ -1,5 +1,7 @@
 #include "app/options_page.h"
 
+#include "app/page_style.h"
+
 #include "app/notices.h"
 #include "presentation/pictures.h"
 
@@ -10,13 +12,6 @@ namespace quorvane::app {
 
 namespace {
 
-constexpr Rgb navy{0, 8, 56}; // the menu's background
-constexpr Rgb labelGrey{200, 200, 212};
-constexpr Rgb hintGrey{170, 176, 200};
-constexpr Rgb gold{255, 196, 64};
-constexpr Rgb frameRed{127, 0, 0}; // the menu's frame round the chosen entry
-
-constexpr int titleRows = 96; // the menu picture's title, copied
 constexpr int headingTop = 97;
 constexpr int listTop = 116;
 constexpr int rowHeight = 16;
@@ -36,41 +31,6 @@ constexpr settings::ComputerLevel levels[] = {
 int levelIndex(settings::ComputerLevel level) {
     return static_cast<int>(std::find(std::begin(levels), std::end(levels), level) -
                             std::begin(levels));
-}
-
-// The text cut with an ellipsis to fit the width.
-std::string fitted(const TextFont& font, std::string text, int width, Face face) {
-    if (font.width(text, face) <= width)
-        return text;
-    while (!text.empty()) {
-        // Back to the start of the last character.
-        std::size_t cut = text.size() - 1;
-        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-            --cut;
-        text.erase(cut);
-        if (font.width(text + "\u2026", face) <= width)
-            break;
-    }
-    return text + "\u2026";
-}
-
-void fillRows(Picture& picture, int top, int bottom, int left, int right, Rgb colour) {
-    for (int y = std::max(top, 0); y < std::min(bottom, picture.height()); ++y)
-        for (int x = std::max(left, 0); x < std::min(right, picture.width()); ++x)
-            picture.set(x, y, colour);
-}
-
-// The menu's frame round a row: two pixels of dark red, the corners rounded.
-void drawFrame(Picture& picture, int left, int top, int right, int bottom) {
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x) {
-            const int dx = std::min(x - left, right - 1 - x);
-            const int dy = std::min(y - top, bottom - 1 - y);
-            const bool edge = dx < 2 || dy < 2;
-            const bool corner = dx + dy < 2;
-            if (edge && !corner && x >= 0 && y >= 0 && x < picture.width() && y < picture.height())
-                picture.set(x, y, frameRed);
-        }
 }
 
 } // namespace
@@ -450,18 +410,10 @@ std::vector<std::string> OptionsPage::promptLines() const {
 
 void OptionsPage::draw(Picture& picture, const OverlayArt& art) const {
     const TextFont& font = art.font;
-    picture.fill(navy);
-    if (art.picture) {
-        try {
-            const Picture& menu = art.picture("MENU");
-            copyRectangle(picture, 0, 0, picture.width(), titleRows, menu, 0, 0, CopyMode::replace);
-        } catch (const PictureError&) {
-            // Without the menu's picture the page goes on without the title.
-        }
-    }
+    drawPageBackground(picture, art);
     const std::string title = words()(Word::optionsTitle);
     font.draw(picture, (picture.width() - font.width(title, Face::bold)) / 2, headingTop, title,
-              gold, Face::bold);
+              pageGold, Face::bold);
 
     const int textTop = (rowHeight - font.lineHeight()) / 2;
     const int last = std::min(first_ + visibleRows, rowCount());
@@ -469,23 +421,24 @@ void OptionsPage::draw(Picture& picture, const OverlayArt& art) const {
         const int top = listTop + (i - first_) * rowHeight;
         const bool chosen = i == selected_;
         if (chosen)
-            drawFrame(picture, 4, top - 1, picture.width() - 4, top + rowHeight + 1);
+            drawRowFrame(picture, 4, top - 1, picture.width() - 4, top + rowHeight + 1);
         const std::string name = label(i);
         const int labelWidth =
-            font.draw(picture, textLeft, top + textTop, name, chosen ? gold : labelGrey);
+            font.draw(picture, textLeft, top + textTop, name, chosen ? pageGold : pageGrey);
         const int room = valueRight - textLeft - labelWidth - 8;
-        const std::string shown = fitted(font, value(i), room, Face::bold);
+        const std::string shown = fitText(font, value(i), room, Face::bold);
         font.draw(picture, valueRight - font.width(shown, Face::bold), top + textTop, shown,
-                  chosen ? gold : white, Face::bold);
+                  chosen ? pageGold : white, Face::bold);
     }
     // The list goes on above or below.
     if (first_ > 0)
-        font.draw(picture, markLeft, listTop, "\u2191", hintGrey);
+        font.draw(picture, markLeft, listTop, "\u2191", pageHintGrey);
     if (last < rowCount())
-        font.draw(picture, markLeft, listTop + (visibleRows - 1) * rowHeight, "\u2193", hintGrey);
+        font.draw(picture, markLeft, listTop + (visibleRows - 1) * rowHeight, "\u2193",
+                  pageHintGrey);
 
-    const std::string foot = fitted(font, hint(), picture.width() - 2 * textLeft, Face::regular);
-    font.draw(picture, (picture.width() - font.width(foot)) / 2, hintTop, foot, hintGrey);
+    const std::string foot = fitText(font, hint(), picture.width() - 2 * textLeft, Face::regular);
+    font.draw(picture, (picture.width() - font.width(foot)) / 2, hintTop, foot, pageHintGrey);
 
     if (!rebinding_)
         return;
@@ -498,13 +451,14 @@ void OptionsPage::draw(Picture& picture, const OverlayArt& art) const {
             lines.emplace_back(std::move(broken), static_cast<int>(i));
     const int height = static_cast<int>(lines.size()) * font.lineHeight() + 2 * panelPadding + 2;
     const int top = listTop + (visibleRows * rowHeight - height) / 2;
-    fillRows(picture, top, top + height, panelSide, panelSide + width, gold);
-    fillRows(picture, top + 1, top + height - 1, panelSide + 1, panelSide + width - 1, navy);
+    fillRectangle(picture, panelSide, top, panelSide + width, top + height, pageGold);
+    fillRectangle(picture, panelSide + 1, top + 1, panelSide + width - 1, top + height - 1,
+                  pageNavy);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const auto& [text, from] = lines[i];
         // In the face the lines were broken for.
         const bool reason = refused_ && from == 1;
-        const Rgb colour = from == 0 ? white : reason ? gold : hintGrey;
+        const Rgb colour = from == 0 ? white : reason ? pageGold : pageHintGrey;
         font.draw(picture, panelSide + (width - font.width(text)) / 2,
                   top + 1 + panelPadding + static_cast<int>(i) * font.lineHeight(), text, colour);
     }

@@ -1,5 +1,7 @@
 #include "app/replays_page.h"
 
+#include "app/page_style.h"
+
 #include "app/notices.h"
 #include "app/result_panel.h"
 #include "presentation/pictures.h"
@@ -14,14 +16,9 @@ namespace quorvane::app {
 
 namespace {
 
-constexpr Rgb navy{0, 8, 56};          // the menu's background
 constexpr Rgb rowNavy{16, 28, 86};     // the chosen row's ground
-constexpr Rgb frameRed{168, 24, 24};   // the chosen row's frame, as the menu's
-constexpr Rgb gold{255, 196, 64};      // the menu's gold
-constexpr Rgb grey{200, 200, 212};     // the menu's entries
 constexpr Rgb dimGrey{150, 156, 184};  // the lesser words
 constexpr Rgb faultRed{255, 120, 100}; // a broken replay, a failure
-constexpr int titleRows = 96;          // the menu picture's rows down to its title's end
 constexpr int titleTop = 96;
 constexpr int listTop = 118;
 constexpr int side = 6;
@@ -81,30 +78,10 @@ std::string fitted(const TextFont& font, const std::string& text, int width,
     return line + "\xE2\x80\xA6";
 }
 
-void fill(Picture& picture, int x0, int y0, int x1, int y1, Rgb colour) {
-    for (int y = std::max(y0, 0); y < std::min(y1, picture.height()); ++y)
-        for (int x = std::max(x0, 0); x < std::min(x1, picture.width()); ++x)
-            picture.set(x, y, colour);
-}
-
-// A frame two pixels wide with its corners cut, as the menu's frame round its entry.
-void frame(Picture& picture, int x0, int y0, int x1, int y1, Rgb colour) {
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            const int dx = std::min(x - x0, x1 - 1 - x);
-            const int dy = std::min(y - y0, y1 - 1 - y);
-            if (dx + dy < 2)
-                continue; // the rounded corner
-            if ((dx < 2 || dy < 2) && x >= 0 && y >= 0 && x < picture.width() &&
-                y < picture.height())
-                picture.set(x, y, colour);
-        }
-}
-
 void centred(Picture& picture, const TextFont& font, int y, const std::string& text, Rgb colour,
              Face face = Face::regular) {
-    const std::string shown = fitted(font, text, picture.width() - 2 * side, face);
-    font.draw(picture, (picture.width() - font.width(shown, face)) / 2, y, shown, colour, face);
+    drawCentred(picture, font, y, fitted(font, text, picture.width() - 2 * side, face), colour,
+                face);
 }
 
 } // namespace
@@ -236,28 +213,19 @@ void ReplaysPage::draw(Picture& picture, const OverlayArt& art) const {
     const TextFont& font = art.font;
     const Words& words = art.words;
     const int width = picture.width();
-    fill(picture, 0, 0, width, picture.height(), navy);
-    try {
-        // The game's title as the menu shows it.
-        const Picture& menu = art.picture("MENU");
-        for (int y = 0; y < std::min({titleRows, menu.height(), picture.height()}); ++y)
-            for (int x = 0; x < std::min(width, menu.width()); ++x)
-                picture.set(x, y, menu.at(x, y));
-    } catch (const PictureError&) {
-        // No title: the page is readable all the same.
-    }
-    centred(picture, font, titleTop, words(Word::replaysTitle), gold, Face::bold);
+    drawPageBackground(picture, art);
+    centred(picture, font, titleTop, words(Word::replaysTitle), pageGold, Face::bold);
 
     const int line = font.lineHeight();
     if (entries_.empty()) {
-        centred(picture, font, listTop + 2 * rowHeight, words(Word::replaysNone), grey);
+        centred(picture, font, listTop + 2 * rowHeight, words(Word::replaysNone), pageGrey);
     }
     const int last = std::min(static_cast<int>(entries_.size()), first_ + visibleRows);
     for (int i = first_; i < last; ++i) {
         const int top = listTop + (i - first_) * rowHeight;
         if (i == chosen_) {
-            fill(picture, side, top, width - side, top + rowHeight - 2, rowNavy);
-            frame(picture, side, top, width - side, top + rowHeight - 2, frameRed);
+            fillRectangle(picture, side, top, width - side, top + rowHeight - 2, rowNavy);
+            drawRowFrame(picture, side, top, width - side, top + rowHeight - 2);
         }
         const ReplayRow row = describeReplay(entries_[i], summary(i), words);
         const int left = side + textInset;
@@ -269,19 +237,19 @@ void ReplaysPage::draw(Picture& picture, const OverlayArt& art) const {
         // The date, then the length and the score at the right; the sides below.
         const int rightWords = scoreWidth + (lengthWidth ? lengthWidth + 8 : 0);
         font.draw(picture, left, y1, fitted(font, row.date, right - left - rightWords - 8),
-                  i == chosen_ ? white : grey);
-        font.draw(picture, right - scoreWidth, y1, row.score, gold, Face::bold);
+                  i == chosen_ ? white : pageGrey);
+        font.draw(picture, right - scoreWidth, y1, row.score, pageGold, Face::bold);
         font.draw(picture, right - scoreWidth - 8 - lengthWidth, y1, row.length, dimGrey);
         font.draw(picture, left, y2, fitted(font, row.sides, right - left),
-                  row.broken ? faultRed : (i == chosen_ ? grey : dimGrey));
+                  row.broken ? faultRed : (i == chosen_ ? pageGrey : dimGrey));
     }
     // More above or below.
     const std::string up = "\xE2\x86\x91", down = "\xE2\x86\x93";
     if (first_ > 0)
-        font.draw(picture, width - side - font.width(up), titleTop, up, gold);
+        font.draw(picture, width - side - font.width(up), titleTop, up, pageGold);
     if (last < static_cast<int>(entries_.size()))
         font.draw(picture, width - side - font.width(down), listTop + visibleRows * rowHeight - 2,
-                  down, gold);
+                  down, pageGold);
 
     const int footer = picture.height() - line - 4;
     if (failure_ != Failure::none)
@@ -296,8 +264,8 @@ void ReplaysPage::draw(Picture& picture, const OverlayArt& art) const {
         // The question over the list's middle, Yes and No beside each other.
         const int top = listTop + 2 * rowHeight - 8;
         const int bottom = top + 3 * line + 16;
-        fill(picture, side + 20, top, width - side - 20, bottom, navy);
-        frame(picture, side + 20, top, width - side - 20, bottom, gold);
+        fillRectangle(picture, side + 20, top, width - side - 20, bottom, pageNavy);
+        drawRowFrame(picture, side + 20, top, width - side - 20, bottom);
         centred(picture, font, top + 6, words(Word::replaysDeleteQuestion), white, Face::bold);
         const std::string yes(words[Word::yes]), no(words[Word::no]);
         const int yTop = top + 8 + line + line / 2;
@@ -307,9 +275,9 @@ void ReplaysPage::draw(Picture& picture, const OverlayArt& art) const {
             const std::string& text = b == 0 ? yes : no;
             const bool on = (b == 0) == yes_;
             if (on)
-                frame(picture, boxes[b], yTop - 2, boxes[b] + boxWidth, yTop + line + 2, frameRed);
+                drawRowFrame(picture, boxes[b], yTop - 2, boxes[b] + boxWidth, yTop + line + 2);
             font.draw(picture, boxes[b] + (boxWidth - font.width(text, Face::bold)) / 2, yTop, text,
-                      on ? gold : grey, Face::bold);
+                      on ? pageGold : pageGrey, Face::bold);
         }
     }
 }
