@@ -5,6 +5,7 @@
 #include "app/online_mode.h"
 #include "app/options.h"
 #include "app/replay_mode.h"
+#include "app/watch_mode.h"
 #include "platform/question_box.h"
 
 #include <csignal>
@@ -73,6 +74,9 @@ int main(int argc, char** argv) {
         playback = std::make_unique<quorvane::Playback>(options.replay);
         home.kind = ModeChoice::Kind::replay;
         home.replay = options.replay;
+    } else if (options.online == Options::Online::watch) {
+        home.kind = ModeChoice::Kind::watch;
+        home.endpoint = options.endpoint;
     } else if (options.online != Options::Online::none) {
         home.kind = ModeChoice::Kind::online;
         home.hosting = options.online == Options::Online::host;
@@ -99,6 +103,8 @@ int main(int argc, char** argv) {
             return std::make_unique<ReplayMode>(host, choice.replay, std::move(playback));
         case ModeChoice::Kind::online:
             return std::make_unique<OnlineMode>(host, choice.hosting, choice.endpoint);
+        case ModeChoice::Kind::watch:
+            return std::make_unique<WatchMode>(host, choice.endpoint);
         case ModeChoice::Kind::local:
             break;
         }

@@ -73,6 +73,9 @@ std::vector<PanelLine> hostPanelLines(const HostWaiting& waiting, const Words& w
             lines.push_back({Kind::text, line});
         }
     }
+    if (waiting.spectators > 0)
+        lines.push_back(
+            {Kind::text, words(Word::hostSpectators, {std::to_string(waiting.spectators)})});
     lines.push_back({Kind::hint, words(Word::hostCancel)});
     return lines;
 }

@@ -1,6 +1,7 @@
 // What the host's screen says while it waits for a player: whether someone is joining, what the
 // home router did with the game's port (asking, forwarded with the join code and the internet
-// address, or why not and what to do), and the addresses players on the same network can join.
+// address, or why not and what to do), the addresses players on the same network can join,
+// and how many watch.
 // Drawn over the help picture below the game's title, in the chosen language.
 #pragma once
 
@@ -22,6 +23,7 @@ struct HostWaiting {
     // What the router said; nothing: it was not asked (hosting on the loopback address).
     std::optional<net::MappingStatus> router;
     std::vector<std::string> localAddresses; // dotted, this machine's on its networks
+    int spectators = 0;                      // games watching this one now
     bool operator==(const HostWaiting&) const = default;
 };
 

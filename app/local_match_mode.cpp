@@ -47,7 +47,11 @@ LocalMatchMode::LocalMatchMode(ModeHost& host)
               lookForGames(false);
               host_.visit(ModeChoice{ModeChoice::Kind::online, {}, false, at});
           },
-          [this] { show(Shown::menu); }, [this](bool on) { takeText(on); }}) {
+          [this] { show(Shown::menu); }, [this](bool on) { takeText(on); },
+          [this](const net::Endpoint& at) {
+              lookForGames(false);
+              host_.visit(ModeChoice{ModeChoice::Kind::watch, {}, false, at});
+          }}) {
     lookout_.next = [this]() -> std::optional<TimerSchedule::time_point> { return nextLook_; };
     lookout_.run = [this] { lookAgain(); };
     // The menu offers again what was last played: two players or the computer.

@@ -29,11 +29,11 @@ namespace quorvane::app {
 
 // A mode to run: the home's (the command line's choice), or one the menu visits.
 struct ModeChoice {
-    enum class Kind { local, replay, online };
+    enum class Kind { local, replay, online, watch };
     Kind kind = Kind::local;
     std::string replay;     // the replay's file
     bool hosting = false;   // online: this machine hosts
-    net::Endpoint endpoint; // online: where it listens or connects
+    net::Endpoint endpoint; // online: where it listens or connects; watch: the host
 };
 
 // What the app does for its mode.

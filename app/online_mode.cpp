@@ -93,6 +93,7 @@ void OnlineMode::watchTheWait(net::Time at) {
     const HostWaiting before = waiting_;
     const bool waiting = waitingForPlayer();
     waiting_.joining = online_.status() == net::OnlineStatus::connecting;
+    waiting_.spectators = online_.spectators();
     if (router_) {
         waiting_.router = router_->status();
         const net::MappingStatus& router = *waiting_.router;

@@ -51,7 +51,7 @@ void OnlinePage::setGames(std::vector<LanGame> games) {
         select(joinRow + static_cast<int>(games_.size()));
 }
 
-void OnlinePage::joinTyped() {
+void OnlinePage::joinTyped(bool watch) {
     // Spaces around what was typed (a code read aloud, pasted) do not count.
     const std::size_t first = address_.find_first_not_of(' ');
     const std::string typed =
@@ -66,8 +66,8 @@ void OnlinePage::joinTyped() {
     refused_ = Refusal::none;
     if (callbacks_.takeText)
         callbacks_.takeText(false);
-    if (callbacks_.join)
-        callbacks_.join(*target.endpoint);
+    if (const auto& go = watch ? callbacks_.watch : callbacks_.join)
+        go(*target.endpoint);
 }
 
 void OnlinePage::key(const KeyInput& input) {
@@ -100,6 +100,16 @@ void OnlinePage::key(const KeyInput& input) {
         return;
     default:
         break;
+    }
+    // Watching in place of joining: Tab on the field, W on a game found.
+    if (input.down && !input.repeat && row_ == joinRow && input.key == SDL_SCANCODE_TAB) {
+        joinTyped(true);
+        return;
+    }
+    if (input.down && !input.repeat && row_ > joinRow && input.key == SDL_SCANCODE_W &&
+        callbacks_.watch) {
+        callbacks_.watch(games_[static_cast<std::size_t>(row_ - joinRow - 1)].endpoint);
+        return;
     }
     if (row_ == joinRow && input.key == SDL_SCANCODE_BACKSPACE && !address_.empty()) {
         // One character off the end, however many bytes it took.
@@ -178,6 +188,8 @@ void OnlinePage::draw(Picture& picture, const OverlayArt& art) const {
         drawCentred(picture, font, y, games_[i].name + "  " + withPort(games_[i].endpoint),
                     chosen ? pageGold : white);
     }
+    drawCentred(picture, font, picture.height() - 2 * line - 8, words(Word::onlinePageWatchKeys),
+                pageGrey);
     drawCentred(picture, font, picture.height() - line - 6, words(Word::onlinePageKeys), pageGrey);
 }
 

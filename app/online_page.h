@@ -2,6 +2,7 @@
 // code its host shows or by its address, typed on the page ("30AG-085P", "192.168.1.20",
 // "friend.example.org:41415"), or pick one of the games waiting on this network. A code with a
 // mistake or a text that is no address is said on the page and the text stays to be mended.
+// Tab on the field, or W on a game found, watches that game's matches in place of joining.
 #pragma once
 
 #include "app/page.h"
@@ -27,6 +28,8 @@ class OnlinePage final : public Page {
         std::function<void(const net::Endpoint&)> join; // connect there
         std::function<void()> back;                     // Esc: to the menu
         std::function<void(bool)> takeText;             // typing gives text while true
+        // Watch the game there: Tab on the field, W on a game found on this network.
+        std::function<void(const net::Endpoint&)> watch;
     };
     // `lastAddress`: the address joined last, offered again.
     OnlinePage(Callbacks callbacks, std::string lastAddress = {});
@@ -58,7 +61,8 @@ class OnlinePage final : public Page {
     static constexpr int hostRow = 0;
     static constexpr int joinRow = 1;
     void select(int row);
-    void joinTyped();
+    // The game typed is joined, or watched.
+    void joinTyped(bool watch = false);
 
     Callbacks callbacks_;
     int row_ = hostRow;

@@ -314,6 +314,8 @@ std::string OnlineWindow::caption() const {
                                                                std::to_string(lossPercent)})
                                 : words(Word::onlinePing, {std::to_string(q.roundTrip.count())}));
     }
+    if (spectators() > 0 && play_->status() != net::OnlineStatus::ended)
+        text += ", " + words(Word::hostSpectators, {std::to_string(spectators())});
     return text;
 }
 

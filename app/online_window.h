@@ -37,7 +37,8 @@
 //            loss when some was measured); while Tab is held (showQuality) the picture's foot
 //            shows the round trip, its jitter, the loss and the input delay in use
 //            (qualityDetails). A joiner whose fixed input delay differs from the host's, which
-//            both machines use, is told so on standard error.
+//            both machines use, is told so on standard error. A host watched by other games
+//            says how many at the caption's end ("2 watching").
 //   Replays  each machine writes the match to its replay folder from the confirmed frames
 //            (net/online_replay.h): the two files hold the same lines but for the header.
 //   Words    the messages for the ends the session and the match decide are this file's
@@ -146,6 +147,8 @@ class OnlineWindow final {
     net::OnlineStatus status() const {
         return play_ ? play_->status() : net::OnlineStatus::waitingForPeer;
     }
+    // The host's: how many games watch its matches now.
+    int spectators() const { return play_ && host_ ? play_->spectators() : 0; }
     // Tab held or let go: the connection's numbers on the picture.
     void showQuality(bool shown) { qualityShown_ = shown; }
     // What the picture's foot shows while the numbers are asked for and the match runs.

@@ -77,18 +77,20 @@ Options parseOptions(const std::vector<std::string>& args) {
             continue;
         }
         if (arg == "--host" || arg.rfind("--host=", 0) == 0 || arg == "--join" ||
-            arg.rfind("--join=", 0) == 0) {
+            arg.rfind("--join=", 0) == 0 || arg == "--watch" || arg.rfind("--watch=", 0) == 0) {
             const bool host = arg.rfind("--host", 0) == 0;
-            const std::string name = host ? "--host" : "--join";
+            const bool watch = arg.rfind("--watch", 0) == 0;
+            const std::string name = host ? "--host" : watch ? "--watch" : "--join";
             if (options.online != Options::Online::none)
-                return fail("options '--host' and '--join' go alone, once");
+                return fail("options '--host', '--join' and '--watch' go alone, once");
             std::string text;
             if (arg.size() > name.size()) {
                 text = arg.substr(name.size() + 1);
             } else if (i + 1 < args.size() && args[i + 1].rfind('-', 0) != 0) {
                 text = args[++i];
             } else if (!host) {
-                return fail("option '--join' needs the address of the machine to join");
+                return fail("option '" + name + "' needs the address of the machine to " +
+                            (watch ? "watch" : "join"));
             }
             // --host alone: every interface, the default port. --join also takes a join code.
             std::optional<net::Endpoint> endpoint;
@@ -104,7 +106,9 @@ Options parseOptions(const std::vector<std::string>& args) {
             }
             if (!endpoint)
                 return fail("option '" + name + "': " + error);
-            options.online = host ? Options::Online::host : Options::Online::join;
+            options.online = host    ? Options::Online::host
+                             : watch ? Options::Online::watch
+                                     : Options::Online::join;
             options.endpoint = *endpoint;
             continue;
         }
@@ -131,7 +135,9 @@ Options parseOptions(const std::vector<std::string>& args) {
             return fail("the scale must be a whole number from 1 to 8, not '" + value + "'");
     }
     if (options.online != Options::Online::none && !options.replay.empty())
-        return fail("a replay is watched alone: not with '--host' or '--join'");
+        return fail("a replay is watched alone: not with '--host', '--join' or '--watch'");
+    if (options.online == Options::Online::watch && options.computer)
+        return fail("a match watched is the players' own: not with '--computer'");
     if (options.online != Options::Online::none && options.computer)
         return fail("online, player 2 is the other machine's: not with '--computer'");
     return options;
@@ -140,7 +146,8 @@ Options parseOptions(const std::vector<std::string>& args) {
 std::string usageText(const std::string& program) {
     return "Usage: " + program +
            " [--scale N] [--computer LEVEL]\n"
-           "       [--replay FILE | --host [[ADDRESS:]PORT] | --join CODE|HOST[:PORT]]\n"
+           "       [--replay FILE | --host [[ADDRESS:]PORT] | --join CODE|HOST[:PORT]\n"
+           "        | --watch CODE|HOST[:PORT]]\n"
            "Two players, one keyboard, an arena full of bombs.\n"
            "\n"
            "  -s, --scale N   make the window N times larger (1 to 8; by default the largest\n"
@@ -155,6 +162,9 @@ std::string usageText(const std::string& program) {
            "      --join CODE|HOST[:PORT]  play online against the game started with --host:\n"
            "                  the join code its screen shows, or its address (an IPv4\n"
            "                  address or a name); you are player 2\n"
+           "      --watch CODE|HOST[:PORT]  watch the matches of the game started with --host,\n"
+           "                  a few seconds behind its players (Esc leaves); each match\n"
+           "                  watched is kept as a replay\n"
            "  -h, --help      show this help and exit\n"
            "  -V, --version   show the version and exit\n"
            "\n"

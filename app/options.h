@@ -1,6 +1,7 @@
 // The command line of quorvane: --scale N, --computer LEVEL, --replay FILE,
-// --host [[ADDRESS:]PORT], --join HOST[:PORT], --help, --version (and the hidden arguments that
-// turn the executable into a message box of the game's own, question_process.h).
+// --host [[ADDRESS:]PORT], --join CODE|HOST[:PORT], --watch CODE|HOST[:PORT], --help, --version
+// (and the hidden arguments that turn the executable into a message box of the game's own,
+// question_process.h).
 #pragma once
 
 #include "generated/version.h"
@@ -32,9 +33,9 @@ struct Options {
     std::optional<settings::ComputerLevel> computer;
     bool computerOff = false;
     std::string replay; // a replay to watch in place of a game, when not empty
-    // Online play in place of the local game: wait for a player on `endpoint` (host), or
-    // join the game there (join).
-    enum class Online { none, host, join };
+    // Online play in place of the local game: wait for a player on `endpoint` (host), join
+    // the game there (join), or watch its matches (watch).
+    enum class Online { none, host, join, watch };
     Online online = Online::none;
     net::Endpoint endpoint;
     std::string error; // what was wrong, when action is error

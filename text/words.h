@@ -246,9 +246,27 @@ enum class Word {
     yes,
     no,
     ok,
+    // Watching a friend's match: the caption while calling the host ({1}: where), while
+    // waiting for its match, and while watching ({2} the match's number, {3} the seconds
+    // behind the players); the caption's Esc; the band over the help picture while it waits;
+    // the numbers Tab shows ({1} frames shown, {2} received, {3} seconds behind); how a watch
+    // ends ({1}: seconds of silence). The online screen's keys for watching; the host's panel
+    // and caption: {1} spectators.
+    watchCalling,
+    watchWaitingForMatch,
+    watchWatching,
+    watchLeaveKey,
+    watchBand,
+    watchNumbers,
+    watchSeriesOver,
+    watchHostLeft,
+    watchHostSilent,
+    watchBadHost,
+    onlinePageWatchKeys,
+    hostSpectators,
 };
 
-inline constexpr int wordCount = static_cast<int>(Word::ok) + 1;
+inline constexpr int wordCount = static_cast<int>(Word::hostSpectators) + 1;
 
 // How many parameters a word takes: it holds {1} to {n}, each at least once, and no other.
 int parametersOf(Word word);

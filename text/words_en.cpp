@@ -394,6 +394,30 @@ std::string_view englishWord(Word word) {
         return "No";
     case Word::ok:
         return "OK";
+    case Word::watchCalling:
+        return "Calling {1} to watch";
+    case Word::watchWaitingForMatch:
+        return "Watching {1}: waiting for the host's match";
+    case Word::watchWatching:
+        return "Watching {1} · match {2} · {3} s behind";
+    case Word::watchLeaveKey:
+        return ", Esc leaves";
+    case Word::watchBand:
+        return "Waiting for the host's match · Esc leaves";
+    case Word::watchNumbers:
+        return "Frame {1} shown of {2} received · {3} s behind";
+    case Word::watchSeriesOver:
+        return "The games you watched are over.";
+    case Word::watchHostLeft:
+        return "The host closed its game.";
+    case Word::watchHostSilent:
+        return "The host has sent nothing for {1} seconds.";
+    case Word::watchBadHost:
+        return "The host sent what no game sends.";
+    case Word::onlinePageWatchKeys:
+        return "Tab on the field, W on a game: watch it";
+    case Word::hostSpectators:
+        return "{1} watching";
     }
     return {};
 }

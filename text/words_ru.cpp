@@ -394,6 +394,30 @@ std::string_view russianWord(Word word) {
         return "Нет";
     case Word::ok:
         return "ОК";
+    case Word::watchCalling:
+        return "Вызов {1} для просмотра";
+    case Word::watchWaitingForMatch:
+        return "Просмотр {1}: ждём матча";
+    case Word::watchWatching:
+        return "Просмотр {1} · матч {2} · отставание {3} с";
+    case Word::watchLeaveKey:
+        return ", Esc — выход";
+    case Word::watchBand:
+        return "Ждём матча хозяина игры · Esc — выход";
+    case Word::watchNumbers:
+        return "Показан кадр {1} из {2} · отставание {3} с";
+    case Word::watchSeriesOver:
+        return "Просмотренные игры окончены.";
+    case Word::watchHostLeft:
+        return "Хозяин закрыл игру.";
+    case Word::watchHostSilent:
+        return "Хозяин молчит уже {1} с.";
+    case Word::watchBadHost:
+        return "Хозяин прислал непонятные данные.";
+    case Word::onlinePageWatchKeys:
+        return "Tab в поле, W на игре: смотреть";
+    case Word::hostSpectators:
+        return "Смотрят: {1}";
     }
     return {};
 }

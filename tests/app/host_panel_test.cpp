@@ -86,5 +86,32 @@ TEST(HostPanel, ListsTheLocalAddressesWithTheirCodesAndSaysWhenSomeoneJoins) {
     EXPECT_EQ(lines[4].kind, Kind::hint);
 }
 
+TEST(HostPanel, SaysHowManyWatchAboveTheHint) {
+    const struct {
+        int spectators;
+        Language language;
+        std::vector<PanelLine> lines;
+    } cases[] = {
+        {0,
+         Language::english,
+         {{Kind::title, "Waiting for a player"}, {Kind::hint, "Esc: cancel"}}},
+        {2,
+         Language::english,
+         {{Kind::title, "Waiting for a player"},
+          {Kind::text, "2 watching"},
+          {Kind::hint, "Esc: cancel"}}},
+        {1, Language::russian, {{Kind::title, "Ожидание игрока"}, {Kind::text, "Смотрят: 1"}}},
+    };
+    for (const auto& c : cases) {
+        HostWaiting waiting;
+        waiting.port = 41414;
+        waiting.spectators = c.spectators;
+        std::vector<PanelLine> lines = hostPanelLines(waiting, wordsFor(c.language));
+        if (c.language == Language::russian)
+            lines.pop_back(); // the hint, in its words
+        EXPECT_EQ(lines, c.lines) << c.spectators;
+    }
+}
+
 } // namespace
 } // namespace quorvane::app

@@ -1,4 +1,5 @@
-// The online screen: hosting, joining by a typed address, a refused address said on the page.
+// The online screen: hosting, joining by a typed address, a refused address said on the page,
+// watching a game typed or found.
 #include "app/online_page.h"
 
 #include "assets/assets.h"
@@ -15,7 +16,7 @@ namespace quorvane::app {
 namespace {
 
 struct Calls {
-    std::optional<net::Endpoint> hosted, joined;
+    std::optional<net::Endpoint> hosted, joined, watched;
     int backs = 0;
     bool takingText = false;
 };
@@ -23,7 +24,8 @@ struct Calls {
 OnlinePage::Callbacks callbacksInto(Calls& calls) {
     return {[&calls](const net::Endpoint& at) { calls.hosted = at; },
             [&calls](const net::Endpoint& at) { calls.joined = at; }, [&calls] { ++calls.backs; },
-            [&calls](bool on) { calls.takingText = on; }};
+            [&calls](bool on) { calls.takingText = on; },
+            [&calls](const net::Endpoint& at) { calls.watched = at; }};
 }
 
 KeyInput press(std::uint16_t screenKey, PhysicalKey key = SDL_SCANCODE_UNKNOWN) {
@@ -111,6 +113,48 @@ TEST(OnlinePage, AGameFoundOnTheNetworkIsJoinedByChoosingIt) {
     EXPECT_EQ(page.games().size(), OnlinePage::maxGames);
 }
 
+TEST(OnlinePage, TabOnTheFieldOrWOnAFoundGameWatchesInPlaceOfJoining) {
+    const std::vector<LanGame> found{{"kitchen", {"192.168.1.7", 41414}},
+                                     {"attic", {"192.168.1.9", 5000}}};
+    const struct {
+        const char* what;
+        int downs;         // presses of Down from the host row
+        const char* typed; // into the field, when it is chosen
+        PhysicalKey key;   // then pressed
+        std::optional<net::Endpoint> watched;
+        OnlinePage::Refusal refusal;
+    } cases[] = {
+        {"an address typed", 1, "10.0.0.75:41415", SDL_SCANCODE_TAB,
+         net::Endpoint{"10.0.0.75", 41415}, OnlinePage::Refusal::none},
+        {"a code typed", 1, "30ag 085p", SDL_SCANCODE_TAB, net::Endpoint{"192.168.1.5", 41414},
+         OnlinePage::Refusal::none},
+        {"a code with a typo", 1, "30AG-085Q", SDL_SCANCODE_TAB, std::nullopt,
+         OnlinePage::Refusal::code},
+        {"W on the field is typing", 1, "10.0.0.1", SDL_SCANCODE_W, std::nullopt,
+         OnlinePage::Refusal::none},
+        {"W on the second game found", 3, "", SDL_SCANCODE_W, net::Endpoint{"192.168.1.9", 5000},
+         OnlinePage::Refusal::none},
+        {"Tab on a game found", 2, "", SDL_SCANCODE_TAB, std::nullopt, OnlinePage::Refusal::none},
+        {"W on the host row", 0, "", SDL_SCANCODE_W, std::nullopt, OnlinePage::Refusal::none},
+    };
+    for (const auto& c : cases) {
+        Calls calls;
+        OnlinePage page(callbacksInto(calls));
+        page.setGames(found);
+        for (int i = 0; i < c.downs; ++i)
+            page.key(press(vk::down));
+        page.text(c.typed);
+        page.key(press(0, c.key));
+        EXPECT_EQ(calls.watched, c.watched) << c.what;
+        EXPECT_FALSE(calls.joined) << c.what;
+        EXPECT_FALSE(calls.hosted) << c.what;
+        EXPECT_EQ(page.refused(), c.refusal) << c.what;
+        if (c.watched && c.downs == 1) {
+            EXPECT_FALSE(calls.takingText) << c.what << ": the field is left";
+        }
+    }
+}
+
 TEST(OnlinePage, EscapeGoesBackAndTheFieldIsBounded) {
     Calls calls;
     OnlinePage page(callbacksInto(calls), std::string(1000, 'a'));
@@ -147,7 +191,7 @@ TEST(OnlinePage, DrawsTheRefusalInEitherLanguage) {
         for (const Word word :
              {Word::onlinePageTitle, Word::onlinePageHost, Word::onlinePageHostHint,
               Word::onlinePageJoin, Word::onlinePageJoinHint, Word::onlinePageKeys,
-              Word::onlinePageGames, Word::onlinePageNoGames})
+              Word::onlinePageGames, Word::onlinePageNoGames, Word::onlinePageWatchKeys})
             EXPECT_LE(font.width(wordsFor(language)(word, {"41414"})), 304 - 2 * 16)
                 << wordsFor(language)(word);
     }

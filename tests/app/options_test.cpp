@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include "app/chosen_language.h"
+#include "net/join_code.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,24 @@ TEST(Options, CommandLines) {
          {},
          Online::join,
          {"1.2.3.4", 41414}},
+        // Watching: --watch takes what --join takes, alone, and no computer.
+        {{"--watch", "10.0.0.7"}, Action::play, 0, {}, Online::watch, {"10.0.0.7", 41414}},
+        {{"--watch=127.0.0.1:5000", "-s", "2"},
+         Action::play,
+         2,
+         {},
+         Online::watch,
+         {"127.0.0.1", 5000}},
+        {{"--watch", "30ag 085p"}, Action::play, 0, {}, Online::watch, {"192.168.1.5", 41414}},
+        {{"--watch", "30AG-085Q"}, Action::error, 0},
+        {{"--watch"}, Action::error, 0},
+        {{"--watch", "-s", "2"}, Action::error, 0},
+        {{"--watch="}, Action::error, 0},
+        {{"--watch", "1.2.3.4", "--join", "1.2.3.4"}, Action::error, 0},
+        {{"--host", "--watch", "1.2.3.4"}, Action::error, 0},
+        {{"--watch", "1.2.3.4", "--replay", "a.qvr"}, Action::error, 0},
+        {{"--watch", "1.2.3.4", "--computer", "hard"}, Action::error, 0},
+        {{"--watchx", "1.2.3.4"}, Action::error, 0},
         // The update check's question box: nothing else on the line counts.
         {{"--ask-yes-no"}, Action::askYesNo, 0},
         {{"--scale", "3", "--ask-yes-no", "--frobnicate"}, Action::askYesNo, 0},
@@ -134,6 +153,10 @@ TEST(Options, ABadAddressIsToldWithTheOption) {
          "option '--join': IPv6 addresses are not supported: the network library (ENet 1.3.17) "
          "speaks IPv4 only."},
         {{"--join"}, "option '--join' needs the address of the machine to join"},
+        {{"--watch"}, "option '--watch' needs the address of the machine to watch"},
+        {{"--watch", "30AG-085Q"},
+         "option '--watch': not a join code: " +
+             std::string(net::joinCodeErrorText(net::parseJoinTarget("30AG-085Q").codeError))},
     };
     for (const auto& c : cases)
         EXPECT_EQ(parseOptions(c.args).error, c.error) << c.args[0];
