@@ -16,6 +16,12 @@ interface, driven with xdotool.
                                 usage); a host alone says it waits, in its caption and its
                                 picture; a second host on the same port cannot listen (a box,
                                 status 1); Esc gives the wait up (status 0, at once)
+  e2e_online.py watch EXE SIM   a third game watches with --watch from before the match:
+                                it waits for the host's match (its caption and a band), the
+                                host's caption says one watches, the match is played and given
+                                up; the watcher shows it behind, then says the games are over
+                                (a box, status 0); its replay verifies and holds the players'
+                                lines but for the header; a bad --watch is refused at start
 
 EXE is quorvane, SIM quorvane-sim. Each game has its own settings and replay folders
 (XDG_CONFIG_HOME, XDG_DATA_HOME). Every wait polls with a deadline. Exits 77 (skipped) when
@@ -23,6 +29,7 @@ there is no Xvfb, 0 when every check passed, 1 otherwise.
 """
 
 import os
+import re
 import signal
 import socket
 import subprocess
@@ -36,6 +43,7 @@ from e2e_game import (ASAN, ENGLISH, Game, Xvfb, check, clock_box, in_battle,  #
 BOX = "Quorvane v.1.1: online"
 GOLD = (255, 196, 64)  # the waiting band's first line, at the foot of the help picture
 CAPTION = "Quorvane v.1.1 \u2014 "
+NOTICE_EDGE = (255, 200, 0)  # the top row of a band at the picture's foot (the watcher's)
 
 
 def free_port():
@@ -301,8 +309,105 @@ def test_alone(exe, sim, workdir):
         xvfb.close()
 
 
+def test_watch(exe, sim, workdir):
+    for args in (["--watch"], ["--watch", "30AG-085Q"], ["--watch", "127.0.0.1", "--join",
+                                                          "127.0.0.1"]):
+        r = subprocess.run([exe, *args], capture_output=True, text=True, timeout=20,
+                           stdin=subprocess.DEVNULL,
+                           env={**os.environ, "ASAN_OPTIONS": ASAN,
+                                "XDG_CONFIG_HOME": os.path.join(workdir, "config")})
+        check(r.returncode == 2 and "Usage:" in r.stderr,
+              "%s: refused at start with the usage, status 2 (%r)"
+              % (" ".join(args), r.stderr.splitlines()[:1]))
+
+    xvfb = Xvfb()
+    try:
+        port = free_port()
+        where = "127.0.0.1:%d" % port
+        host = start(exe, xvfb.display, workdir, "host", ["--host", where])
+        host.name = "the host"
+        with host:
+            host.window = host.find_window("Waiting for the other player")
+            wait_for("the host to listen", lambda: title(host).startswith(
+                CAPTION + "Waiting for the other player"))
+            watcher = start(exe, xvfb.display, workdir, "watcher", ["--watch", where])
+            watcher.name = "the watcher"
+            with watcher:
+                watcher.window = watcher.find_window("Watching")
+                waiting = CAPTION + "Watching %s: waiting for the host's match, Esc leaves" % where
+                wait_for("the watcher to wait for the match", lambda: title(watcher) == waiting)
+                check(True, "the watcher says whom it watches and that it waits: %r" % waiting)
+                watcher.xdotool("windowmove", "--sync", watcher.window, "0", "380")
+                wait_for("the watcher's band", lambda: watcher.grab().count(
+                    0, 320, 303, 363, NOTICE_EDGE) > 250)
+                check(True, "a band at the foot of the watcher's help picture")
+                join = start(exe, xvfb.display, workdir, "join", ["--join", where])
+                join.name = "the joiner"
+                with join:
+                    join.window = join.find_window("Playing online as player 2")
+                    wait_for("the host to play and say one watches",
+                             lambda: title(host).startswith(CAPTION + "Playing online as player 1")
+                             and title(host).endswith(", 1 watching"))
+                    check(True, "the host's caption says one game watches: %r" % title(host))
+                    host.xdotool("windowmove", "--sync", host.window, "0", "0")
+                    join.xdotool("windowmove", "--sync", join.window, "400", "0")
+                    for game in (host, join):
+                        wait_for("the arena in the window of " + game.name,
+                                 lambda: in_battle(game.grab()))
+                    hold(join, "Left", 0.3)
+                    hold(host, "h", 0.35)
+                    hold(host, "q", 0.15)
+                    wait_line(host, "second", 2)
+                    wait_for("the watcher to watch the match", lambda: title(watcher).startswith(
+                        CAPTION + "Watching %s · match 1 · " % where))
+                    caption = title(watcher)
+                    check(re.fullmatch(r".* · match 1 · [0-9]+ s behind", caption) is not None,
+                          "the watcher's caption says the match and how far behind: %r" % caption)
+                    wait_for("the arena in the watcher's window", lambda: in_battle(watcher.grab()))
+                    check(watcher.grab().count(0, 320, 303, 363, NOTICE_EDGE) < 250,
+                          "the band goes when the match comes")
+                    # The watcher's keys steer nobody.
+                    hold(watcher, "Left", 0.3)
+                    hold(watcher, "t", 0.3)
+                    press(join, "Escape")
+                    wait_line(host, "down 27", 1)
+                    press(host, "F10")
+                    close_boxes(host, 2)
+                    statuses = (host.wait_exit(20), join.wait_exit(20))
+                    check(statuses == (0, 0), "the players end with status 0 (%s)" % (statuses,))
+                wait_for("the watcher to say the games are over", lambda: title(watcher)
+                         == CAPTION + "The games you watched are over", timeout=30)
+                check(True, "the watcher played every frame, then says the games are over")
+                close_boxes(watcher, 1)
+                status = watcher.wait_exit(20)
+                check(status == 0, "closing its box ends the watcher with status 0 (%s)" % status)
+                check("quorvane: The games you watched are over.\n" in watcher.stderr(),
+                      "and it says so on standard error (%r)" % watcher.stderr())
+
+        paths = [replay_of(host), replay_of(join), replay_of(watcher)]
+        check(all(paths), "each of the three has its replay")
+        verdict = verify(sim, paths[2])
+        check(verdict.returncode == 0 and verdict.stderr == "",
+              "quorvane-sim --verify accepts the watcher's replay (%r %r)"
+              % (verdict.stdout, verdict.stderr))
+        texts = [lines_of(p) for p in paths]
+        body = [[line for line in t if not line.startswith(("# version", "# date", "# player"))]
+                for t in texts]
+        check(body[2] == body[0] and body[2] == body[1],
+              "the watcher's replay holds the players' lines but for the header")
+        head = [line for line in texts[2] if line.startswith("# player")]
+        check(head == ["# player 1 online host", "# player 2 online peer"] or
+              all("this machine" not in line for line in head),
+              "the watcher's header names neither player as this machine: %s" % head)
+        inputs = [line.split()[1:] for line in body[2] if line.startswith("input ")]
+        check(not any(p == "1" and "U" in r for p, r in inputs),
+              "the watcher's keys steered nobody (player 1 never walked up)")
+    finally:
+        xvfb.close()
+
+
 def main():
-    modes = {"match": test_match, "leave": test_leave, "alone": test_alone}
+    modes = {"match": test_match, "leave": test_leave, "alone": test_alone, "watch": test_watch}
     return run_mode(__doc__, modes, ("xdotool", "import", "xwininfo"), "quorvane-e2e-online-",
                     programs=2)
 
