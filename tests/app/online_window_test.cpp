@@ -1,7 +1,9 @@
 // Online play as the window runs it, without a window: two OnlineWindows over real ENet on the
 // loopback interface, their keys handed in as the window hands them. How each end is told,
-// what the program's status is, and the replays both machines write. Every wait is bounded.
+// what the program's status is, and the replays both machines write; a third game watching
+// them. Every wait is bounded.
 #include "app/online_window.h"
+#include "app/watch_window.h"
 
 #include "game/keyboard.h"
 #include "game/no_output.h"
@@ -97,6 +99,41 @@ bool drive(std::initializer_list<Machine*> machines, const std::function<bool()>
         for (Machine* m : machines)
             if (const auto next = m->window.nextDeadline(); next && *next <= Clock::now())
                 m->window.update(Clock::now());
+        if (done())
+            return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
+// A game watching the host's matches.
+struct Watcher {
+    explicit Watcher(std::uint16_t port)
+        : window(net::Endpoint{"127.0.0.1", port},
+                 WatchWindow::Outputs{
+                     output, output, replay, err, [](std::function<void()> work) { work(); },
+                     [this] { ++captions; }, [this] { closed = true; }, "", Language::english}) {
+        window.options().behind = 500ms;
+    }
+    CountedOutput output;
+    StringSink replay;
+    std::ostringstream err;
+    int captions = 0;
+    bool closed = false;
+    WatchWindow window;
+};
+
+// The players and the watchers, each at its deadline, until `done` or 15 seconds.
+bool driveAll(std::initializer_list<Machine*> machines, std::initializer_list<Watcher*> watchers,
+              const std::function<bool()>& done) {
+    const net::Time end = Clock::now() + 15s;
+    while (Clock::now() < end) {
+        for (Machine* m : machines)
+            if (const auto next = m->window.nextDeadline(); next && *next <= Clock::now())
+                m->window.update(Clock::now());
+        for (Watcher* w : watchers)
+            if (const auto next = w->window.nextDeadline(); next && *next <= Clock::now())
+                w->window.update(Clock::now());
         if (done())
             return true;
         std::this_thread::sleep_for(1ms);
@@ -500,6 +537,115 @@ TEST(OnlineWindow, AGameClosedOnThePanelIsToldAsLeft) {
     EXPECT_EQ(join.window.caption(), "Соперник покинул матч");
     EXPECT_EQ(join.window.exitStatus(), 0) << "after a won match, as choosing the menu";
     EXPECT_EQ(join.replay.files.size(), 1u);
+}
+
+TEST(WatchWindow, TwoWatchersSeeTheMatchBehindItsPlayersAndKeepItsReplay) {
+    const std::uint16_t port = freePort();
+    Machine host(true, port), join(false, port);
+    Watcher early(port), late(port);
+    const MatchState* picture = &early.window.picture();
+    EXPECT_EQ(picture->screen, Screen::help) << "the help picture while it waits";
+    host.window.start(Clock::now());
+    early.window.start(Clock::now());
+    const std::string where = "127.0.0.1:" + std::to_string(port);
+    ASSERT_TRUE(driveAll({&host}, {&early}, [&] {
+        return early.window.caption() ==
+               "Watching " + where + ": waiting for the host's match, Esc leaves";
+    })) << early.window.caption();
+    EXPECT_TRUE(early.window.waiting());
+    // The watcher's keys steer nobody: Enter neither starts nor pauses anything.
+    early.window.screenKey(vk::enter, Clock::now());
+    join.window.start(Clock::now());
+    ASSERT_TRUE(driveAll({&host, &join}, {&early}, [&] {
+        return playing(host) && playing(join) && host.output.frames > 40;
+    }));
+    EXPECT_TRUE(std::regex_search(host.window.caption(), std::regex(", 1 watching$")))
+        << host.window.caption();
+    EXPECT_EQ(join.window.caption().find("watching"), std::string::npos)
+        << "only the host counts its watchers";
+    // One more arrives during the match.
+    late.window.start(Clock::now());
+    join.window.controlDown(OnlineWindow::keySet(2), Control::left);
+    ASSERT_TRUE(driveAll({&host, &join}, {&early, &late}, [&] {
+        return host.window.caption().find(", 2 watching") != std::string::npos &&
+               early.output.frames > 20 && !late.window.waiting();
+    })) << host.window.caption();
+    for (Watcher* w : {&early, &late}) {
+        EXPECT_TRUE(std::regex_match(
+            w->window.caption(), std::regex("Watching " + where + " · match 1 · [0-9]+ s behind")))
+            << w->window.caption();
+        EXPECT_FALSE(w->window.waiting());
+    }
+    EXPECT_EQ(&early.window.picture(), picture);
+    EXPECT_EQ(picture->screen, Screen::battle);
+    early.window.showNumbers(true);
+    const std::optional<std::string> numbers = early.window.numbers(wordsFor(Language::english));
+    ASSERT_TRUE(numbers);
+    EXPECT_TRUE(std::regex_match(
+        *numbers, std::regex("Frame [0-9]+ shown of [0-9]+ received · [0-9]+ s behind")))
+        << *numbers;
+    join.window.controlUp(OnlineWindow::keySet(2), Control::left);
+    join.window.screenKey(vk::escape, Clock::now());
+    ASSERT_TRUE(
+        driveAll({&host, &join}, {&early, &late}, [&] { return host.output.pauseBands > 0; }));
+    host.window.screenKey(vk::f10, Clock::now());
+    ASSERT_TRUE(
+        driveAll({&host, &join}, {&early, &late}, [&] { return host.closed && join.closed; }));
+    EXPECT_FALSE(early.closed) << "the watchers are still behind";
+    // The host's program ends: its watchers get what they lack, then its farewell.
+    host.window.close(Clock::now());
+    join.window.close(Clock::now());
+    ASSERT_TRUE(driveAll({}, {&early, &late}, [&] { return early.closed && late.closed; }));
+
+    const std::string played = withoutHeader(host.replay.text);
+    for (Watcher* w : {&early, &late}) {
+        EXPECT_EQ(w->window.exitStatus(), 0);
+        EXPECT_EQ(w->err.str(), "quorvane: The games you watched are over.\n");
+        EXPECT_EQ(w->window.caption(), "The games you watched are over");
+        ASSERT_EQ(w->replay.files.size(), 1u);
+        const test::Verdict verdict = test::verifyText(w->replay.text);
+        EXPECT_EQ(verdict.status, 0) << verdict.out << verdict.err;
+        EXPECT_EQ(withoutHeader(w->replay.text), played) << "the players' lines";
+        EXPECT_EQ(w->replay.text.find("this machine"), std::string::npos)
+            << "neither player is the watcher's";
+        w->window.close(Clock::now());
+        EXPECT_EQ(w->replay.closes, 1) << "the replay is ended once";
+    }
+    EXPECT_NE(played.find("input 2 L\n"), std::string::npos);
+    EXPECT_EQ(played.find("down 13\n"), std::string::npos) << "the watcher's Enter went nowhere";
+}
+
+TEST(WatchWindow, EscLeavesTheWaitAndNoAnswerIsTold) {
+    const std::uint16_t port = freePort();
+    {
+        Machine host(true, port);
+        Watcher watcher(port);
+        host.window.start(Clock::now());
+        watcher.window.start(Clock::now());
+        ASSERT_TRUE(driveAll({&host}, {&watcher}, [&] {
+            return host.window.caption().find(", 1 watching") != std::string::npos;
+        })) << host.window.caption();
+        watcher.window.screenKey(vk::escape, Clock::now());
+        EXPECT_TRUE(watcher.closed) << "at once";
+        watcher.window.close(Clock::now()); // as the program does: the farewell
+        EXPECT_EQ(watcher.window.exitStatus(), 0);
+        EXPECT_EQ(watcher.err.str(), "") << "nothing to tell";
+        EXPECT_TRUE(watcher.replay.files.empty()) << "no match, no replay";
+        ASSERT_TRUE(
+            driveAll({&host}, {},
+                     [&] { return host.window.caption().find("watching") == std::string::npos; }))
+            << "the host counts it gone: " << host.window.caption();
+        host.window.close(Clock::now());
+    }
+    // Nobody on the port.
+    Watcher alone(port);
+    alone.window.options().connectLimit = 1500ms;
+    alone.window.start(Clock::now());
+    ASSERT_TRUE(driveAll({}, {&alone}, [&] { return alone.closed; }));
+    EXPECT_EQ(alone.window.exitStatus(), 1);
+    EXPECT_NE(alone.err.str().find("quorvane: "), std::string::npos);
+    EXPECT_EQ(alone.err.str(),
+              "quorvane: " + alone.window.endText(wordsFor(Language::english)) + "\n");
 }
 
 } // namespace
