@@ -54,6 +54,10 @@ int parametersOf(Word word) {
     case Word::hostRouterOpening:
     case Word::hostJoinCode:
     case Word::hostRouterAdvice:
+    case Word::watchCalling:
+    case Word::watchWaitingForMatch:
+    case Word::watchHostSilent:
+    case Word::hostSpectators:
         return 1;
     case Word::listenAt:
     case Word::hostInternetAddress:
@@ -70,6 +74,8 @@ int parametersOf(Word word) {
         return 2;
     case Word::onlineWon:
     case Word::keyRefusedTaken:
+    case Word::watchWatching:
+    case Word::watchNumbers:
         return 3;
     case Word::onlineVersions:
     case Word::onlineQualityDetails:
