@@ -246,9 +246,18 @@ enum class Word {
     yes,
     no,
     ok,
+    // Why watching a host's matches ended: the seats taken ({1}: where), the versions ({1} ours,
+    // {2} our protocol, {3} the host's, {4} its protocol), the host gone, silent ({1}: seconds),
+    // the connection lost, the host's messages refused.
+    spectatorHostBusy,
+    spectatorVersions,
+    spectatorHostLeft,
+    spectatorHostSilent,
+    spectatorConnectionLost,
+    spectatorBadHost,
 };
 
-inline constexpr int wordCount = static_cast<int>(Word::ok) + 1;
+inline constexpr int wordCount = static_cast<int>(Word::spectatorBadHost) + 1;
 
 // How many parameters a word takes: it holds {1} to {n}, each at least once, and no other.
 int parametersOf(Word word);
