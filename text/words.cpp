@@ -54,6 +54,8 @@ int parametersOf(Word word) {
     case Word::hostRouterOpening:
     case Word::hostJoinCode:
     case Word::hostRouterAdvice:
+    case Word::spectatorHostBusy:
+    case Word::spectatorHostSilent:
         return 1;
     case Word::listenAt:
     case Word::hostInternetAddress:
@@ -73,6 +75,7 @@ int parametersOf(Word word) {
         return 3;
     case Word::onlineVersions:
     case Word::onlineQualityDetails:
+    case Word::spectatorVersions:
         return 4;
     default:
         return 0;
