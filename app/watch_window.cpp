@@ -38,13 +38,13 @@ std::string watchEndText(const Words& words, net::WatchEnd end, const std::strin
     case WatchEnd::seriesOver:
         return words(Word::watchSeriesOver);
     case WatchEnd::hostLeft:
-        return words(Word::watchHostLeft);
+        return words(Word::spectatorHostLeft);
     case WatchEnd::hostSilent:
-        return words(Word::watchHostSilent, {std::to_string(silenceLimit.count() / 1000)});
+        return words(Word::spectatorHostSilent, {std::to_string(silenceLimit.count() / 1000)});
     case WatchEnd::connectionLost:
-        return words(Word::onlineConnectionLost);
+        return words(Word::spectatorConnectionLost);
     case WatchEnd::badHost:
-        return words(Word::watchBadHost);
+        return words(Word::spectatorBadHost);
     default:
         // The connection's own words (no answer, a version mismatch...) came with the message;
         // Esc says nothing.

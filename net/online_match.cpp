@@ -57,7 +57,7 @@ void OnlineMatch::advanceFrame(int frame, const FrameInputs& inputs, bool again)
         newFrame_ = true;
 
     const SoundEvents now = ledger_.simulated(frame, game_.sounds());
-    for (int kind = 0; kind < soundEventKinds; ++kind)
+    for (int kind = 0; kind < soundEventKinds && !quiet_; ++kind)
         for (int n = 0; n < now[static_cast<std::size_t>(kind)]; ++n)
             sound_.playCue(cueOf(kind));
 }

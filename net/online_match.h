@@ -55,6 +55,8 @@ class OnlineMatch final : public SessionGame {
     // After each session update: draws the newest state when a frame was first played since
     // the last drawing.
     void present();
+    // Frames played while quiet make no sound (a spectator catching up).
+    void setQuiet(bool quiet) { quiet_ = quiet; }
 
     // What every drawing request draws: the game's state, one address for the match's life.
     const MatchState& picture() const { return game_.match(); }
@@ -102,6 +104,7 @@ class OnlineMatch final : public SessionGame {
     Screen shownScreen_ = Screen::menu;
     std::uint32_t shownHeaders_ = 0;
     Banner shownBanner_ = Banner::nobodyWon;
+    bool quiet_ = false;
 };
 
 } // namespace quorvane::net

@@ -1,6 +1,7 @@
 #include "net/online_play.h"
 
 #include "generated/version.h"
+#include "net/enet_link.h"
 #include "net/handshake.h"
 
 #include <enet/enet.h>
@@ -19,27 +20,10 @@
 
 namespace quorvane::net {
 
+using namespace enet_link;
+
 namespace {
 
-// What a side tells the other when it closes the connection (ENet's disconnect data).
-enum Farewell : std::uint32_t {
-    farewellNone = 0,
-    farewellLeft = 1,
-    farewellBusy = 2,
-    farewellVersion = 3,
-    farewellHandshake = 4,
-    farewellMatchEnded = 5,
-    farewellDesync = 6,
-    farewellBadPeer = 7,
-    farewellSilent = 8,
-};
-
-constexpr enet_uint8 handshakeChannel = 0;
-constexpr enet_uint8 inputChannel = 1;
-constexpr std::size_t channels = 2;
-// No packet of ours comes near these; a peer cannot make ENet hold more for it.
-constexpr std::size_t packetLimit = 1024;
-constexpr std::size_t waitingDataLimit = 64 * 1024;
 constexpr auto linger = std::chrono::seconds(1);
 constexpr auto pollInterval = std::chrono::milliseconds(20);
 // Peers connected to a waiting host that have not said hello yet, at most.
@@ -51,91 +35,6 @@ constexpr auto matchPingInterval = std::chrono::milliseconds(500);
 constexpr int handshakeEchoes = 5;
 constexpr auto measureTime = std::chrono::seconds(1);
 constexpr auto measureTimeWithoutEcho = std::chrono::seconds(3);
-
-// ENet gives a connection up when a reliable command (its pings among them) stays
-// unacknowledged this long. Well above the session's silence limit: on a lossy link a ping
-// and its retries can all be lost while the inputs, sent every frame, still get through.
-std::chrono::milliseconds connectionTimeout(std::chrono::milliseconds silenceLimit) {
-    return std::max<std::chrono::milliseconds>(silenceLimit * 3, std::chrono::seconds(15));
-}
-
-bool enetReady() {
-    static const bool ready = [] {
-        if (enet_initialize() != 0)
-            return false;
-        std::atexit(enet_deinitialize);
-        return true;
-    }();
-    return ready;
-}
-
-bool looksLikeIPv6(std::string_view host) {
-    return host.find(':') != std::string_view::npos;
-}
-
-std::optional<std::uint32_t> dottedAddress(const std::string& name) {
-    in_addr address{};
-    if (inet_pton(AF_INET, name.c_str(), &address) == 1)
-        return address.s_addr;
-    return std::nullopt;
-}
-
-using Wording = std::function<std::string(const Words&)>;
-
-Wording say(Word word) {
-    return [word](const Words& words) { return words(word); };
-}
-
-Wording noAddressFor(const std::string& name) {
-    return [name = printable(name)](const Words& words) {
-        return words(Word::onlineNoAddressFor, {name});
-    };
-}
-
-// The system's look-up of a name (IPv4 only). It may take seconds. Its failure leaves
-// `error` empty: the caller words it.
-std::optional<std::uint32_t> systemResolver(const std::string& name, std::string&) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
-        return std::nullopt;
-    const std::uint32_t host =
-        reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
-    freeaddrinfo(found);
-    return host;
-}
-
-// An IPv4 address for a dotted address or a name, looked up now (for the host's own address).
-bool resolve(const std::string& name, enet_uint32& host, Wording& error) {
-    if (looksLikeIPv6(name)) {
-        error = say(Word::onlineIpv6);
-        return false;
-    }
-    std::optional<std::uint32_t> address = dottedAddress(name);
-    std::string unused;
-    if (!address)
-        address = systemResolver(name, unused);
-    if (address)
-        host = *address;
-    else
-        error = noAddressFor(name);
-    return address.has_value();
-}
-
-// ENet's settings for a connection of ours (see connectionTimeout), and no throttle: our
-// packets are few and small, and the throttle drops unreliable ones whenever the round trip
-// grows, which on a jittery link is often.
-void configurePeer(ENetPeer* peer, std::chrono::milliseconds silenceLimit) {
-    const auto timeout = static_cast<enet_uint32>(connectionTimeout(silenceLimit).count());
-    enet_peer_timeout(peer, 0, timeout, timeout);
-}
-void unthrottle(ENetPeer* peer) {
-    enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
-                                 ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
-}
-
 } // namespace
 
 // A look-up on its own thread; the thread holds it too, so giving up never waits for it.
@@ -153,6 +52,9 @@ struct OnlinePlay::Impl final : PacketSender {
             return;
         if (peer != nullptr && peer->state == ENET_PEER_STATE_CONNECTED)
             enet_peer_disconnect_now(peer, farewellOnClose);
+        for (ENetPeer* spectator : spectators)
+            if (spectator->state == ENET_PEER_STATE_CONNECTED)
+                enet_peer_disconnect_now(spectator, spectatorFarewell);
         enet_host_flush(host);
         enet_host_destroy(host);
     }
@@ -183,6 +85,8 @@ struct OnlinePlay::Impl final : PacketSender {
         Time deadline; // for its hello
     };
     std::vector<Candidate> candidates; // host: connected, no hello yet
+    std::vector<ENetPeer*> spectators; // host: welcomed spectators
+    std::uint32_t spectatorFarewell = farewellLeft;
     Time lastNow{};
 };
 
@@ -202,6 +106,7 @@ OnlinePlay::~OnlinePlay() {
     // goodbye as the match ended.
     if (session_ && session_->endedByTheGame() && status_ != OnlineStatus::betweenMatches)
         impl_->farewellOnClose = farewellMatchEnded;
+    impl_->spectatorFarewell = spectatorFarewell();
     session_.reset();
     impl_.reset();
 }
@@ -228,8 +133,15 @@ std::unique_ptr<OnlinePlay> OnlinePlay::host(const Endpoint& listenOn, const Onl
         play->finish(OnlineEnd::cannotListen, error, farewellNone);
         return play;
     }
-    // The player's candidates, and room to tell a newcomer that the match is taken.
-    play->impl_->host = enet_host_create(&address, maxCandidates + 1, channels, 0, 0);
+    // The player's candidates, room to tell a newcomer that the match is taken, and the
+    // spectators' seats.
+    const int seats = std::max(0, options.maxSpectators);
+    SpectatorLimits limits;
+    limits.maxSpectators = seats;
+    limits.silenceLimit = options.silenceLimit;
+    play->hub_ = std::make_unique<SpectatorHub>(limits);
+    play->impl_->host = enet_host_create(
+        &address, maxCandidates + 1 + static_cast<std::size_t>(seats), channels, 0, 0);
     if (play->impl_->host == nullptr) {
         play->finish(OnlineEnd::cannotListen, play->sayWhere(Word::onlineCannotListen),
                      farewellNone);
@@ -398,6 +310,11 @@ void OnlinePlay::startMatch(std::uint64_t seed, int inputDelay, Time now) {
     config.silenceLimit = options_.silenceLimit;
     config.lastFrame = options_.lastFrame;
     match_->begin(seed, outputs_.confirmed);
+    if (hub_) {
+        if (session_)
+            hub_->record(*session_); // the last match's final frames
+        hub_->beginMatch(matchNumber_, hostPlays_, seed);
+    }
     session_ = std::make_unique<RollbackSession>(config, *match_, *impl_);
     session_->start(now);
     status_ = OnlineStatus::playing;
@@ -412,8 +329,8 @@ void OnlinePlay::connected(void* peerHandle, Time now) {
         }
         return;
     }
-    if (status_ == OnlineStatus::waitingForPeer && !measuringSince_ &&
-        impl_->candidates.size() < maxCandidates) {
+    // A player or a spectator: its first message says which.
+    if (status_ != OnlineStatus::ended && impl_->candidates.size() < maxCandidates) {
         configurePeer(peer, options_.silenceLimit);
         unthrottle(peer);
         impl_->candidates.push_back(Impl::Candidate{peer, now + options_.helloLimit});
@@ -426,10 +343,20 @@ void OnlinePlay::connected(void* peerHandle, Time now) {
 
 void OnlinePlay::received(void* peerHandle, std::span<const std::uint8_t> bytes, Time now) {
     auto* peer = static_cast<ENetPeer*>(peerHandle);
+    if (hub_ && hub_->has(spectatorId(peer))) {
+        // Its acknowledgements count until its farewell, after the end too.
+        if (hub_->heard(spectatorId(peer), bytes, now) != SpectatorDrop::none)
+            enet_peer_disconnect_later(peer, farewellBadPeer);
+        return;
+    }
     if (status_ == OnlineStatus::ended)
         return;
     if (probeReceived(peer, bytes, now))
         return;
+    if (role_ == Role::host && isCandidate(peer)) {
+        candidateHeard(peer, bytes, now);
+        return;
+    }
     if (status_ == OnlineStatus::playing || status_ == OnlineStatus::betweenMatches) {
         if (peer != impl_->peer) // nobody's but the one peer's packets count
             return;
@@ -443,45 +370,8 @@ void OnlinePlay::received(void* peerHandle, std::span<const std::uint8_t> bytes,
         return;
     }
     using Step = HandshakeAnswer::Step;
-    if (role_ == Role::host) {
-        if (measuringSince_)
-            return; // the player has said hello; nothing else is wanted before the welcome
-        const bool candidate =
-            std::any_of(impl_->candidates.begin(), impl_->candidates.end(),
-                        [&](const Impl::Candidate& c) { return c.peer == peer; });
-        if (!candidate)
-            return;
-        const HandshakeAnswer answer = hostHears(bytes, options_.gameVersion, options_.protocol);
-        if (answer.step == Step::versionMismatch) {
-            // Told so; the host waits on for a player of its own version.
-            impl_->sendReliable(
-                Refuse{options_.protocol, RefuseReason::versionMismatch, options_.gameVersion},
-                peer);
-            dropCandidate(peer, farewellVersion);
-            turnedAway_ = true;
-            return;
-        }
-        if (answer.step != Step::start) {
-            dropCandidate(peer, farewellHandshake); // and wait for another
-            return;
-        }
-        // The player: every other candidate is told that the match is taken.
-        for (const Impl::Candidate& other : std::vector<Impl::Candidate>(impl_->candidates)) {
-            if (other.peer == peer)
-                continue;
-            impl_->sendReliable(Refuse{options_.protocol, RefuseReason::busy, options_.gameVersion},
-                                other.peer);
-            dropCandidate(other.peer, farewellBusy);
-        }
-        impl_->candidates.clear();
-        impl_->peer = peer;
-        // The link is measured before the welcome (measure()).
-        meter_ = QualityMeter(now);
-        measuringSince_ = now;
-        nextPing_ = now;
-        sendPingIfDue(now);
-        return;
-    }
+    if (role_ == Role::host)
+        return; // the player has said hello; nothing else is wanted before the welcome
     if (peer != impl_->peer)
         return;
     const HandshakeAnswer answer = joinerHears(bytes, options_.gameVersion);
@@ -504,8 +394,145 @@ void OnlinePlay::received(void* peerHandle, std::span<const std::uint8_t> bytes,
     finish(OnlineEnd::badHandshake, sayWhere(Word::onlineNotThisGame), farewellHandshake);
 }
 
+bool OnlinePlay::isCandidate(void* peer) const {
+    return std::any_of(impl_->candidates.begin(), impl_->candidates.end(),
+                       [&](const Impl::Candidate& c) { return c.peer == peer; });
+}
+
+void OnlinePlay::candidateHeard(void* peerHandle, std::span<const std::uint8_t> bytes, Time now) {
+    auto* peer = static_cast<ENetPeer*>(peerHandle);
+    using Step = HandshakeAnswer::Step;
+    const std::optional<Message> message = decode(bytes);
+    if (const Watch* watch = message ? std::get_if<Watch>(&*message) : nullptr) {
+        spectatorArrives(peer, *watch, now);
+        return;
+    }
+    if (status_ != OnlineStatus::waitingForPeer || measuringSince_) {
+        // The player's seat is taken: a player is told so, anything else let go.
+        if (message && std::holds_alternative<Hello>(*message)) {
+            impl_->sendReliable(Refuse{options_.protocol, RefuseReason::busy, options_.gameVersion},
+                                peer);
+            dropCandidate(peer, farewellBusy);
+        } else {
+            dropCandidate(peer, farewellHandshake);
+        }
+        return;
+    }
+    {
+        const HandshakeAnswer answer = hostHears(bytes, options_.gameVersion, options_.protocol);
+        if (answer.step == Step::versionMismatch) {
+            // Told so; the host waits on for a player of its own version.
+            impl_->sendReliable(
+                Refuse{options_.protocol, RefuseReason::versionMismatch, options_.gameVersion},
+                peer);
+            dropCandidate(peer, farewellVersion);
+            turnedAway_ = true;
+            return;
+        }
+        if (answer.step != Step::start) {
+            dropCandidate(peer, farewellHandshake); // and wait for another
+            return;
+        }
+        // The player: every other candidate, silent so far, is told that the match is taken
+        // (a spectator says `watch` as it connects). Newcomers from now on are heard out: a
+        // player is refused as busy at its hello, a spectator taken at its watch.
+        for (const Impl::Candidate& other : std::vector<Impl::Candidate>(impl_->candidates)) {
+            if (other.peer == peer)
+                continue;
+            impl_->sendReliable(Refuse{options_.protocol, RefuseReason::busy, options_.gameVersion},
+                                other.peer);
+            dropCandidate(other.peer, farewellBusy);
+        }
+        impl_->candidates.clear();
+        impl_->peer = peer;
+        // The link is measured before the welcome (measure()).
+        meter_ = QualityMeter(now);
+        measuringSince_ = now;
+        nextPing_ = now;
+        sendPingIfDue(now);
+    }
+}
+
+void OnlinePlay::spectatorArrives(void* peerHandle, const Watch& watch, Time now) {
+    auto* peer = static_cast<ENetPeer*>(peerHandle);
+    if (watch.protocol != options_.protocol || watch.gameVersion != options_.gameVersion) {
+        impl_->sendReliable(
+            Refuse{options_.protocol, RefuseReason::versionMismatch, options_.gameVersion}, peer);
+        dropCandidate(peer, farewellVersion);
+        return;
+    }
+    auto& candidates = impl_->candidates;
+    candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                    [&](const Impl::Candidate& c) { return c.peer == peer; }),
+                     candidates.end());
+    if (!hub_ || !hub_->add(spectatorId(peer), now)) {
+        // Every seat taken (or none at all).
+        impl_->sendReliable(Refuse{options_.protocol, RefuseReason::busy, options_.gameVersion},
+                            peer);
+        enet_peer_disconnect_later(peer, farewellBusy);
+        return;
+    }
+    impl_->spectators.push_back(peer);
+}
+
+void OnlinePlay::serveSpectators(Time now) {
+    if (!hub_)
+        return;
+    if (session_)
+        hub_->record(*session_);
+    std::vector<SpectatorHub::Send> sends;
+    std::vector<SpectatorHub::Dropped> dropped;
+    hub_->update(now, sends, dropped);
+    for (const SpectatorHub::Send& send : sends) {
+        auto* to = reinterpret_cast<ENetPeer*>(send.to);
+        const std::vector<std::uint8_t> bytes = encode(send.message);
+        if (send.reliable)
+            impl_->send(bytes, ENET_PACKET_FLAG_RELIABLE, handshakeChannel, to);
+        else
+            impl_->send(bytes, ENET_PACKET_FLAG_UNSEQUENCED, inputChannel, to);
+    }
+    for (const SpectatorHub::Dropped& d : dropped)
+        spectatorGone(reinterpret_cast<ENetPeer*>(d.who), farewellSilent);
+    // Hosting is over: each spectator is let go once it has every frame, or the linger second
+    // is over.
+    if (status_ == OnlineStatus::ended && !impl_->spectators.empty() &&
+        (hub_->caughtUp() || now >= lingerUntil_))
+        for (ENetPeer* peer : std::vector<ENetPeer*>(impl_->spectators))
+            spectatorGone(peer, spectatorFarewell());
+}
+
+std::uint32_t OnlinePlay::spectatorFarewell() const {
+    return hub_ && hub_->matchOver() ? farewellSeriesOver : farewellLeft;
+}
+
+void OnlinePlay::spectatorGone(void* peerHandle, std::uint32_t farewell) {
+    auto* peer = static_cast<ENetPeer*>(peerHandle);
+    auto& list = impl_->spectators;
+    list.erase(std::remove(list.begin(), list.end(), peer), list.end());
+    if (hub_)
+        hub_->remove(spectatorId(peer));
+    if (farewell != farewellNone)
+        enet_peer_disconnect_later(peer, farewell);
+}
+
+int OnlinePlay::spectators() const {
+    return hub_ ? hub_->count() : 0;
+}
+
 void OnlinePlay::disconnected(void* peerHandle, std::uint32_t farewell, Time now) {
     auto* peer = static_cast<ENetPeer*>(peerHandle);
+    if (std::find(impl_->spectators.begin(), impl_->spectators.end(), peer) !=
+        impl_->spectators.end()) {
+        spectatorGone(peer, farewellNone);
+        return;
+    }
+    if (role_ == Role::host && isCandidate(peer)) {
+        auto& candidates = impl_->candidates;
+        candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                        [&](const Impl::Candidate& c) { return c.peer == peer; }),
+                         candidates.end());
+        return;
+    }
     if (status_ == OnlineStatus::waitingForPeer) {
         if (measuringSince_ && peer == impl_->peer) {
             // The player went away before its welcome: wait for another.
@@ -601,10 +628,9 @@ void OnlinePlay::update(Time now, const PlayerCommand& held) {
     if (lookup_)
         lookedUp(now);
     service(now);
-    if (status_ == OnlineStatus::waitingForPeer)
-        for (const Impl::Candidate& c : std::vector<Impl::Candidate>(impl_->candidates))
-            if (now >= c.deadline)
-                dropCandidate(c.peer, farewellHandshake);
+    for (const Impl::Candidate& c : std::vector<Impl::Candidate>(impl_->candidates))
+        if (now >= c.deadline)
+            dropCandidate(c.peer, farewellHandshake);
     if (status_ == OnlineStatus::connecting && now >= deadline_)
         finish(OnlineEnd::noAnswer, sayWhere(Word::onlineNoAnswer), farewellLeft);
     if (measuringSince_ && status_ == OnlineStatus::waitingForPeer)
@@ -655,6 +681,7 @@ void OnlinePlay::update(Time now, const PlayerCommand& held) {
                     finish(e.end, nullptr, e.farewell);
         }
     }
+    serveSpectators(now);
     if (impl_->host != nullptr)
         enet_host_flush(impl_->host);
 }
@@ -736,8 +763,9 @@ Time OnlinePlay::nextDeadline() const {
     case OnlineStatus::betweenMatches:
         return now + pollInterval;
     case OnlineStatus::ended:
-        return impl_->peer != nullptr && now < lingerUntil_ + linger ? now + pollInterval
-                                                                     : Time::max();
+        return (impl_->peer != nullptr || !impl_->spectators.empty()) && now < lingerUntil_ + linger
+                   ? now + pollInterval
+                   : Time::max();
     default:
         return now + pollInterval;
     }

@@ -88,6 +88,7 @@
 #include "net/online_match.h"
 #include "net/rematch.h"
 #include "net/rollback_session.h"
+#include "net/spectator_hub.h"
 #include "text/words.h"
 
 #include <chrono>
@@ -117,8 +118,9 @@ struct OnlineOptions {
     std::optional<std::uint64_t> seed;             // host: the match's seed; random when empty
     std::string gameVersion;                       // empty: quorvane::version
     std::uint8_t protocol = protocolVersion;
-    Resolver resolver;  // empty: the system's (getaddrinfo)
-    int lastFrame = -1; // for measurements: SessionConfig::lastFrame
+    Resolver resolver;     // empty: the system's (getaddrinfo)
+    int lastFrame = -1;    // for measurements: SessionConfig::lastFrame
+    int maxSpectators = 8; // host: spectators at once (0: nobody may watch)
 };
 
 enum class OnlineStatus { waitingForPeer, connecting, playing, betweenMatches, ended };
@@ -225,6 +227,8 @@ class OnlinePlay {
     int inputDelay() const { return delayInUse_; }
     // Host: the one player's hello has come and the link is being measured.
     bool measuring() const { return measuringSince_.has_value(); }
+    // Host: the spectators connected and taken now.
+    int spectators() const;
 
   private:
     enum class Role { host, join };
@@ -252,6 +256,16 @@ class OnlinePlay {
     using Wording = std::function<std::string(const Words&)>;
     void finish(OnlineEnd end, Wording message, std::uint32_t farewell);
     void dropCandidate(void* peer, std::uint32_t farewell);
+    // Host: a peer connected that has not said who it is yet, and its first words.
+    bool isCandidate(void* peer) const;
+    void candidateHeard(void* peer, std::span<const std::uint8_t> bytes, Time now);
+    // Host: spectators (spectator_hub.h): one arriving, what they are sent, one leaving.
+    static SpectatorId spectatorId(void* peer) { return reinterpret_cast<SpectatorId>(peer); }
+    void spectatorArrives(void* peer, const Watch& watch, Time now);
+    void serveSpectators(Time now);
+    void spectatorGone(void* peer, std::uint32_t farewell);
+    // What the spectators are told when hosting ends.
+    std::uint32_t spectatorFarewell() const;
     void connectTo(std::uint32_t address);
     void lookedUp(Time now);
     // The session's update, then the match's picture when a new frame was played.
@@ -288,6 +302,7 @@ class OnlinePlay {
     bool peerProbes_ = false;            // the other side's pings have been heard
     Time nextPing_{};
     int delayInUse_ = -1;
+    std::unique_ptr<SpectatorHub> hub_; // host
 };
 
 } // namespace quorvane::net

@@ -10,7 +10,9 @@ namespace {
 
 std::string kindOf(int player, int localPlayer, int hostPlayer) {
     std::string kind = player == hostPlayer ? "online host" : "online peer";
-    if (player == localPlayer)
+    if (localPlayer == 0)
+        kind += " (watched)"; // a spectator's: neither side was played here
+    else if (player == localPlayer)
         kind += " (this machine)";
     return kind;
 }
@@ -48,8 +50,8 @@ void replay(RequestLog& log, const FrameNotes::Noted& r) {
 
 OnlineReplay::OnlineReplay(int localPlayer, ReplaySink& sink, ReplayRecorder::Clock now,
                            int hostPlayer)
-    : localPlayer_(localPlayer), hostPlayer_(hostPlayer == 2 ? 2 : 1), now_(std::move(now)),
-      writer_(sink) {}
+    : localPlayer_(localPlayer == 1 || localPlayer == 2 ? localPlayer : 0),
+      hostPlayer_(hostPlayer == 2 ? 2 : 1), now_(std::move(now)), writer_(sink) {}
 
 void OnlineReplay::matchBegins(const FrameNotes& enter) {
     if (!writer_.begin(now_(), kindOf(1, localPlayer_, hostPlayer_),

@@ -23,8 +23,10 @@ namespace quorvane::net {
 
 class OnlineReplay final : public ConfirmedFrames {
   public:
-    // `localPlayer`: the player this machine is; `hostPlayer`: the player the host is (2 in a
-    // rematch with the sides swapped). The header names both.
+    // `localPlayer`: the player this machine is, or 0 on a spectator's machine; `hostPlayer`:
+    // the player the host is (2 in a rematch with the sides swapped). The header names both as
+    // "online host" and "online peer", with "(this machine)" after the local one, or
+    // "(watched)" after both on a spectator's.
     OnlineReplay(int localPlayer, ReplaySink& sink,
                  ReplayRecorder::Clock now = ReplayRecorder::wallClock, int hostPlayer = 1);
     OnlineReplay(const OnlineReplay&) = delete;

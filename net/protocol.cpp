@@ -1,5 +1,6 @@
 #include "net/protocol.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace quorvane::net {
@@ -112,6 +113,39 @@ bool validMatchNumber(std::uint16_t match, std::uint16_t least) {
     return match >= least && match <= maxMatchNumber;
 }
 
+bool validInputBits(InputBits bits) {
+    return (bits & ~inputBitsMask) == 0;
+}
+
+// The frames' bounds of a spectator's inputs: below the frame limit, none past `confirmed`.
+bool validWatchFrames(std::uint32_t firstFrame, int count, std::uint32_t confirmed) {
+    return count >= 0 && count <= maxWatchInputsPerPacket && confirmed <= maxFrameNumber &&
+           firstFrame <= confirmed && static_cast<std::uint32_t>(count) <= confirmed - firstFrame;
+}
+
+std::optional<Message> decodeWatchInputs(Reader& in) {
+    WatchInputs m;
+    m.match = in.u16();
+    m.firstFrame = in.u32();
+    const std::uint8_t count = in.u8();
+    m.confirmed = in.u32();
+    const std::uint8_t over = in.u8();
+    if (in.failed() || !validMatchNumber(m.match, 1) || over > 1 ||
+        !validWatchFrames(m.firstFrame, count, m.confirmed))
+        return std::nullopt;
+    m.count = count;
+    m.over = over == 1;
+    for (int i = 0; i < count; ++i)
+        for (InputBits& bits : m.inputs[static_cast<std::size_t>(i)]) {
+            bits = in.u16();
+            if (!validInputBits(bits))
+                return std::nullopt;
+        }
+    if (!in.whole())
+        return std::nullopt;
+    return m;
+}
+
 } // namespace
 
 bool validVersionText(const std::string& text) {
@@ -134,6 +168,16 @@ bool Inputs::operator==(const Inputs& o) const {
     return true;
 }
 
+bool WatchInputs::operator==(const WatchInputs& o) const {
+    if (match != o.match || firstFrame != o.firstFrame || count != o.count ||
+        confirmed != o.confirmed || over != o.over)
+        return false;
+    for (int i = 0; i < count && i < maxWatchInputsPerPacket; ++i)
+        if (inputs[static_cast<std::size_t>(i)] != o.inputs[static_cast<std::size_t>(i)])
+            return false;
+    return true;
+}
+
 std::optional<Message> decode(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < 3 || bytes.size() > maxMessageSize)
         return std::nullopt;
@@ -150,6 +194,40 @@ std::optional<Message> decode(std::span<const std::uint8_t> bytes) {
         if (!text || !in.whole())
             return std::nullopt;
         m.gameVersion = std::move(*text);
+        return m;
+    }
+    case MessageType::watch: {
+        Watch m;
+        m.protocol = protocol;
+        std::optional<std::string> text = in.text();
+        if (!text || !in.whole())
+            return std::nullopt;
+        m.gameVersion = std::move(*text);
+        return m;
+    }
+    case MessageType::watchMatch: {
+        if (protocol != protocolVersion)
+            return std::nullopt;
+        WatchMatch m;
+        m.match = in.u16();
+        m.hostPlays = in.u8();
+        m.seed = in.u64();
+        if (!in.whole() || !validMatchNumber(m.match, 1) || (m.hostPlays != 1 && m.hostPlays != 2))
+            return std::nullopt;
+        return m;
+    }
+    case MessageType::watchInputs:
+        if (protocol != protocolVersion)
+            return std::nullopt;
+        return decodeWatchInputs(in);
+    case MessageType::watchAck: {
+        if (protocol != protocolVersion)
+            return std::nullopt;
+        WatchAck m;
+        m.match = in.u16();
+        m.received = in.u32();
+        if (!in.whole() || !validMatchNumber(m.match, 1) || m.received > maxFrameNumber)
+            return std::nullopt;
         return m;
     }
     case MessageType::refuse: {
@@ -266,6 +344,38 @@ std::vector<std::uint8_t> encode(const Message& message) {
         out.u16(m->match);
         out.u8(m->hostPlays);
         out.u64(m->seed);
+    } else if (const auto* m = std::get_if<Watch>(&message)) {
+        out.header(m->protocol, MessageType::watch);
+        out.text(m->gameVersion);
+    } else if (const auto* m = std::get_if<WatchMatch>(&message)) {
+        if (!validMatchNumber(m->match, 1) || (m->hostPlays != 1 && m->hostPlays != 2))
+            throw std::invalid_argument("watched match out of range");
+        out.header(protocolVersion, MessageType::watchMatch);
+        out.u16(m->match);
+        out.u8(m->hostPlays);
+        out.u64(m->seed);
+    } else if (const auto* m = std::get_if<WatchInputs>(&message)) {
+        if (!validMatchNumber(m->match, 1) ||
+            !validWatchFrames(m->firstFrame, m->count, m->confirmed))
+            throw std::invalid_argument("watched inputs out of range");
+        out.header(protocolVersion, MessageType::watchInputs);
+        out.u16(m->match);
+        out.u32(m->firstFrame);
+        out.u8(m->count);
+        out.u32(m->confirmed);
+        out.u8(m->over ? 1 : 0);
+        for (int i = 0; i < m->count; ++i)
+            for (InputBits bits : m->inputs[static_cast<std::size_t>(i)]) {
+                if (!validInputBits(bits))
+                    throw std::invalid_argument("watched input out of range");
+                out.u16(bits);
+            }
+    } else if (const auto* m = std::get_if<WatchAck>(&message)) {
+        if (!validMatchNumber(m->match, 1) || m->received > maxFrameNumber)
+            throw std::invalid_argument("watch acknowledgement out of range");
+        out.header(protocolVersion, MessageType::watchAck);
+        out.u16(m->match);
+        out.u32(m->received);
     } else if (const auto* m = std::get_if<Probe>(&message)) {
         out.header(protocolVersion, MessageType::probe);
         out.u8(m->echo ? 1 : 0);

@@ -16,12 +16,19 @@
 //                its seed
 //   probe    (both, from the handshake on)  ping or echo, a sequence number, the pinger's
 //            stamp (its clock in ms); an echo returns the ping's number and stamp unchanged
+//   watch        (spectator -> host)  version text                         frozen layout
+//   watchMatch   (host -> spectator)  a match starts: its number, the player the host is, the
+//                seed
+//   watchInputs  (host -> spectator)  the match's number, both players' confirmed inputs from a
+//                first frame, the host's confirmed frames and whether the match is over there
+//   watchAck     (spectator -> host)  the match's number, the frames received in order
 //
-// `hello` and `refuse` keep their layout in every protocol version, so that a game of another
-// version can still be told which versions differ; the other messages are refused unless they
-// carry this protocol version.
+// `hello`, `watch` and `refuse` keep their layout in every protocol version, so that a game of
+// another version can still be told which versions differ; the other messages are refused
+// unless they carry this protocol version.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -33,7 +40,8 @@
 namespace quorvane::net {
 
 // 2: the welcome carries the input delay; probes; rematches on the same connection.
-constexpr std::uint8_t protocolVersion = 2;
+// 3: spectators.
+constexpr std::uint8_t protocolVersion = 3;
 constexpr std::uint8_t packetMark = 0x51;
 constexpr std::size_t maxVersionText = 32; // printable ASCII, 1 to 32 bytes
 constexpr int maxInputsPerPacket = 40;
@@ -55,6 +63,10 @@ enum class MessageType : std::uint8_t {
     probe = 5,
     rematchAsk = 8,
     rematchStart = 9,
+    watch = 10,
+    watchMatch = 11,
+    watchInputs = 12,
+    watchAck = 13,
 };
 
 struct Hello {
@@ -118,20 +130,65 @@ struct Probe {
     bool operator==(const Probe&) const = default;
 };
 
-using Message = std::variant<Hello, Welcome, Refuse, Inputs, RematchAsk, RematchStart, Probe>;
+// A spectator asks to watch the host's matches.
+struct Watch {
+    std::uint8_t protocol = protocolVersion;
+    std::string gameVersion;
+    bool operator==(const Watch&) const = default;
+};
+
+// A match starts (or is on) for a spectator.
+struct WatchMatch {
+    std::uint16_t match = 1;    // 1 to maxMatchNumber
+    std::uint8_t hostPlays = 1; // 1 or 2
+    std::uint64_t seed = 0;
+    bool operator==(const WatchMatch&) const = default;
+};
+
+constexpr int maxWatchInputsPerPacket = 32;
+
+// Confirmed frames for a spectator: inputs[i] are both players' inputs (player 1's first) for
+// frame firstFrame + i; the host has confirmed every frame below `confirmed` (at least
+// firstFrame + count), and `over` says the game ended the match there.
+struct WatchInputs {
+    std::uint16_t match = 1; // 1 to maxMatchNumber
+    std::uint32_t firstFrame = 0;
+    std::uint8_t count = 0; // 0 to maxWatchInputsPerPacket
+    std::array<std::array<InputBits, 2>, maxWatchInputsPerPacket> inputs{};
+    std::uint32_t confirmed = 0;
+    bool over = false;
+
+    bool operator==(const WatchInputs& o) const;
+};
+
+// The spectator has every frame of the match below `received`.
+struct WatchAck {
+    std::uint16_t match = 1; // 1 to maxMatchNumber
+    std::uint32_t received = 0;
+    bool operator==(const WatchAck&) const = default;
+};
+
+using Message = std::variant<Hello, Welcome, Refuse, Inputs, RematchAsk, RematchStart, Probe, Watch,
+                             WatchMatch, WatchInputs, WatchAck>;
 
 constexpr std::size_t probeSize = 10;
 
 constexpr std::size_t inputsHeaderSize = 30;
-constexpr std::size_t maxMessageSize = inputsHeaderSize + 2 * maxInputsPerPacket;
+constexpr std::size_t watchInputsHeaderSize = 15;
+constexpr std::size_t watchMatchSize = 14;
+constexpr std::size_t watchAckSize = 9;
+constexpr std::size_t maxMessageSize =
+    std::max(inputsHeaderSize + 2 * maxInputsPerPacket,
+             watchInputsHeaderSize + 4 * static_cast<std::size_t>(maxWatchInputsPerPacket));
 
 // Nothing when the bytes are not exactly one valid message.
 std::optional<Message> decode(std::span<const std::uint8_t> bytes);
 
-// The bytes of a message. `hello` and `refuse` are written with the protocol version they
+// The bytes of a message. `hello`, `watch` and `refuse` are written with the protocol version they
 // hold. A message out of range (a text too long or not printable, a count above
-// maxInputsPerPacket, a match number or a player out of range, an input delay above
-// maxInputDelay) throws std::invalid_argument: it is a fault of the caller.
+// maxInputsPerPacket or maxWatchInputsPerPacket, a match number, a frame or a player out of
+// range, an input delay above maxInputDelay) throws std::invalid_argument: it is a fault of the
+// caller.
 std::vector<std::uint8_t> encode(const Message& message);
 
 // A version text as it may travel: printable ASCII, 1 to maxVersionText bytes.

@@ -88,6 +88,9 @@ ReplaySide parseReplaySide(std::string_view kind) {
     if (words.size() >= 2 && words[words.size() - 2] == "(this" && words.back() == "machine)") {
         side.thisMachine = true;
         words.resize(words.size() - 2);
+    } else if (words.size() == 3 && words[0] == "online" && words.back() == "(watched)") {
+        side.watched = true; // a spectator's replay
+        words.resize(2);
     }
     if (words.size() == 1 && words[0] == "keyboard" && !side.thisMachine) {
         side.kind = ReplaySide::Kind::keyboard;

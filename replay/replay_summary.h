@@ -38,6 +38,7 @@ struct ReplaySide {
     Kind kind = Kind::unknown;
     std::optional<ai::Level> level; // the computer's, when the header names it
     bool thisMachine = false;       // online: the side played on this machine
+    bool watched = false;           // online: the replay was kept by a spectator
     bool operator==(const ReplaySide&) const = default;
 };
 

@@ -54,9 +54,10 @@ int parametersOf(Word word) {
     case Word::hostRouterOpening:
     case Word::hostJoinCode:
     case Word::hostRouterAdvice:
+    case Word::spectatorHostBusy:
+    case Word::spectatorHostSilent:
     case Word::watchCalling:
     case Word::watchWaitingForMatch:
-    case Word::watchHostSilent:
     case Word::hostSpectators:
         return 1;
     case Word::listenAt:
@@ -79,6 +80,7 @@ int parametersOf(Word word) {
         return 3;
     case Word::onlineVersions:
     case Word::onlineQualityDetails:
+    case Word::spectatorVersions:
         return 4;
     default:
         return 0;

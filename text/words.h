@@ -246,12 +246,20 @@ enum class Word {
     yes,
     no,
     ok,
+    // Why watching a host's matches ended: the seats taken ({1}: where), the versions ({1} ours,
+    // {2} our protocol, {3} the host's, {4} its protocol), the host gone, silent ({1}: seconds),
+    // the connection lost, the host's messages refused.
+    spectatorHostBusy,
+    spectatorVersions,
+    spectatorHostLeft,
+    spectatorHostSilent,
+    spectatorConnectionLost,
+    spectatorBadHost,
     // Watching a friend's match: the caption while calling the host ({1}: where), while
     // waiting for its match, and while watching ({2} the match's number, {3} the seconds
     // behind the players); the caption's Esc; the band over the help picture while it waits;
-    // the numbers Tab shows ({1} frames shown, {2} received, {3} seconds behind); how a watch
-    // ends ({1}: seconds of silence). The online screen's keys for watching; the host's panel
-    // and caption: {1} spectators.
+    // the numbers Tab shows ({1} frames shown, {2} received, {3} seconds behind); the games
+    // over. The online screen's keys for watching; the host's panel and caption: {1} spectators.
     watchCalling,
     watchWaitingForMatch,
     watchWatching,
@@ -259,9 +267,6 @@ enum class Word {
     watchBand,
     watchNumbers,
     watchSeriesOver,
-    watchHostLeft,
-    watchHostSilent,
-    watchBadHost,
     onlinePageWatchKeys,
     hostSpectators,
 };

@@ -394,6 +394,19 @@ std::string_view englishWord(Word word) {
         return "No";
     case Word::ok:
         return "OK";
+    case Word::spectatorHostBusy:
+        return "The game at {1} has no seat left for a spectator.";
+    case Word::spectatorVersions:
+        return "This game is {1} (protocol {2}); the host's is {3} (protocol {4}). Both need "
+               "the same version.";
+    case Word::spectatorHostLeft:
+        return "The host has stopped hosting.";
+    case Word::spectatorHostSilent:
+        return "Nothing has come from the host for {1} seconds.";
+    case Word::spectatorConnectionLost:
+        return "The connection to the host was lost.";
+    case Word::spectatorBadHost:
+        return "The host sends what this game cannot accept; watching has stopped.";
     case Word::watchCalling:
         return "Calling {1} to watch";
     case Word::watchWaitingForMatch:
@@ -408,12 +421,6 @@ std::string_view englishWord(Word word) {
         return "Frame {1} shown of {2} received · {3} s behind";
     case Word::watchSeriesOver:
         return "The games you watched are over.";
-    case Word::watchHostLeft:
-        return "The host closed its game.";
-    case Word::watchHostSilent:
-        return "The host has sent nothing for {1} seconds.";
-    case Word::watchBadHost:
-        return "The host sent what no game sends.";
     case Word::onlinePageWatchKeys:
         return "Tab on the field, W on a game: watch it";
     case Word::hostSpectators:

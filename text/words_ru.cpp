@@ -394,6 +394,19 @@ std::string_view russianWord(Word word) {
         return "Нет";
     case Word::ok:
         return "ОК";
+    case Word::spectatorHostBusy:
+        return "У игры на {1} нет мест для зрителей.";
+    case Word::spectatorVersions:
+        return "У вас игра {1} (протокол {2}), у хозяина — {3} (протокол {4}). Версии "
+               "должны совпадать.";
+    case Word::spectatorHostLeft:
+        return "Хозяин закрыл игру.";
+    case Word::spectatorHostSilent:
+        return "От хозяина ничего нет уже {1} с.";
+    case Word::spectatorConnectionLost:
+        return "Связь с хозяином потеряна.";
+    case Word::spectatorBadHost:
+        return "Хозяин шлёт то, что игра не принимает; просмотр остановлен.";
     case Word::watchCalling:
         return "Вызов {1} для просмотра";
     case Word::watchWaitingForMatch:
@@ -408,12 +421,6 @@ std::string_view russianWord(Word word) {
         return "Показан кадр {1} из {2} · отставание {3} с";
     case Word::watchSeriesOver:
         return "Просмотренные игры окончены.";
-    case Word::watchHostLeft:
-        return "Хозяин закрыл игру.";
-    case Word::watchHostSilent:
-        return "Хозяин молчит уже {1} с.";
-    case Word::watchBadHost:
-        return "Хозяин прислал непонятные данные.";
     case Word::onlinePageWatchKeys:
         return "Tab в поле, W на игре: смотреть";
     case Word::hostSpectators:

@@ -592,10 +592,11 @@ TEST(WatchWindow, TwoWatchersSeeTheMatchBehindItsPlayersAndKeepItsReplay) {
     ASSERT_TRUE(
         driveAll({&host, &join}, {&early, &late}, [&] { return host.closed && join.closed; }));
     EXPECT_FALSE(early.closed) << "the watchers are still behind";
-    // The host's program ends: its watchers get what they lack, then its farewell.
+    // The host's games are over: its watchers get what they lack, then its farewell, while
+    // its program shows the end.
+    ASSERT_TRUE(driveAll({&host}, {&early, &late}, [&] { return early.closed && late.closed; }));
     host.window.close(Clock::now());
     join.window.close(Clock::now());
-    ASSERT_TRUE(driveAll({}, {&early, &late}, [&] { return early.closed && late.closed; }));
 
     const std::string played = withoutHeader(host.replay.text);
     for (Watcher* w : {&early, &late}) {
@@ -612,7 +613,8 @@ TEST(WatchWindow, TwoWatchersSeeTheMatchBehindItsPlayersAndKeepItsReplay) {
         EXPECT_EQ(w->replay.closes, 1) << "the replay is ended once";
     }
     EXPECT_NE(played.find("input 2 L\n"), std::string::npos);
-    EXPECT_EQ(played.find("down 13\n"), std::string::npos) << "the watcher's Enter went nowhere";
+    // The match's own Enter on the menu, and no other: the watcher's went nowhere.
+    EXPECT_EQ(played.find("down 13\n"), played.rfind("down 13\n"));
 }
 
 TEST(WatchWindow, EscLeavesTheWaitAndNoAnswerIsTold) {

@@ -52,10 +52,10 @@ TEST(WatchWindow, EachEndIsSaidByTheConnectionOrInTheWatchersWords) {
         std::string said;
     } cases[] = {
         {WatchEnd::seriesOver, "", "The games you watched are over."},
-        {WatchEnd::hostLeft, "", "The host closed its game."},
-        {WatchEnd::hostSilent, "", "The host has sent nothing for 10 seconds."},
-        {WatchEnd::connectionLost, "", en(Word::onlineConnectionLost)},
-        {WatchEnd::badHost, "", "The host sent what no game sends."},
+        {WatchEnd::hostLeft, "", en(Word::spectatorHostLeft)},
+        {WatchEnd::hostSilent, "", "Nothing has come from the host for 10 seconds."},
+        {WatchEnd::connectionLost, "", en(Word::spectatorConnectionLost)},
+        {WatchEnd::badHost, "", en(Word::spectatorBadHost)},
         {WatchEnd::noAnswer, "No answer from 10.0.0.2.", "No answer from 10.0.0.2."},
         {WatchEnd::hostLeft, "The host went to lunch.", "The host went to lunch."},
         // Esc: nothing to tell.
@@ -65,7 +65,7 @@ TEST(WatchWindow, EachEndIsSaidByTheConnectionOrInTheWatchersWords) {
     for (const auto& c : cases)
         EXPECT_EQ(watchEndText(en, c.end, c.message, 10000ms), c.said) << static_cast<int>(c.end);
     EXPECT_EQ(watchEndText(wordsFor(Language::russian), WatchEnd::hostSilent, "", 12000ms),
-              "Хозяин молчит уже 12 с.");
+              wordsFor(Language::russian)(Word::spectatorHostSilent, {"12"}));
 }
 
 } // namespace

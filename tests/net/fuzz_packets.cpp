@@ -10,7 +10,10 @@
 // won match (net/rematch.h) on both sides, each having chosen from the first byte: whatever it
 // takes, the next match it gives must be one the encoder sends. Raw probes go to a quality meter as
 // well, which pings at each frame: its echoes must be valid probes answering the ping, and what it
-// measures must stay in range.
+// measures must stay in range. Raw packets go to a spectator's feed (net/spectator_feed.h), whose
+// matches must stay few and within their bounds, and to the host's spectator hub as one
+// spectator's (net/spectator_hub.h), which is served at each frame: what it sends must encode,
+// and no packet may move the spectator's acknowledgement past the frames it was sent.
 #include "game/no_output.h"
 #include "net/connection_quality.h"
 #include "net/frame_input.h"
@@ -18,6 +21,8 @@
 #include "net/protocol.h"
 #include "net/rematch.h"
 #include "net/rollback_session.h"
+#include "net/spectator_feed.h"
+#include "net/spectator_hub.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -51,6 +56,39 @@ void checkTalk(RematchTalk& talk, std::span<const std::uint8_t> bytes) {
         const RematchStart next = talk.nextMatch(1);
         require(next.match == talk.match() + 1 && (next.hostPlays == 1 || next.hostPlays == 2));
         require(decode(encode(next)).has_value());
+    }
+}
+
+void checkFeed(SpectatorFeed& feed, std::span<const std::uint8_t> bytes) {
+    const std::optional<Message> m = decode(bytes);
+    if (!m)
+        return;
+    feed.heard(*m);
+    require(feed.matches().size() <= maxQueuedMatches);
+    for (const WatchedMatch& match : feed.matches())
+        require(static_cast<int>(match.frames.size()) <= maxWatchedFrames &&
+                (!match.over || static_cast<int>(match.frames.size()) <= match.confirmed));
+    if (const std::optional<WatchAck> ack = feed.ackDue())
+        require(decode(encode(*ack)).has_value());
+}
+
+// The frames of one match sent to a spectator, at most.
+struct SentFrames {
+    int match = 0;
+    int frames = 0;
+};
+
+void serveHub(SpectatorHub& hub, Time now, SentFrames& sent) {
+    std::vector<SpectatorHub::Send> sends;
+    std::vector<SpectatorHub::Dropped> dropped;
+    hub.update(now, sends, dropped);
+    for (const SpectatorHub::Send& send : sends) {
+        require(decode(encode(send.message)).has_value());
+        if (const auto* m = std::get_if<WatchInputs>(&send.message)) {
+            if (m->match != sent.match)
+                sent = SentFrames{m->match, 0};
+            sent.frames = std::max(sent.frames, static_cast<int>(m->firstFrame + m->count));
+        }
     }
 }
 
@@ -109,6 +147,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     joinTalk.choose(choice);
     Time now{};
     QualityMeter meter(now);
+    SpectatorFeed feed;
+    SpectatorHub hub;
+    constexpr SpectatorId watcher = 1;
+    hub.add(watcher, now);
+    hub.beginMatch(1, 1, data[0]);
+    SentFrames sentToWatcher;
     session.start(now);
     session.update(now, 0);
     int packets = 0;
@@ -122,6 +166,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             session.update(now, packInput(held));
             game.present();
             meter.ping(now);
+            hub.addFrame(packInput(held), static_cast<InputBits>(packets & inputBitsMask));
+            if (packets % 500 == 0) {
+                hub.endMatch();
+                hub.beginMatch(hub.matchNumber() + 1, 2, data[0]);
+            }
+            serveHub(hub, now, sentToWatcher);
             continue;
         }
         if (!built) {
@@ -129,6 +179,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             checkDecoder(bytes);
             checkTalk(hostTalk, bytes);
             checkTalk(joinTalk, bytes);
+            checkFeed(feed, bytes);
+            hub.heard(watcher, bytes, now);
+            require(!hub.has(watcher) || hub.watching(watcher) != sentToWatcher.match ||
+                    hub.acknowledged(watcher) <= sentToWatcher.frames);
             session.receive(bytes, now);
             const std::optional<Message> m = decode(bytes);
             if (const Probe* probe = m ? std::get_if<Probe>(&*m) : nullptr) {

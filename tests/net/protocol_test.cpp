@@ -78,6 +78,18 @@ Inputs sampleInputs() {
     return m;
 }
 
+WatchInputs sampleWatchInputs() {
+    WatchInputs m;
+    m.match = 3;
+    m.firstFrame = 500;
+    m.count = 2;
+    m.inputs[0] = {0x01, 0x10};
+    m.inputs[1] = {0x1FF, 0};
+    m.confirmed = 520;
+    m.over = true;
+    return m;
+}
+
 TEST(ProtocolTest, EveryMessageComesBackAsItWasSent) {
     Inputs full;
     full.count = maxInputsPerPacket;
@@ -88,6 +100,14 @@ TEST(ProtocolTest, EveryMessageComesBackAsItWasSent) {
     full.lead = -32768;
     Inputs empty;
     empty.firstFrame = 7;
+    WatchInputs fullWatch;
+    fullWatch.match = 2;
+    fullWatch.count = maxWatchInputsPerPacket;
+    for (int i = 0; i < maxWatchInputsPerPacket; ++i)
+        fullWatch.inputs[static_cast<std::size_t>(i)] = {static_cast<InputBits>(i * 15),
+                                                         static_cast<InputBits>(511 - i)};
+    fullWatch.firstFrame = maxFrameNumber - maxWatchInputsPerPacket;
+    fullWatch.confirmed = maxFrameNumber;
     const Message messages[] = {
         Hello{protocolVersion, "v.1.1"},
         Hello{200, std::string(maxVersionText, '~')},
@@ -105,6 +125,15 @@ TEST(ProtocolTest, EveryMessageComesBackAsItWasSent) {
         RematchAsk{maxMatchNumber, AfterMatchChoice::menu},
         RematchStart{2, 2, 0xFEDCBA9876543210u},
         RematchStart{maxMatchNumber, 1, 0},
+        Watch{protocolVersion, "v.1.1"},
+        Watch{2, std::string(maxVersionText, '!')},
+        WatchMatch{1, 1, 0xFEDCBA9876543210u},
+        WatchMatch{maxMatchNumber, 2, 0},
+        sampleWatchInputs(),
+        fullWatch,
+        WatchInputs{maxMatchNumber, maxFrameNumber, 0, {}, maxFrameNumber, true},
+        WatchAck{1, 0},
+        WatchAck{maxMatchNumber, maxFrameNumber},
     };
     for (const Message& m : messages) {
         const Bytes bytes = encode(m);
@@ -123,6 +152,26 @@ TEST(ProtocolTest, TheLayoutIsLittleEndianAndFixed) {
     EXPECT_EQ(encode(Probe{true, 0x0102, 0x03040506}),
               (Bytes{0x51, protocolVersion, 5, 1, 2, 1, 6, 5, 4, 3}));
     EXPECT_EQ(encode(Probe{}).size(), probeSize);
+    EXPECT_EQ(encode(Watch{7, "w"}), (Bytes{0x51, 7, 10, 1, 'w'}));
+    EXPECT_EQ(encode(WatchMatch{0x0102, 2, 0x0807060504030201u}),
+              (Bytes{0x51, protocolVersion, 11, 2, 1, 2, 1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(encode(WatchMatch{}).size(), watchMatchSize);
+    EXPECT_EQ(encode(WatchAck{0x0102, 0x03040506}),
+              (Bytes{0x51, protocolVersion, 13, 2, 1, 6, 5, 4, 3}));
+    EXPECT_EQ(encode(WatchAck{}).size(), watchAckSize);
+    WatchInputs w;
+    w.match = 0x0102;
+    w.firstFrame = 0x03040506;
+    w.count = 1;
+    w.inputs[0] = {0x1FF, 0x0123};
+    w.confirmed = 0x03040510;
+    w.over = true;
+    EXPECT_EQ(encode(w), (Bytes{0x51, protocolVersion, 12, 2, 1, 6, 5, 4, 3, 1, 0x10, 5, 4, 3, 1,
+                                0xFF, 1, 0x23, 1}));
+    w.count = maxWatchInputsPerPacket;
+    w.confirmed = w.firstFrame + maxWatchInputsPerPacket;
+    EXPECT_EQ(encode(w).size(), watchInputsHeaderSize + 4 * maxWatchInputsPerPacket);
+    EXPECT_LE(encode(w).size(), maxMessageSize);
     Inputs m;
     m.firstFrame = 0x01020304;
     m.count = 1;
@@ -150,9 +199,12 @@ TEST(ProtocolTest, TheLayoutIsLittleEndianAndFixed) {
                                 0xFF, 0x01}));
 }
 
-TEST(ProtocolTest, HelloAndRefuseOfAnyProtocolVersionAreRead) {
+TEST(ProtocolTest, HelloWatchAndRefuseOfAnyProtocolVersionAreRead) {
     for (int version : {0, 2, 99, 255}) {
         const auto v = static_cast<std::uint8_t>(version);
+        const std::optional<Message> watch = decode(encode(Watch{v, "v.9.9"}));
+        ASSERT_TRUE(watch) << version;
+        EXPECT_EQ(std::get<Watch>(*watch).protocol, v);
         const std::optional<Message> hello = decode(encode(Hello{v, "v.9.9"}));
         ASSERT_TRUE(hello) << version;
         EXPECT_EQ(std::get<Hello>(*hello).protocol, v);
@@ -172,6 +224,10 @@ TEST(ProtocolTest, AnythingOutOfRangeIsRefused) {
     const Bytes ask = encode(RematchAsk{3, AfterMatchChoice::swapSides});
     const Bytes start = encode(RematchStart{4, 2, 77});
     const Bytes probe = encode(Probe{true, 9, 9});
+    const Bytes watch = encode(Watch{protocolVersion, "v.1.1"});
+    const Bytes watchMatch = encode(WatchMatch{2, 1, 5});
+    const Bytes watchInputs = encode(sampleWatchInputs()); // 2 frames from 500, 520 confirmed
+    const Bytes watchAck = encode(WatchAck{3, 400});
     auto spoil = [](Bytes b, const std::function<void(Bytes&)>& f) {
         f(b);
         return b;
@@ -190,6 +246,7 @@ TEST(ProtocolTest, AnythingOutOfRangeIsRefused) {
         {"wrong mark", spoil(inputs, [](Bytes& b) { b[0] = 0x52; })},
         {"unknown type 0", spoil(inputs, [](Bytes& b) { b[2] = 0; })},
         {"unknown type 6", spoil(inputs, [](Bytes& b) { b[2] = 6; })},
+        {"unknown type 14", spoil(inputs, [](Bytes& b) { b[2] = 14; })},
         {"inputs of another protocol", spoil(inputs, [](Bytes& b) { b[1] = protocolVersion + 1; })},
         {"welcome of another protocol", spoil(welcome, [](Bytes& b) { b[1] = 0; })},
         {"inputs cut short", Bytes(inputs.begin(), inputs.end() - 1)},
@@ -246,6 +303,50 @@ TEST(ProtocolTest, AnythingOutOfRangeIsRefused) {
         {"rematch start with player 3", spoil(start, [](Bytes& b) { b[5] = 3; })},
         {"rematch start without its seed", Bytes(start.begin(), start.end() - 8)},
         {"rematch start with a byte more", spoil(start, [](Bytes& b) { b.push_back(0); })},
+        {"watch without text", Bytes(watch.begin(), watch.begin() + 4)},
+        {"watch text longer than said", spoil(watch, [](Bytes& b) { b[3] = 6; })},
+        {"watch text with a control byte", spoil(watch, [](Bytes& b) { b[4] = 0x7F; })},
+        {"watch with a byte more", spoil(watch, [](Bytes& b) { b.push_back('x'); })},
+        {"watched match of another protocol", spoil(watchMatch, [](Bytes& b) { b[1] = 2; })},
+        {"watched match 0", spoil(watchMatch, [](Bytes& b) { b[3] = b[4] = 0; })},
+        {"watched match past the last", spoil(watchMatch, [](Bytes& b) { b[3] = b[4] = 0xFF; })},
+        {"watched match with player 0", spoil(watchMatch, [](Bytes& b) { b[5] = 0; })},
+        {"watched match with player 3", spoil(watchMatch, [](Bytes& b) { b[5] = 3; })},
+        {"watched match cut short", Bytes(watchMatch.begin(), watchMatch.end() - 1)},
+        {"watched match with a byte more", spoil(watchMatch, [](Bytes& b) { b.push_back(0); })},
+        {"watched inputs of another protocol", spoil(watchInputs, [](Bytes& b) { b[1] = 2; })},
+        {"watched inputs of match 0", spoil(watchInputs, [](Bytes& b) { b[3] = b[4] = 0; })},
+        {"watched inputs past the last match",
+         spoil(watchInputs, [](Bytes& b) { b[3] = b[4] = 0xFF; })},
+        {"watched inputs count above the limit",
+         spoil(watchInputs,
+               [](Bytes& b) { b[9] = static_cast<std::uint8_t>(maxWatchInputsPerPacket + 1); })},
+        {"watched inputs count larger than the inputs",
+         spoil(watchInputs, [](Bytes& b) { b[9] = 3; })},
+        {"watched inputs count smaller than the inputs",
+         spoil(watchInputs, [](Bytes& b) { b[9] = 1; })},
+        {"watched inputs past the frames confirmed",
+         spoil(watchInputs, [&](Bytes& b) { setU32(b, 10, 501); })},
+        {"watched first frame past the frames confirmed",
+         spoil(watchInputs, [&](Bytes& b) { setU32(b, 5, 521); })},
+        {"watched frames confirmed past the limit",
+         spoil(watchInputs, [&](Bytes& b) { setU32(b, 10, maxFrameNumber + 1); })},
+        {"watched end neither 0 nor 1", spoil(watchInputs, [](Bytes& b) { b[14] = 2; })},
+        {"a reserved bit in a watched input of player 1",
+         spoil(watchInputs, [](Bytes& b) { b[16] |= 0x02; })},
+        {"a reserved bit in a watched input of player 2",
+         spoil(watchInputs, [](Bytes& b) { b.back() |= 0x80; })},
+        {"watched inputs cut short", Bytes(watchInputs.begin(), watchInputs.end() - 1)},
+        {"watched inputs with a byte more", spoil(watchInputs, [](Bytes& b) { b.push_back(0); })},
+        {"watch acknowledgement of another protocol", spoil(watchAck, [](Bytes& b) { b[1] = 2; })},
+        {"watch acknowledgement of match 0", spoil(watchAck, [](Bytes& b) { b[3] = b[4] = 0; })},
+        {"watch acknowledgement past the last match",
+         spoil(watchAck, [](Bytes& b) { b[3] = b[4] = 0xFF; })},
+        {"watch acknowledgement past the frame limit",
+         spoil(watchAck, [&](Bytes& b) { setU32(b, 5, maxFrameNumber + 1); })},
+        {"watch acknowledgement cut short", Bytes(watchAck.begin(), watchAck.end() - 1)},
+        {"watch acknowledgement with a byte more",
+         spoil(watchAck, [](Bytes& b) { b.push_back(0); })},
     };
     for (const Case& c : cases)
         EXPECT_FALSE(decode(c.bytes)) << c.what;
@@ -264,6 +365,23 @@ TEST(ProtocolTest, TheEncoderRefusesWhatCannotTravel) {
     EXPECT_THROW(encode(RematchStart{1, 1, 0}), std::invalid_argument);
     EXPECT_THROW(encode(RematchStart{maxMatchNumber + 1, 1, 0}), std::invalid_argument);
     EXPECT_THROW(encode(RematchStart{2, 0, 0}), std::invalid_argument);
+    EXPECT_THROW(encode(Watch{protocolVersion, ""}), std::invalid_argument);
+    EXPECT_THROW(encode(WatchMatch{0, 1, 0}), std::invalid_argument);
+    EXPECT_THROW(encode(WatchMatch{1, 3, 0}), std::invalid_argument);
+    EXPECT_THROW(encode(WatchAck{0, 0}), std::invalid_argument);
+    EXPECT_THROW(encode(WatchAck{1, maxFrameNumber + 1}), std::invalid_argument);
+    WatchInputs w = sampleWatchInputs();
+    w.count = maxWatchInputsPerPacket + 1;
+    EXPECT_THROW(encode(w), std::invalid_argument);
+    w = sampleWatchInputs();
+    w.confirmed = w.firstFrame + 1; // fewer than the frames it carries
+    EXPECT_THROW(encode(w), std::invalid_argument);
+    w = sampleWatchInputs();
+    w.inputs[1][1] = 0x200;
+    EXPECT_THROW(encode(w), std::invalid_argument);
+    w = sampleWatchInputs();
+    w.match = 0;
+    EXPECT_THROW(encode(w), std::invalid_argument);
 }
 
 } // namespace
