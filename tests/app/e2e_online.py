@@ -37,8 +37,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_game import (ASAN, ENGLISH, Game, Xvfb, check, clock_box, in_battle,  # noqa: E402
-                      run_mode, wait_for, wait_round_over)
+from e2e_game import (ASAN, ENGLISH, Failure, Game, Xvfb, check, clock_box,  # noqa: E402
+                      in_battle, run_mode, wait_for, wait_round_over)
 
 BOX = "Quorvane v.1.1: online"
 GOLD = (255, 196, 64)  # the waiting band's first line, at the foot of the help picture
@@ -333,9 +333,14 @@ def test_watch(exe, sim, workdir):
             watcher = start(exe, xvfb.display, workdir, "watcher", ["--watch", where])
             watcher.name = "the watcher"
             with watcher:
-                watcher.window = watcher.find_window("Watching")
+                # Not "watching" alone: the host's caption says how many are.
+                watcher.window = watcher.find_window("(Calling|Watching) 127\\.0\\.0\\.1:")
                 waiting = CAPTION + "Watching %s: waiting for the host's match, Esc leaves" % where
-                wait_for("the watcher to wait for the match", lambda: title(watcher) == waiting)
+                try:
+                    wait_for("the watcher to wait for the match", lambda: title(watcher) == waiting)
+                except Failure:
+                    raise Failure("the watcher's caption is %r, not %r; its standard error: %r"
+                                  % (title(watcher), waiting, watcher.stderr()))
                 check(True, "the watcher says whom it watches and that it waits: %r" % waiting)
                 watcher.xdotool("windowmove", "--sync", watcher.window, "0", "380")
                 wait_for("the watcher's band", lambda: watcher.grab().count(
@@ -396,9 +401,8 @@ def test_watch(exe, sim, workdir):
         check(body[2] == body[0] and body[2] == body[1],
               "the watcher's replay holds the players' lines but for the header")
         head = [line for line in texts[2] if line.startswith("# player")]
-        check(head == ["# player 1 online host", "# player 2 online peer"] or
-              all("this machine" not in line for line in head),
-              "the watcher's header names neither player as this machine: %s" % head)
+        check(head == ["# player 1 online host (watched)", "# player 2 online peer (watched)"],
+              "the watcher's header says it watched, neither player its own: %s" % head)
         inputs = [line.split()[1:] for line in body[2] if line.startswith("input ")]
         check(not any(p == "1" and "U" in r for p, r in inputs),
               "the watcher's keys steered nobody (player 1 never walked up)")
