@@ -3,6 +3,7 @@
 #include "app/local_match_mode.h"
 #include "app/replay_mode.h"
 #include "app/result_panel.h"
+#include "app/watch_mode.h"
 
 #include "assets/assets.h"
 #include "platform/bitmap.h"
@@ -10,6 +11,11 @@
 #include "tests/support/recording_ports.h"
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -715,6 +721,75 @@ TEST(ReplayWatched, TheStateIsOnThePictureAndARoundCanBeSkipped) {
     EXPECT_TRUE(mode.caption()->ends_with("(end)"));
     mode.key(press(0x20)); // no pause after the end
     EXPECT_EQ(mode.state(), Word::watchEnded);
+}
+
+// A watch of a game on the loopback interface where nobody answers: the mode's own keys.
+class Watching : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("quorvane-watch-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder_);
+        ::setenv("XDG_DATA_HOME", folder_.c_str(), 1);
+        // A UDP port of the loopback interface nobody uses now.
+        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size), 0);
+        ::close(fd);
+        port_ = ntohs(address.sin_port);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+    net::Endpoint nobody() const { return {"127.0.0.1", port_}; }
+
+  private:
+    std::filesystem::path folder_;
+    std::uint16_t port_ = 0;
+};
+
+TEST_F(Watching, NoPlayersKeyDoesAnythingAndEscOrAPadsBackLeaves) {
+    const struct {
+        const char* how;
+        std::function<void(WatchMode&)> leave;
+    } ways[] = {
+        {"Esc", [](WatchMode& mode) { mode.key(press(vk::escape)); }},
+        {"a pad's Back", [](WatchMode& mode) { mode.padScreenKey(vk::escape); }},
+    };
+    for (const auto& way : ways) {
+        RecordingHost host;
+        WatchMode mode(host, nobody());
+        const std::string calling =
+            "Calling 127.0.0.1:" + std::to_string(nobody().port) + " to watch, Esc leaves";
+        EXPECT_EQ(mode.caption(), calling) << way.how;
+        EXPECT_TRUE(mode.hasOverlay()) << "the band says it waits";
+        mode.timerFired(TimerId::startup);
+        mode.started();
+        host.ports.take();
+        // The players' keys, Enter, F10 and the pads steer nobody and leave nothing.
+        mode.key(press(vk::enter));
+        mode.key(press(0, PlayerControl{1, Control::bomb}));
+        mode.key(press(vk::f10));
+        mode.padControl(2, Control::bomb, true);
+        mode.padScreenKey(vk::enter);
+        EXPECT_TRUE(host.running()) << way.how;
+        EXPECT_TRUE(host.ports.take().empty()) << way.how;
+        EXPECT_EQ(mode.caption(), calling) << way.how;
+        // Tab while it waits: nothing to count yet, the band stays.
+        KeyInput tab = press(0);
+        tab.key = SDL_SCANCODE_TAB;
+        const int overlays = host.overlays;
+        mode.key(tab);
+        EXPECT_GT(host.overlays, overlays);
+        EXPECT_TRUE(mode.hasOverlay());
+        way.leave(mode);
+        EXPECT_FALSE(host.running()) << way.how << " leaves at once";
+        EXPECT_EQ(mode.finish(), 0) << way.how;
+        EXPECT_EQ(host.err_.str(), "") << way.how << ": nothing to tell";
+    }
 }
 
 } // namespace
