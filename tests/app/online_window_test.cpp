@@ -650,5 +650,86 @@ TEST(WatchWindow, EscLeavesTheWaitAndNoAnswerIsTold) {
               "quorvane: " + alone.window.endText(wordsFor(Language::english)) + "\n");
 }
 
+// The players and the watchers on the fast clock: the host starts each next round.
+bool playToThePanelWatched(const FastTime& time, Machine& host, Machine& join, Watcher& watcher,
+                           const std::function<void()>& each = {}) {
+    net::Time lastEnter{};
+    const net::Time end = Clock::now() + 40s;
+    while (Clock::now() < end) {
+        for (Machine* m : {&host, &join})
+            if (const auto next = m->window.nextDeadline(); next && *next <= time.now())
+                m->window.update(time.now());
+        if (const auto next = watcher.window.nextDeadline(); next && *next <= time.now())
+            watcher.window.update(time.now());
+        if (each)
+            each();
+        if (host.window.picture().screen == Screen::roundOver && time.now() - lastEnter > 500ms) {
+            host.window.screenKey(vk::enter, time.now());
+            lastEnter = time.now();
+        }
+        if (host.window.betweenMatches() && join.window.betweenMatches())
+            return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
+TEST(WatchWindow, ARematchWithTheSidesSwappedIsWatchedAsMatchTwoWithAReplayOfItsOwn) {
+    const std::uint16_t port = freePort();
+    FastTime time;
+    Machine host(true, port), join(false, port);
+    Watcher watcher(port);
+    host.window.start(time.now());
+    watcher.window.start(time.now());
+    join.window.start(time.now());
+    join.window.controlDown(OnlineWindow::keySet(1), Control::bomb);
+    std::vector<std::string> captions;
+    const auto noteCaption = [&] {
+        if (captions.empty() || captions.back() != watcher.window.caption())
+            captions.push_back(watcher.window.caption());
+    };
+    ASSERT_TRUE(playToThePanelWatched(time, host, join, watcher, noteCaption));
+    host.window.screenKey(0x53, time.now());
+    join.window.screenKey(0x53, time.now());
+    ASSERT_TRUE(playToThePanelWatched(time, host, join, watcher, noteCaption));
+    // Both go to the menu: the host's games are over.
+    host.window.screenKey(vk::enter, time.now());
+    join.window.screenKey(vk::enter, time.now());
+    const net::Time end = Clock::now() + 20s;
+    while (!watcher.closed && Clock::now() < end) {
+        if (const auto next = host.window.nextDeadline(); next && *next <= time.now())
+            host.window.update(time.now());
+        if (const auto next = watcher.window.nextDeadline(); next && *next <= time.now())
+            watcher.window.update(time.now());
+        noteCaption();
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(watcher.closed) << "the watcher is let go once the host's games are over";
+
+    // The caption went from match 1 to match 2.
+    const auto saw = [&](const std::string& pattern) {
+        return std::any_of(captions.begin(), captions.end(), [&](const std::string& c) {
+            return std::regex_match(c, std::regex(pattern));
+        });
+    };
+    EXPECT_TRUE(saw("Watching 127\\.0\\.0\\.1:[0-9]+ · match 1 · [0-9]+ s behind"));
+    EXPECT_TRUE(saw("Watching 127\\.0\\.0\\.1:[0-9]+ · match 2 · [0-9]+ s behind"));
+
+    // A replay for each match, each the players' but for the header.
+    ASSERT_EQ(watcher.replay.files.size(), 2u);
+    ASSERT_EQ(host.replay.files.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const test::Verdict verdict = test::verifyText(watcher.replay.files[i]);
+        EXPECT_EQ(verdict.status, 0) << "match " << i + 1 << verdict.out << verdict.err;
+        EXPECT_EQ(withoutHeader(watcher.replay.files[i]), withoutHeader(host.replay.files[i]))
+            << "match " << i + 1;
+    }
+    EXPECT_NE(watcher.replay.files[1].find("# player 1 online peer"), std::string::npos)
+        << "the host plays player 2 in the match swapped: " << watcher.replay.files[1];
+    EXPECT_NE(watcher.replay.files[1].find("# player 2 online host"), std::string::npos);
+    watcher.window.close(time.now());
+    EXPECT_EQ(watcher.replay.closes, 2);
+}
+
 } // namespace
 } // namespace quorvane::app
