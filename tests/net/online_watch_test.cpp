@@ -561,5 +561,33 @@ TEST(OnlineWatchTest, AHostWhoseMessagesFailTheChecksIsLeftAtOnce) {
     }
 }
 
+TEST(OnlineWatchTest, AHostThatFallsSilentIsPlayedOutThenNamed) {
+    RawHost host;
+    RecordingOutput output;
+    WatchOutputs ports{output, output, nullptr};
+    WatchOptions options;
+    options.silenceLimit = 1s;
+    options.behind = 700ms; // 20 frames
+    auto watch = OnlineWatch::watch(loopback(host.port()), options, ports, Clock::now());
+    const Time end = Clock::now() + 10s;
+    bool announced = false;
+    while (watch->status() != WatchStatus::ended && Clock::now() < end) {
+        host.service(); // the connection stays up: only the messages stop
+        if (host.watched && !announced) {
+            host.send(encode(WatchMatch{1, 1, 5}));
+            WatchInputs m;
+            m.count = 30;
+            m.confirmed = 30;
+            host.send(encode(m));
+            announced = true;
+        }
+        watch->update(Clock::now());
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(watch->end(), WatchEnd::hostSilent);
+    EXPECT_NE(watch->endMessage().find("for 1 seconds"), std::string::npos) << watch->endMessage();
+    EXPECT_EQ(watch->shownFrame(), 30) << "all it had, the last 20 frames too";
+}
+
 } // namespace
 } // namespace quorvane::net
