@@ -61,9 +61,16 @@
 // versions: the joiner ends with a message naming both, the host waits on for another player.
 // Inputs the host sends as soon as it has welcomed may reach the joiner before the welcome
 // (another channel): the joiner waits on for it. Up to 7 peers may be connected and not have
-// said hello yet, each dropped after 5 seconds; the first valid hello wins and the rest are
-// refused as busy, as is anyone who comes once the match has begun. Packets from anyone but
-// the one peer are ignored once the match has begun.
+// said who they are yet, each dropped after 5 seconds; the first valid hello wins and the rest
+// connected then are refused as busy, as is any later hello. Packets from anyone but the one
+// peer never reach the match.
+//
+// Spectators (spectator_hub.h, online_watch.h): while hosting, at any time, a peer that says
+// `watch` with this game's versions takes a seat (options.maxSpectators; none free: refused as
+// busy; other versions: refused naming ours). The hub decides what each is sent, from the
+// session's confirmed inputs; a spectator that fails its checks or stays silent is let go; when
+// hosting ends, each is let go once it has every frame, or after the linger second.
+// spectators() counts those seated.
 //
 // The connection's quality (connection_quality.h). Once the host has its player's hello it
 // pings it every 30 ms, before the welcome, until 5 echoes have come back (or a second has

@@ -37,7 +37,8 @@ SpectatorFeed::Heard SpectatorFeed::heardInputs(const WatchInputs& m) {
     // the end may still arrive).
     if (match.over && (confirmed > match.confirmed || (m.over && confirmed != match.confirmed)))
         return Heard::bad;
-    if (m.over && confirmed < held)
+    // An end is at the last frame confirmed: never below what was held or said before.
+    if (m.over && (confirmed < held || confirmed < match.confirmed))
         return Heard::bad;
     ackDue_ = true;
     if (first > held)

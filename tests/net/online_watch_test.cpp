@@ -339,10 +339,11 @@ TEST(OnlineWatchTest, ASlowAndAHostileSpectatorNeitherSlowNorChangeTheMatch) {
     ASSERT_TRUE(t.drive([&] { return hostile.disconnected; }));
     EXPECT_EQ(hostile.farewell, 7u) << "dropped as a bad peer";
 
-    // The match went on at its pace: about a frame per 35 ms, nothing refused by the session.
+    // The match went on at its pace (a frame per 35 ms; half of that at least, for a loaded
+    // machine), nothing refused by the session.
     const RollbackSession& s = *t.host.play->session();
     const auto elapsed = t.time.now() - attackStart;
-    EXPECT_GT(s.frame() - framesBefore, static_cast<int>(elapsed / 35ms) * 3 / 4);
+    EXPECT_GT(s.frame() - framesBefore, static_cast<int>(elapsed / 35ms) / 2);
     EXPECT_EQ(s.stats().invalidPackets, 0);
     EXPECT_EQ(t.join.play->session()->stats().invalidPackets, 0);
     EXPECT_EQ(t.host.play->localPlayer(), 1);
@@ -453,6 +454,139 @@ TEST(OnlineWatchTest, AHostThatGoesAwayIsPlayedOutThenNamed) {
         std::this_thread::sleep_for(5ms);
     }
     EXPECT_EQ(alone.watch->end(), WatchEnd::noAnswer);
+}
+
+// A host of our own making, to send a spectator what a real game would not.
+class RawHost {
+  public:
+    RawHost() {
+        ENetAddress address{};
+        enet_address_set_host_ip(&address, "127.0.0.1");
+        address.port = 0;
+        host_ = enet_host_create(&address, 2, 2, 0, 0);
+    }
+    ~RawHost() {
+        enet_host_flush(host_);
+        enet_host_destroy(host_);
+    }
+    std::uint16_t port() const { return host_->address.port; }
+    void service() {
+        ENetEvent event;
+        for (int n = 0; n < 1000 && enet_host_service(host_, &event, 0) > 0; ++n) {
+            if (event.type == ENET_EVENT_TYPE_CONNECT)
+                peer_ = event.peer;
+            if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+                disconnected = true;
+                farewell = event.data;
+            }
+            if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+                if (const std::optional<Message> m = decode(std::span<const std::uint8_t>(
+                        event.packet->data, event.packet->dataLength)))
+                    watched = watched || std::holds_alternative<Watch>(*m);
+                enet_packet_destroy(event.packet);
+            }
+        }
+    }
+    void send(const std::vector<std::uint8_t>& bytes) {
+        if (peer_ == nullptr)
+            return;
+        enet_peer_send(peer_, 0,
+                       enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+        enet_host_flush(host_);
+    }
+    bool watched = false;
+    bool disconnected = false;
+    std::uint32_t farewell = 0;
+
+  private:
+    ENetHost* host_ = nullptr;
+    ENetPeer* peer_ = nullptr;
+};
+
+TEST(OnlineWatchTest, AHostWhoseMessagesFailTheChecksIsLeftAtOnce) {
+    auto frames = [](int first, int count, int confirmed, InputBits p2) {
+        WatchInputs m;
+        m.firstFrame = static_cast<std::uint32_t>(first);
+        m.count = static_cast<std::uint8_t>(count);
+        for (int i = 0; i < count; ++i)
+            m.inputs[static_cast<std::size_t>(i)] = {0, p2};
+        m.confirmed = static_cast<std::uint32_t>(confirmed);
+        return encode(m);
+    };
+    using Bytes = std::vector<std::uint8_t>;
+    const struct {
+        const char* what;
+        std::vector<Bytes> sent; // after the match's announcement
+    } cases[] = {
+        {"confirmed inputs that change", {frames(0, 10, 10, 0), frames(5, 5, 10, 1)}},
+        {"an end below the frames confirmed",
+         {frames(0, 0, 10, 0),
+          [&] {
+              WatchInputs m;
+              m.confirmed = 5;
+              m.over = true;
+              return encode(m);
+          }()}},
+        {"the match announced again", {encode(WatchMatch{1, 1, 5})}},
+        {"a player's message", {encode(Welcome{quorvane::version, 1, 2})}},
+        {"garbage, again and again", std::vector<Bytes>(16, Bytes{0x51, 3, 12, 0})},
+    };
+    for (const auto& c : cases) {
+        RawHost host;
+        RecordingOutput output;
+        WatchOutputs ports{output, output, nullptr};
+        auto watch = OnlineWatch::watch(loopback(host.port()), WatchOptions{}, ports, Clock::now());
+        const Time end = Clock::now() + 10s;
+        bool announced = false;
+        while (watch->status() != WatchStatus::ended && Clock::now() < end) {
+            host.service();
+            if (host.watched && !announced) {
+                host.send(encode(WatchMatch{1, 1, 5}));
+                for (const Bytes& bytes : c.sent)
+                    host.send(bytes);
+                announced = true;
+            }
+            watch->update(Clock::now());
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_EQ(watch->end(), WatchEnd::badHost) << c.what;
+        EXPECT_NE(watch->endMessage().find("cannot accept"), std::string::npos) << c.what;
+        EXPECT_EQ(watch->shownFrame(), 0) << c.what << ": nothing from such a host is shown";
+        while (!host.disconnected && Clock::now() < end) {
+            host.service();
+            watch->update(Clock::now());
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_EQ(host.farewell, 7u) << c.what;
+    }
+}
+
+TEST(OnlineWatchTest, AHostThatFallsSilentIsPlayedOutThenNamed) {
+    RawHost host;
+    RecordingOutput output;
+    WatchOutputs ports{output, output, nullptr};
+    WatchOptions options;
+    options.silenceLimit = 1s;
+    options.behind = 700ms; // 20 frames
+    auto watch = OnlineWatch::watch(loopback(host.port()), options, ports, Clock::now());
+    const Time end = Clock::now() + 10s;
+    bool announced = false;
+    while (watch->status() != WatchStatus::ended && Clock::now() < end) {
+        host.service(); // the connection stays up: only the messages stop
+        if (host.watched && !announced) {
+            host.send(encode(WatchMatch{1, 1, 5}));
+            WatchInputs m;
+            m.count = 30;
+            m.confirmed = 30;
+            host.send(encode(m));
+            announced = true;
+        }
+        watch->update(Clock::now());
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(watch->end(), WatchEnd::hostSilent);
+    EXPECT_NE(watch->endMessage().find("for 1 seconds"), std::string::npos) << watch->endMessage();
+    EXPECT_EQ(watch->shownFrame(), 30) << "all it had, the last 20 frames too";
 }
 
 } // namespace

@@ -257,6 +257,7 @@ TEST(SpectatorFeedTest, WhatContradictsTheHostsWordsIsBadWhatComesLateIsLetBe) {
         {"the end", inputs(3, 40, 20, 60, true), Heard::taken, 60},
         {"frames changed", inputs(3, 35, 10, 60, false, 1), Heard::bad, 40},
         {"an end before the frames held", inputs(3, 30, 0, 30, true), Heard::bad, 40},
+        {"an end before the frames confirmed", inputs(3, 40, 0, 50, true), Heard::bad, 40},
         {"inputs of a match not announced yet", inputs(4, 0, 5, 5, false), Heard::ignored, 40},
         {"inputs of a match before", inputs(2, 0, 5, 5, false), Heard::ignored, 40},
         {"the next match", WatchMatch{4, 1, 9}, Heard::taken, 0},
