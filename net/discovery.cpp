@@ -320,6 +320,10 @@ std::unique_ptr<DiscoveryBrowser> DiscoveryBrowser::open(const Options& options,
 }
 
 int DiscoveryBrowser::sendRequest() {
+    return sendRequest(std::chrono::steady_clock::now());
+}
+
+int DiscoveryBrowser::sendRequest(DiscoveryTime now) {
     std::vector<std::uint32_t> targets;
     if (options_.destinations.empty()) {
         targets.push_back(0xFFFFFFFFu);
@@ -342,7 +346,56 @@ int DiscoveryBrowser::sendRequest() {
                      sizeof to) == static_cast<ssize_t>(request.size()))
             ++sent;
     }
+    if (sent > 0) {
+        ++round_;
+        roundBegan_ = now;
+        // A game silent for the last two rounds shows no round trip of the past.
+        for (std::size_t i = 0; i < games_.size(); ++i)
+            if (round_ - timings_[i].lastRound >= 2 && timings_[i].count > 0) {
+                timings_[i] = Timing{.lastRound = timings_[i].lastRound};
+                games_[i].roundTrip.reset();
+            }
+    }
     return sent;
+}
+
+std::optional<std::chrono::milliseconds> DiscoveryBrowser::smallest(const Timing& timing) {
+    if (timing.count == 0)
+        return std::nullopt;
+    const auto least = *std::min_element(timing.samples.begin(),
+                                         timing.samples.begin() + static_cast<long>(timing.count));
+    return std::chrono::ceil<std::chrono::milliseconds>(least);
+}
+
+bool DiscoveryBrowser::heard(FoundGame game, DiscoveryTime now) {
+    auto known = std::find_if(games_.begin(), games_.end(),
+                              [&](const FoundGame& g) { return g.endpoint == game.endpoint; });
+    bool changed = false;
+    if (known == games_.end()) {
+        if (games_.size() >= options_.maxGames)
+            return false;
+        games_.push_back(std::move(game));
+        timings_.push_back({});
+        known = games_.end() - 1;
+        changed = true;
+    } else {
+        changed = known->hostName != game.hostName || known->gameVersion != game.gameVersion ||
+                  known->protocol != game.protocol;
+        game.roundTrip = known->roundTrip;
+        *known = std::move(game);
+    }
+    Timing& timing = timings_[static_cast<std::size_t>(known - games_.begin())];
+    // The game's first answer in this round: one sample.
+    if (round_ > 0 && timing.lastRound != round_) {
+        timing.lastRound = round_;
+        timing.samples[timing.next] = std::max(now - roundBegan_, DiscoveryTime::duration{0});
+        timing.next = (timing.next + 1) % roundTripSamples;
+        timing.count = std::min(timing.count + 1, roundTripSamples);
+    }
+    const std::optional<std::chrono::milliseconds> roundTrip = smallest(timing);
+    changed = changed || known->roundTrip != roundTrip;
+    known->roundTrip = roundTrip;
+    return changed;
 }
 
 bool DiscoveryBrowser::poll(DiscoveryTime now) {
@@ -370,18 +423,8 @@ bool DiscoveryBrowser::poll(DiscoveryTime now) {
         game.gameVersion = answer->gameVersion;
         game.protocol = answer->protocol;
         game.lastHeard = now;
-        auto known = std::find_if(games_.begin(), games_.end(),
-                                  [&](const FoundGame& g) { return g.endpoint == game.endpoint; });
-        if (known != games_.end()) {
-            const bool renamed = known->hostName != game.hostName ||
-                                 known->gameVersion != game.gameVersion ||
-                                 known->protocol != game.protocol;
-            *known = std::move(game);
-            changed = changed || renamed;
-        } else if (games_.size() < options_.maxGames) {
-            games_.push_back(std::move(game));
+        if (heard(std::move(game), now))
             changed = true;
-        }
     }
     return changed;
 }

@@ -54,6 +54,7 @@ int parametersOf(Word word) {
     case Word::hostRouterOpening:
     case Word::hostJoinCode:
     case Word::hostRouterAdvice:
+    case Word::onlinePageRoundTrip:
         return 1;
     case Word::listenAt:
     case Word::hostInternetAddress:
@@ -67,6 +68,7 @@ int parametersOf(Word word) {
     case Word::helpPlayerKeys:
     case Word::optionsPlayerKey:
     case Word::rebindPrompt:
+    case Word::onlineJoiningLink:
         return 2;
     case Word::onlineWon:
     case Word::keyRefusedTaken:

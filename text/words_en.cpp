@@ -394,6 +394,15 @@ std::string_view englishWord(Word word) {
         return "No";
     case Word::ok:
         return "OK";
+
+    case Word::onlinePageRoundTrip:
+        return "{1} ms";
+    case Word::onlinePageRecent:
+        return "Joined lately:";
+    case Word::onlinePageRecentKeys:
+        return "Enter: join, Delete: forget, Esc: back";
+    case Word::onlineJoiningLink:
+        return "round trip {1} ms, loss {2}%";
     }
     return {};
 }

@@ -394,6 +394,15 @@ std::string_view russianWord(Word word) {
         return "Нет";
     case Word::ok:
         return "ОК";
+
+    case Word::onlinePageRoundTrip:
+        return "{1} мс";
+    case Word::onlinePageRecent:
+        return "Недавние игры:";
+    case Word::onlinePageRecentKeys:
+        return "Enter — войти, Delete — забыть, Esc — назад";
+    case Word::onlineJoiningLink:
+        return "отклик {1} мс, потери {2}%";
     }
     return {};
 }
