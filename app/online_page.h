@@ -20,6 +20,7 @@ namespace quorvane::app {
 
 // A game waiting on this network, as the page lists it.
 struct LanGame {
+    LanGame() = default;
     LanGame(std::string name, net::Endpoint endpoint,
             std::optional<std::chrono::milliseconds> roundTrip = std::nullopt)
         : name(std::move(name)), endpoint(std::move(endpoint)), roundTrip(roundTrip) {}

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <random>
 
@@ -308,6 +309,9 @@ std::unique_ptr<DiscoveryBrowser> DiscoveryBrowser::open(const Options& options,
         return nullptr;
     const int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    // Without the stamps an answer counts as come when it is read.
+    if (options.arrivalStamps)
+        ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
     const sockaddr_in any = socketAddress(INADDR_ANY, 0);
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
         error = socketError("Could not open a UDP socket for finding games");
@@ -367,7 +371,7 @@ std::optional<std::chrono::milliseconds> DiscoveryBrowser::smallest(const Timing
     return std::chrono::ceil<std::chrono::milliseconds>(least);
 }
 
-bool DiscoveryBrowser::heard(FoundGame game, DiscoveryTime now) {
+bool DiscoveryBrowser::heard(FoundGame game, DiscoveryTime arrived) {
     auto known = std::find_if(games_.begin(), games_.end(),
                               [&](const FoundGame& g) { return g.endpoint == game.endpoint; });
     bool changed = false;
@@ -388,7 +392,7 @@ bool DiscoveryBrowser::heard(FoundGame game, DiscoveryTime now) {
     // The game's first answer in this round: one sample.
     if (round_ > 0 && timing.lastRound != round_) {
         timing.lastRound = round_;
-        timing.samples[timing.next] = std::max(now - roundBegan_, DiscoveryTime::duration{0});
+        timing.samples[timing.next] = std::max(arrived - roundBegan_, DiscoveryTime::duration{0});
         timing.next = (timing.next + 1) % roundTripSamples;
         timing.count = std::min(timing.count + 1, roundTripSamples);
     }
@@ -401,11 +405,22 @@ bool DiscoveryBrowser::heard(FoundGame game, DiscoveryTime now) {
 bool DiscoveryBrowser::poll(DiscoveryTime now) {
     bool changed = false;
     std::array<std::uint8_t, 256> buffer{};
+    // The system's clock now, against which the kernel's arrival stamps are read.
+    timespec realNow{};
+    const bool stamped = options_.arrivalStamps && ::clock_gettime(CLOCK_REALTIME, &realNow) == 0;
     for (int i = 0; i < maxDatagramsPerBrowserPoll; ++i) {
         sockaddr_in from{};
-        socklen_t fromLength = sizeof from;
-        const ssize_t size = ::recvfrom(fd_, buffer.data(), buffer.size(), MSG_TRUNC,
-                                        reinterpret_cast<sockaddr*>(&from), &fromLength);
+        iovec data{buffer.data(), buffer.size()};
+        alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(timespec))> control{};
+        msghdr message{};
+        message.msg_name = &from;
+        message.msg_namelen = sizeof from;
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = control.data();
+        message.msg_controllen = control.size();
+        // MSG_TRUNC: the datagram's whole size, so a long one is not mistaken for its start.
+        const ssize_t size = ::recvmsg(fd_, &message, MSG_TRUNC);
         if (size < 0) {
             if (errno == EINTR || errno == ECONNREFUSED)
                 continue;
@@ -417,13 +432,28 @@ bool DiscoveryBrowser::poll(DiscoveryTime now) {
             decodeDiscoveryAnswer({buffer.data(), static_cast<std::size_t>(size)});
         if (!answer || answer->nonce != nonce_)
             continue;
+        // When the answer came: the kernel's stamp, as long before `now` as it is before the
+        // system's clock now; the answer's own poll when there is none, or one that cannot be
+        // (before the round's request: the system's clock was set meanwhile).
+        DiscoveryTime arrived = now;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&message); stamped && c != nullptr;
+             c = CMSG_NXTHDR(&message, c))
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS &&
+                c->cmsg_len >= CMSG_LEN(sizeof(timespec))) {
+                timespec stamp{};
+                std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+                const auto age = std::chrono::seconds(realNow.tv_sec - stamp.tv_sec) +
+                                 std::chrono::nanoseconds(realNow.tv_nsec - stamp.tv_nsec);
+                if (age > DiscoveryTime::duration{0} && (round_ == 0 || now - age >= roundBegan_))
+                    arrived = now - std::chrono::duration_cast<DiscoveryTime::duration>(age);
+            }
         FoundGame game;
         game.endpoint = Endpoint{dottedAddress(ntohl(from.sin_addr.s_addr)), answer->gamePort};
         game.hostName = answer->hostName;
         game.gameVersion = answer->gameVersion;
         game.protocol = answer->protocol;
         game.lastHeard = now;
-        if (heard(std::move(game), now))
+        if (heard(std::move(game), arrived))
             changed = true;
     }
     return changed;

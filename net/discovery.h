@@ -149,14 +149,14 @@ struct FoundGame {
 // The joiner's side: one nonce for its life; answers to any other are dropped.
 //
 // The round trip: each request sent is one round; a game's first answer in a round gives one
-// sample, from the round's request (its send time, `now` of sendRequest) to the poll that read
-// the answer. A game keeps its last roundTripSamples samples and shows the smallest, whole
-// milliseconds rounded up: both games answer and read from their loops, so every sample
-// carries some of their polling waits besides the link's own time, and the smallest is the one
-// least delayed by them. A game that answered neither of the last two rounds (the latest's
-// answer may still be on its way) loses its samples and shows none until it answers again.
-// An answer late by more than the time between requests counts for the next round: requests
-// carry no sequence, only the browser's nonce.
+// sample, from the round's request (its send time, `now` of sendRequest) to the answer's
+// arrival (the kernel's receive stamp, read against `now` of the poll that reads it). A game
+// keeps its last roundTripSamples samples and shows the smallest, whole milliseconds rounded
+// up: the host answers from its loop, so every sample carries some of its polling wait
+// besides the link's own time, and the smallest is the one least delayed by it. A game that
+// answered neither of the last two rounds (the latest's answer may still be on its way) loses its
+// samples and shows none until it answers again. An answer late by more than the time between
+// requests counts for the next round: requests carry no sequence, only the browser's nonce.
 class DiscoveryBrowser {
   public:
     struct Options {
@@ -165,6 +165,9 @@ class DiscoveryBrowser {
         // address (tests give 127.0.0.1: broadcast on loopback does not reach).
         std::vector<std::string> destinations;
         std::size_t maxGames = 32; // more distinct answers are dropped
+        // An answer's round trip ends when the kernel took it in (its receive stamp), not at
+        // the poll that reads it; off: at that poll (tests on their own clock).
+        bool arrivalStamps = true;
     };
     static std::unique_ptr<DiscoveryBrowser> open(const Options& options, std::string& error);
     ~DiscoveryBrowser();
@@ -187,8 +190,8 @@ class DiscoveryBrowser {
 
   private:
     DiscoveryBrowser(int fd, const Options& options, std::uint64_t nonce);
-    // One answer read: the game added or refreshed, its round trip counted.
-    bool heard(FoundGame game, DiscoveryTime now);
+    // One answer read, come at `arrived`: the game added or refreshed, its round trip counted.
+    bool heard(FoundGame game, DiscoveryTime arrived);
 
     // Each game's samples, by the same index as games_.
     struct Timing {

@@ -429,7 +429,9 @@ TEST(DiscoveryOnLoopback, TheBrowserTakesOnlyAnswersToItsOwnRequest) {
 TEST(DiscoveryOnLoopback, TheRoundTripIsTheSmallestRecentOneAndGoesWhenTheGameFallsSilent) {
     std::string error;
     RawSocket host;
-    const auto browser = DiscoveryBrowser::open(loopbackBrowser(host.port()), error);
+    DiscoveryBrowser::Options options = loopbackBrowser(host.port());
+    options.arrivalStamps = false; // an answer comes when it is read: at the clock given
+    const auto browser = DiscoveryBrowser::open(options, error);
     ASSERT_TRUE(browser) << error;
     DiscoveryAnswer answer = sampleAnswer();
     answer.nonce = browser->nonce();
@@ -480,6 +482,35 @@ TEST(DiscoveryOnLoopback, TheRoundTripIsTheSmallestRecentOneAndGoesWhenTheGameFa
         }
         ASSERT_EQ(browser->games().size(), 1u);
         EXPECT_EQ(browser->games()[0].roundTrip, step.shown);
+    }
+}
+
+// On the real clock: an answer read long after it came counts from when the kernel took it in,
+// not from the poll (whose wait is the game's loop's, not the link's).
+TEST(DiscoveryOnLoopback, TheRoundTripEndsWhenTheAnswerCameNotWhenItWasRead) {
+    constexpr auto readLate = 400ms;
+    for (const bool stamps : {true, false}) {
+        SCOPED_TRACE(stamps ? "with the kernel's stamps" : "without");
+        std::string error;
+        RawSocket host;
+        DiscoveryBrowser::Options options = loopbackBrowser(host.port());
+        options.arrivalStamps = stamps;
+        const auto browser = DiscoveryBrowser::open(options, error);
+        ASSERT_TRUE(browser) << error;
+        ASSERT_EQ(browser->sendRequest(std::chrono::steady_clock::now()), 1);
+        const auto request = host.receive(bound);
+        ASSERT_TRUE(request);
+        DiscoveryAnswer answer = sampleAnswer();
+        answer.nonce = browser->nonce();
+        host.sendTo(request->second, encodeDiscoveryAnswer(answer));
+        std::this_thread::sleep_for(readLate);
+        browser->poll(std::chrono::steady_clock::now());
+        ASSERT_EQ(browser->games().size(), 1u);
+        ASSERT_TRUE(browser->games()[0].roundTrip);
+        if (stamps)
+            EXPECT_LT(*browser->games()[0].roundTrip, readLate / 2) << "a loaded machine's margin";
+        else
+            EXPECT_GE(*browser->games()[0].roundTrip, readLate);
     }
 }
 
