@@ -257,7 +257,7 @@ void OnlinePage::draw(Picture& picture, const OverlayArt& art) const {
         list.push_back({words(Word::onlinePageRecent), -1});
     for (std::size_t i = 0; i < recent_.size(); ++i)
         list.push_back({recentShown(recent_[i]), firstRecentRow() + static_cast<int>(i)});
-    y = std::max(y + 4, 268 - line);
+    y += 4;
     const int keysTop = picture.height() - line - 6;
     const int fit = std::max(1, (keysTop - 2 - y) / (line + 2));
     std::size_t first = 0;

@@ -400,7 +400,7 @@ std::string_view russianWord(Word word) {
     case Word::onlinePageRecent:
         return "Недавние игры:";
     case Word::onlinePageRecentKeys:
-        return "Enter — войти, Delete — забыть, Esc — назад";
+        return "Enter — войти, Del — забыть, Esc — назад";
     case Word::onlineJoiningLink:
         return "отклик {1} мс, потери {2}%";
     }

@@ -172,8 +172,9 @@ TEST(OnlinePage, RecentGamesAreChosenLikeTheOtherRowsAndForgottenWithDeleteOrLef
     for (const Forget& f : forgets) {
         page.key(f.key);
         EXPECT_EQ(page.recent(), f.left);
-        if (!f.key.repeat)
+        if (!f.key.repeat) {
             EXPECT_EQ(calls.recentLeft, f.left);
+        }
     }
     page.key(press(vk::down));
     page.key(press(vk::down)); // past the last: it stays
