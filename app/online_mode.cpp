@@ -24,7 +24,10 @@ bool onLoopback(const std::string& host) {
     return host == "localhost" || host.rfind("127.", 0) == 0;
 }
 
-constexpr std::chrono::milliseconds lookEvery{100}; // the wait's news, while it waits
+// The wait's news, while it waits: the router's, and the requests of the games looking for one,
+// whose round trip counts the time a request waits here to be answered (a joiner's list shows
+// it), so they are read often.
+constexpr std::chrono::milliseconds lookEvery{20};
 
 } // namespace
 
