@@ -102,7 +102,8 @@ int main(int argc, char** argv) {
             }
             return std::make_unique<ReplayMode>(host, choice.replay, std::move(playback));
         case ModeChoice::Kind::online:
-            return std::make_unique<OnlineMode>(host, choice.hosting, choice.endpoint);
+            return std::make_unique<OnlineMode>(host, choice.hosting, choice.endpoint,
+                                                choice.recentEntry);
         case ModeChoice::Kind::watch:
             return std::make_unique<WatchMode>(host, choice.endpoint);
         case ModeChoice::Kind::local:

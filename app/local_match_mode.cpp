@@ -41,16 +41,22 @@ LocalMatchMode::LocalMatchMode(ModeHost& host)
       online_(OnlinePage::Callbacks{
           [this](const net::Endpoint& at) {
               lookForGames(false);
-              host_.visit(ModeChoice{ModeChoice::Kind::online, {}, true, at});
+              host_.visit(ModeChoice{ModeChoice::Kind::online, {}, true, at, {}});
           },
           [this](const net::Endpoint& at) {
               lookForGames(false);
-              host_.visit(ModeChoice{ModeChoice::Kind::online, {}, false, at});
+              host_.visit(
+                  ModeChoice{ModeChoice::Kind::online, {}, false, at, std::exchange(joining_, {})});
           },
           [this] { show(Shown::menu); }, [this](bool on) { takeText(on); },
           [this](const net::Endpoint& at) {
               lookForGames(false);
-              host_.visit(ModeChoice{ModeChoice::Kind::watch, {}, false, at});
+              host_.visit(ModeChoice{ModeChoice::Kind::watch, {}, false, at, {}});
+          },
+          [this](const std::string& entry) { joining_ = entry; },
+          [this](const std::vector<std::string>& recent) {
+              host_.settings().recentGames = recent;
+              host_.settingsWriter().saveRecentGames(recent);
           }}) {
     lookout_.next = [this]() -> std::optional<TimerSchedule::time_point> { return nextLook_; };
     lookout_.run = [this] { lookAgain(); };
@@ -108,6 +114,8 @@ void LocalMatchMode::show(Shown which) {
     lookForGames(which == Shown::online);
     switch (which) {
     case Shown::online:
+        // A game joined on a visit went to the settings' list.
+        online_.setRecent(host_.settings().recentGames);
         online_.shown();
         break;
     case Shown::help:
@@ -134,7 +142,7 @@ void LocalMatchMode::show(Shown which) {
 }
 
 void LocalMatchMode::watch(const std::string& path) {
-    host_.visit(ModeChoice{ModeChoice::Kind::replay, path, false, {}});
+    host_.visit(ModeChoice{ModeChoice::Kind::replay, path, false, {}, {}});
 }
 
 void LocalMatchMode::lookForGames(bool on) {
@@ -164,7 +172,7 @@ void LocalMatchMode::lookAgain() {
     if (!browser_)
         return;
     if (now >= nextRequest_) {
-        browser_->sendRequest();
+        browser_->sendRequest(now);
         nextRequest_ = now + askEvery;
     }
     browser_->poll(now);
@@ -172,7 +180,7 @@ void LocalMatchMode::lookAgain() {
     std::vector<LanGame> games;
     for (const net::FoundGame& found : browser_->games())
         if (now - found.lastHeard < forgetAfter && found.protocol == net::protocolVersion)
-            games.push_back({found.hostName, found.endpoint});
+            games.push_back({found.hostName, found.endpoint, found.roundTrip});
     if (games != online_.games()) {
         online_.setGames(std::move(games));
         if (page() == &online_)

@@ -145,6 +145,7 @@ class LocalMatchMode final : public Mode,
     TimerSchedule::time_point nextLook_{};
     TimerSchedule::time_point nextRequest_{};
     bool lookFailureTold_ = false;
+    std::string joining_; // the recent entry of the game the online screen joins
     // Made when first shown: the replays are read then, the options from the settings then.
     std::unique_ptr<ReplaysPage> replays_;
     std::unique_ptr<OptionsPage> options_;

@@ -34,6 +34,9 @@ struct ModeChoice {
     std::string replay;     // the replay's file
     bool hosting = false;   // online: this machine hosts
     net::Endpoint endpoint; // online: where it listens or connects; watch: the host
+    // online, joining: how the game is remembered among the recent ones once joining it
+    // reaches the match (settings::RecentGame); empty: it is not.
+    std::string recentEntry;
 };
 
 // What the app does for its mode.

@@ -24,22 +24,26 @@ bool onLoopback(const std::string& host) {
     return host == "localhost" || host.rfind("127.", 0) == 0;
 }
 
-constexpr std::chrono::milliseconds lookEvery{100}; // the wait's news, while it waits
+// The wait's news, while it waits: the router's, and the requests of the games looking for one,
+// whose round trip counts the time a request waits here to be answered (a joiner's list shows
+// it), so they are read often.
+constexpr std::chrono::milliseconds lookEvery{20};
 
 } // namespace
 
-OnlineMode::OnlineMode(ModeHost& host, bool hosting, const net::Endpoint& endpoint)
+OnlineMode::OnlineMode(ModeHost& host, bool hosting, const net::Endpoint& endpoint,
+                       std::string recentEntry)
     : host_(host), replayFiles_(replayFolder(), host.err(), host.settings().replaysKeep),
-      online_(
-          hosting, endpoint, host.settings().inputDelay,
-          OnlineWindow::Outputs{host.sound(), host.drawing(), replayFiles_, host.err(),
-                                [&host](std::function<void()> work) { host.post(std::move(work)); },
-                                [&host] { host.captionChanged(); }, [&host] { host.quit(); },
-                                [&host] {
-                                    host.painter().showWaiting(false);
-                                    host.painter().drawMenuOrHelp();
-                                },
-                                ownExecutable, host.words().language()}),
+      online_(hosting, endpoint, host.settings().inputDelay,
+              OnlineWindow::Outputs{
+                  host.sound(), host.drawing(), replayFiles_, host.err(),
+                  [&host](std::function<void()> work) { host.post(std::move(work)); },
+                  [&host] { host.captionChanged(); }, [&host] { host.quit(); },
+                  [&host] {
+                      host.painter().showWaiting(false);
+                      host.painter().drawMenuOrHelp();
+                  },
+                  ownExecutable, host.words().language(), [this] { rememberJoined(); }}),
       deadline_{[this] {
                     std::optional<net::Time> next = online_.nextDeadline();
                     if (waitingForPlayer())
@@ -47,8 +51,23 @@ OnlineMode::OnlineMode(ModeHost& host, bool hosting, const net::Endpoint& endpoi
                     return next;
                 },
                 [this] { update(); }},
-      hosting_(hosting), port_(endpoint.port), openToTheWorld_(!onLoopback(endpoint.host)) {
+      hosting_(hosting), port_(endpoint.port), openToTheWorld_(!onLoopback(endpoint.host)),
+      recentEntry_(std::move(recentEntry)) {
     replayFiles_.onFailure([&host] { host.notify(host.words()(Word::noticeReplayNotWritten)); });
+}
+
+void OnlineMode::rememberJoined() {
+    // The host welcomed us: the game goes first among the recent ones (a text typed with a
+    // mistake never gets this far).
+    if (recentEntry_.empty())
+        return;
+    settings::Settings& settings = host_.settings();
+    std::vector<std::string> recent = settings::withRecentGame(settings.recentGames, recentEntry_);
+    recentEntry_.clear();
+    if (recent == settings.recentGames)
+        return;
+    settings.recentGames = std::move(recent);
+    host_.settingsWriter().saveRecentGames(settings.recentGames);
 }
 
 void OnlineMode::begin() {

@@ -28,7 +28,10 @@ namespace quorvane::app {
 class OnlineMode final : public Mode {
   public:
     // `host`: wait for a player on `endpoint`; else join the game there.
-    OnlineMode(ModeHost& host, bool hosting, const net::Endpoint& endpoint);
+    // `recentEntry`: joining, the game as the recent ones remember it once the match begins
+    // (settings::RecentGame); empty: not remembered.
+    OnlineMode(ModeHost& host, bool hosting, const net::Endpoint& endpoint,
+               std::string recentEntry = {});
 
     const MatchState& picture() const override { return online_.picture(); }
     void begin() override;
@@ -55,6 +58,8 @@ class OnlineMode final : public Mode {
     void watchTheWait(net::Time now);
     // The panel after a won match, shown again when its words change.
     void panelChanged();
+    // The joiner's match has begun: the game joined goes among the recent ones.
+    void rememberJoined();
 
     ModeHost& host_;
     ReplayFiles replayFiles_;
@@ -70,6 +75,7 @@ class OnlineMode final : public Mode {
     bool codeTold_ = false;
     net::Time nextLook_{};
     std::vector<std::string> panel_;
+    std::string recentEntry_;
 };
 
 } // namespace quorvane::app

@@ -4,6 +4,7 @@
 #include "app/page_style.h"
 #include "game/keyboard.h"
 #include "net/join_code.h"
+#include "settings/settings.h"
 
 #include <algorithm>
 #include <utility>
@@ -20,6 +21,20 @@ std::string withPort(const net::Endpoint& at) {
     return at.port == net::defaultPort ? at.host : at.host + ":" + std::to_string(at.port);
 }
 
+// Where a recent game's entry leads; nothing for one that leads nowhere.
+std::optional<net::Endpoint> reachedBy(const std::string& entry) {
+    const std::optional<settings::RecentGame> game = settings::readRecentGame(entry);
+    return game ? net::parseJoinTarget(game->target).endpoint : std::nullopt;
+}
+
+// A recent game as listed: the text typed, or the found game's name and address.
+std::string recentShown(const std::string& entry) {
+    const std::optional<settings::RecentGame> game = settings::readRecentGame(entry);
+    if (!game)
+        return entry;
+    return game->name.empty() ? game->target : game->name + "  " + game->target;
+}
+
 } // namespace
 
 OnlinePage::OnlinePage(Callbacks callbacks, std::string lastAddress)
@@ -33,11 +48,18 @@ void OnlinePage::shown() {
 }
 
 OnlinePage::Row OnlinePage::selected() const {
-    return row_ == hostRow ? Row::host : row_ == joinRow ? Row::join : Row::game;
+    return row_ == hostRow           ? Row::host
+           : row_ == joinRow         ? Row::join
+           : row_ < firstRecentRow() ? Row::game
+                                     : Row::recent;
+}
+
+int OnlinePage::lastRow() const {
+    return firstRecentRow() + static_cast<int>(recent_.size()) - 1;
 }
 
 void OnlinePage::select(int row) {
-    row_ = std::clamp(row, hostRow, joinRow + static_cast<int>(games_.size()));
+    row_ = std::clamp(row, hostRow, lastRow());
     if (callbacks_.takeText)
         callbacks_.takeText(row_ == joinRow);
 }
@@ -45,10 +67,49 @@ void OnlinePage::select(int row) {
 void OnlinePage::setGames(std::vector<LanGame> games) {
     if (games.size() > maxGames)
         games.resize(maxGames);
+    const Row was = selected();
+    const int firstRecentBefore = firstRecentRow();
+    std::optional<net::Endpoint> chosenGame;
+    if (was == Row::game)
+        chosenGame = games_[static_cast<std::size_t>(row_ - joinRow - 1)].endpoint;
     games_ = std::move(games);
-    // A game chosen that has gone: the last one left, or the field.
-    if (row_ > joinRow + static_cast<int>(games_.size()))
-        select(joinRow + static_cast<int>(games_.size()));
+    if (was == Row::recent) {
+        // The same recent game stays chosen above a list that grew or shrank.
+        select(row_ - firstRecentBefore + firstRecentRow());
+    } else if (chosenGame) {
+        // The same game stays chosen; one that has gone: the last one left, or the field.
+        const auto still = std::find_if(games_.begin(), games_.end(), [&](const LanGame& g) {
+            return g.endpoint == *chosenGame;
+        });
+        select(still != games_.end() ? joinRow + 1 + static_cast<int>(still - games_.begin())
+                                     : std::min(row_, firstRecentRow() - 1));
+    }
+}
+
+void OnlinePage::setRecent(std::vector<std::string> entries) {
+    std::erase_if(entries, [](const std::string& e) { return !reachedBy(e); });
+    if (entries.size() > settings::maxRecentGames)
+        entries.resize(settings::maxRecentGames);
+    recent_ = std::move(entries);
+    if (row_ > lastRow())
+        select(lastRow());
+}
+
+void OnlinePage::join(const net::Endpoint& at, const std::string& entry) {
+    if (callbacks_.takeText)
+        callbacks_.takeText(false);
+    if (callbacks_.joining)
+        callbacks_.joining(entry);
+    if (callbacks_.join)
+        callbacks_.join(at);
+}
+
+void OnlinePage::forgetChosen() {
+    recent_.erase(recent_.begin() + (row_ - firstRecentRow()));
+    if (callbacks_.recentChanged)
+        callbacks_.recentChanged(recent_);
+    // The next one takes its place; the last one gone: the one above.
+    select(row_);
 }
 
 void OnlinePage::joinTyped(bool watch) {
@@ -64,10 +125,14 @@ void OnlinePage::joinTyped(bool watch) {
         return;
     }
     refused_ = Refusal::none;
-    if (callbacks_.takeText)
-        callbacks_.takeText(false);
-    if (const auto& go = watch ? callbacks_.watch : callbacks_.join)
-        go(*target.endpoint);
+    if (watch) {
+        if (callbacks_.takeText)
+            callbacks_.takeText(false);
+        if (callbacks_.watch)
+            callbacks_.watch(*target.endpoint);
+        return;
+    }
+    join(*target.endpoint, typed);
 }
 
 void OnlinePage::key(const KeyInput& input) {
@@ -92,23 +157,42 @@ void OnlinePage::key(const KeyInput& input) {
                 callbacks_.host(net::Endpoint{});
         } else if (row_ == joinRow) {
             joinTyped();
-        } else if (callbacks_.join) {
-            if (callbacks_.takeText)
-                callbacks_.takeText(false);
-            callbacks_.join(games_[static_cast<std::size_t>(row_ - joinRow - 1)].endpoint);
+        } else if (selected() == Row::game) {
+            const LanGame& game = games_[static_cast<std::size_t>(row_ - joinRow - 1)];
+            const std::string address =
+                game.endpoint.host + ":" + std::to_string(game.endpoint.port);
+            join(game.endpoint, settings::recentGameEntry({game.name, address}));
+        } else {
+            const std::string entry = recent_[static_cast<std::size_t>(row_ - firstRecentRow())];
+            if (const std::optional<net::Endpoint> at = reachedBy(entry))
+                join(*at, entry);
         }
+        return;
+    case vk::left:
+        // A pad's left forgets the recent game chosen (the keyboard's Delete does too).
+        if (selected() == Row::recent && !input.repeat)
+            forgetChosen();
         return;
     default:
         break;
     }
-    // Watching in place of joining: Tab on the field, W on a game found.
+    // Watching in place of joining: Tab on the field, W on a game found or joined lately.
     if (input.down && !input.repeat && row_ == joinRow && input.key == SDL_SCANCODE_TAB) {
         joinTyped(true);
         return;
     }
     if (input.down && !input.repeat && row_ > joinRow && input.key == SDL_SCANCODE_W &&
         callbacks_.watch) {
-        callbacks_.watch(games_[static_cast<std::size_t>(row_ - joinRow - 1)].endpoint);
+        if (selected() == Row::game) {
+            callbacks_.watch(games_[static_cast<std::size_t>(row_ - joinRow - 1)].endpoint);
+        } else if (const std::optional<net::Endpoint> at =
+                       reachedBy(recent_[static_cast<std::size_t>(row_ - firstRecentRow())])) {
+            callbacks_.watch(*at);
+        }
+        return;
+    }
+    if (selected() == Row::recent && input.key == SDL_SCANCODE_DELETE && !input.repeat) {
+        forgetChosen();
         return;
     }
     if (row_ == joinRow && input.key == SDL_SCANCODE_BACKSPACE && !address_.empty()) {
@@ -176,21 +260,44 @@ void OnlinePage::draw(Picture& picture, const OverlayArt& art) const {
             y += line;
         }
     }
-    // The games on this network.
-    y = std::max(y + 4, 268);
-    drawCentred(picture, font, y,
-                words(games_.empty() ? Word::onlinePageNoGames : Word::onlinePageGames), pageGrey);
-    y += line + 2;
-    for (std::size_t i = 0; i < games_.size(); ++i, y += line + 2) {
-        const bool chosen = row_ == joinRow + 1 + static_cast<int>(i);
+    // The games on this network, then the games joined lately: as many lines as fit above the
+    // keys, moved on so that the row chosen shows.
+    struct ListLine {
+        std::string text;
+        int row = -1; // -1: a heading
+    };
+    std::vector<ListLine> list;
+    list.push_back({words(games_.empty() ? Word::onlinePageNoGames : Word::onlinePageGames), -1});
+    for (std::size_t i = 0; i < games_.size(); ++i) {
+        std::string text = games_[i].name + "  " + withPort(games_[i].endpoint);
+        if (games_[i].roundTrip)
+            text += "  " + words(Word::onlinePageRoundTrip,
+                                 {std::to_string(games_[i].roundTrip->count())});
+        list.push_back({std::move(text), joinRow + 1 + static_cast<int>(i)});
+    }
+    if (!recent_.empty())
+        list.push_back({words(Word::onlinePageRecent), -1});
+    for (std::size_t i = 0; i < recent_.size(); ++i)
+        list.push_back({recentShown(recent_[i]), firstRecentRow() + static_cast<int>(i)});
+    y += 4;
+    const int keysTop = picture.height() - 2 * line - 8; // two lines of keys
+    const int fit = std::max(1, (keysTop - 2 - y) / (line + 2));
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].row == row_ && static_cast<int>(i) >= fit)
+            first = i + 1 - static_cast<std::size_t>(fit);
+    for (std::size_t i = first; i < list.size() && i < first + static_cast<std::size_t>(fit);
+         ++i, y += line + 2) {
+        const bool chosen = list[i].row == row_;
         if (chosen)
             drawRowFrame(picture, margin, y - 2, right, y + line + 2);
-        drawCentred(picture, font, y, games_[i].name + "  " + withPort(games_[i].endpoint),
-                    chosen ? pageGold : white);
+        const Rgb colour = list[i].row < 0 ? pageGrey : chosen ? pageGold : white;
+        drawCentred(picture, font, y,
+                    fitText(font, list[i].text, right - margin - 8, Face::regular), colour);
     }
-    drawCentred(picture, font, picture.height() - 2 * line - 8, words(Word::onlinePageWatchKeys),
-                pageGrey);
-    drawCentred(picture, font, picture.height() - line - 6, words(Word::onlinePageKeys), pageGrey);
+    const Word keys = selected() == Row::recent ? Word::onlinePageRecentKeys : Word::onlinePageKeys;
+    drawCentred(picture, font, keysTop, words(Word::onlinePageWatchKeys), pageGrey);
+    drawCentred(picture, font, picture.height() - line - 6, words(keys), pageGrey);
 }
 
 } // namespace quorvane::app

@@ -227,6 +227,8 @@ std::optional<net::Time> OnlineWindow::nextDeadline() const {
 void OnlineWindow::afterUpdate() {
     if (play_->status() == net::OnlineStatus::playing && !startTold_) {
         startTold_ = true;
+        if (!host_ && outputs_.joined)
+            outputs_.joined();
         // The host's delay is both machines'; a joiner's own fixed one that differs goes.
         const int ours = options_.inputDelay;
         if (!host_ && ours != net::autoInputDelay && ours != play_->inputDelay())
@@ -301,9 +303,14 @@ std::string OnlineWindow::caption() const {
     if (!text.empty() && text.back() == '.')
         text.pop_back();
     if (play_ && (play_->status() == net::OnlineStatus::waitingForPeer ||
-                  play_->status() == net::OnlineStatus::connecting))
+                  play_->status() == net::OnlineStatus::connecting)) {
+        // The handshake measures the link: what it has found so far.
+        if (const net::ConnectionQuality q = play_->quality(); q.measured())
+            text += ", " + words(Word::onlineJoiningLink,
+                                 {std::to_string(q.roundTrip.count()),
+                                  std::to_string(static_cast<int>(std::lround(q.loss * 100)))});
         text += words[Word::onlineGiveUp];
-    else if (play_ && play_->stalled(lastUpdate_))
+    } else if (play_ && play_->stalled(lastUpdate_))
         text = words[Word::onlineStalled];
     else if (play_ && play_->status() == net::OnlineStatus::playing) {
         const net::ConnectionQuality q = play_->quality();

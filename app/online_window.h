@@ -8,8 +8,9 @@
 //   Waiting  (the host for its player, the joiner for the host's answer): the help picture,
 //            which shows the keys, says at its foot that the game waits for the other player
 //            (the window has its Painter show the waiting band), and the caption says where
-//            it waits or whom it calls. Esc gives up: the program ends with status 0. Nothing
-//            else is taken.
+//            it waits or whom it calls, and, once the handshake's probes have measured the
+//            link, its round trip and loss so far. Esc gives up: the program ends with status 0.
+//            Nothing else is taken.
 //   Playing  both key sets and any gamepad steer the local player; Esc, Enter and F10 act on
 //            both machines (Esc pauses both, Enter resumes or starts the next round, F10 on
 //            the pause ends the match for both). Losing the focus or a pad does not pause:
@@ -96,6 +97,9 @@ class OnlineWindow final {
         std::string boxProgram;
         // The caption's and the box's (standard error keeps English).
         Language language = Language::english;
+        // The joiner's first match has begun (the host's welcome came): the game it joined
+        // may be remembered. Never called for the host.
+        std::function<void()> joined;
     };
 
     // `host`: wait for a player on `endpoint`; else join the game there.

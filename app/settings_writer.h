@@ -39,6 +39,10 @@ class SettingsWriter {
     void saveInputDelay(int ticks) {
         save("online", "input_delay", settings::inputDelayValue(ticks));
     }
+    // The games last joined, newest first (settings::withRecentGame made the list).
+    void saveRecentGames(const std::vector<std::string>& entries) {
+        save("online", "recent", settings::tomlValue(entries));
+    }
     // The keys of player 1's or 2's control (index in settings::controlNames), by name.
     void saveKeys(int player, int control, const std::vector<std::string>& names) {
         save("keys.player" + std::to_string(player), settings::controlNames[control],

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <random>
 
@@ -308,6 +309,9 @@ std::unique_ptr<DiscoveryBrowser> DiscoveryBrowser::open(const Options& options,
         return nullptr;
     const int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    // Without the stamps an answer counts as come when it is read.
+    if (options.arrivalStamps)
+        ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
     const sockaddr_in any = socketAddress(INADDR_ANY, 0);
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
         error = socketError("Could not open a UDP socket for finding games");
@@ -320,6 +324,10 @@ std::unique_ptr<DiscoveryBrowser> DiscoveryBrowser::open(const Options& options,
 }
 
 int DiscoveryBrowser::sendRequest() {
+    return sendRequest(std::chrono::steady_clock::now());
+}
+
+int DiscoveryBrowser::sendRequest(DiscoveryTime now) {
     std::vector<std::uint32_t> targets;
     if (options_.destinations.empty()) {
         targets.push_back(0xFFFFFFFFu);
@@ -342,17 +350,77 @@ int DiscoveryBrowser::sendRequest() {
                      sizeof to) == static_cast<ssize_t>(request.size()))
             ++sent;
     }
+    if (sent > 0) {
+        ++round_;
+        roundBegan_ = now;
+        // A game silent for the last two rounds shows no round trip of the past.
+        for (std::size_t i = 0; i < games_.size(); ++i)
+            if (round_ - timings_[i].lastRound >= 2 && timings_[i].count > 0) {
+                timings_[i] = Timing{.lastRound = timings_[i].lastRound};
+                games_[i].roundTrip.reset();
+            }
+    }
     return sent;
+}
+
+std::optional<std::chrono::milliseconds> DiscoveryBrowser::smallest(const Timing& timing) {
+    if (timing.count == 0)
+        return std::nullopt;
+    const auto least = *std::min_element(timing.samples.begin(),
+                                         timing.samples.begin() + static_cast<long>(timing.count));
+    return std::chrono::ceil<std::chrono::milliseconds>(least);
+}
+
+bool DiscoveryBrowser::heard(FoundGame game, DiscoveryTime arrived) {
+    auto known = std::find_if(games_.begin(), games_.end(),
+                              [&](const FoundGame& g) { return g.endpoint == game.endpoint; });
+    bool changed = false;
+    if (known == games_.end()) {
+        if (games_.size() >= options_.maxGames)
+            return false;
+        games_.push_back(std::move(game));
+        timings_.push_back({});
+        known = games_.end() - 1;
+        changed = true;
+    } else {
+        changed = known->hostName != game.hostName || known->gameVersion != game.gameVersion ||
+                  known->protocol != game.protocol;
+        game.roundTrip = known->roundTrip;
+        *known = std::move(game);
+    }
+    Timing& timing = timings_[static_cast<std::size_t>(known - games_.begin())];
+    // The game's first answer in this round: one sample.
+    if (round_ > 0 && timing.lastRound != round_) {
+        timing.lastRound = round_;
+        timing.samples[timing.next] = std::max(arrived - roundBegan_, DiscoveryTime::duration{0});
+        timing.next = (timing.next + 1) % roundTripSamples;
+        timing.count = std::min(timing.count + 1, roundTripSamples);
+    }
+    const std::optional<std::chrono::milliseconds> roundTrip = smallest(timing);
+    changed = changed || known->roundTrip != roundTrip;
+    known->roundTrip = roundTrip;
+    return changed;
 }
 
 bool DiscoveryBrowser::poll(DiscoveryTime now) {
     bool changed = false;
     std::array<std::uint8_t, 256> buffer{};
+    // The system's clock now, against which the kernel's arrival stamps are read.
+    timespec realNow{};
+    const bool stamped = options_.arrivalStamps && ::clock_gettime(CLOCK_REALTIME, &realNow) == 0;
     for (int i = 0; i < maxDatagramsPerBrowserPoll; ++i) {
         sockaddr_in from{};
-        socklen_t fromLength = sizeof from;
-        const ssize_t size = ::recvfrom(fd_, buffer.data(), buffer.size(), MSG_TRUNC,
-                                        reinterpret_cast<sockaddr*>(&from), &fromLength);
+        iovec data{buffer.data(), buffer.size()};
+        alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(timespec))> control{};
+        msghdr message{};
+        message.msg_name = &from;
+        message.msg_namelen = sizeof from;
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = control.data();
+        message.msg_controllen = control.size();
+        // MSG_TRUNC: the datagram's whole size, so a long one is not mistaken for its start.
+        const ssize_t size = ::recvmsg(fd_, &message, MSG_TRUNC);
         if (size < 0) {
             if (errno == EINTR || errno == ECONNREFUSED)
                 continue;
@@ -364,24 +432,29 @@ bool DiscoveryBrowser::poll(DiscoveryTime now) {
             decodeDiscoveryAnswer({buffer.data(), static_cast<std::size_t>(size)});
         if (!answer || answer->nonce != nonce_)
             continue;
+        // When the answer came: the kernel's stamp, as long before `now` as it is before the
+        // system's clock now; the answer's own poll when there is none, or one that cannot be
+        // (before the round's request: the system's clock was set meanwhile).
+        DiscoveryTime arrived = now;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&message); stamped && c != nullptr;
+             c = CMSG_NXTHDR(&message, c))
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS &&
+                c->cmsg_len >= CMSG_LEN(sizeof(timespec))) {
+                timespec stamp{};
+                std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+                const auto age = std::chrono::seconds(realNow.tv_sec - stamp.tv_sec) +
+                                 std::chrono::nanoseconds(realNow.tv_nsec - stamp.tv_nsec);
+                if (age > DiscoveryTime::duration{0} && (round_ == 0 || now - age >= roundBegan_))
+                    arrived = now - std::chrono::duration_cast<DiscoveryTime::duration>(age);
+            }
         FoundGame game;
         game.endpoint = Endpoint{dottedAddress(ntohl(from.sin_addr.s_addr)), answer->gamePort};
         game.hostName = answer->hostName;
         game.gameVersion = answer->gameVersion;
         game.protocol = answer->protocol;
         game.lastHeard = now;
-        auto known = std::find_if(games_.begin(), games_.end(),
-                                  [&](const FoundGame& g) { return g.endpoint == game.endpoint; });
-        if (known != games_.end()) {
-            const bool renamed = known->hostName != game.hostName ||
-                                 known->gameVersion != game.gameVersion ||
-                                 known->protocol != game.protocol;
-            *known = std::move(game);
-            changed = changed || renamed;
-        } else if (games_.size() < options_.maxGames) {
-            games_.push_back(std::move(game));
+        if (heard(std::move(game), arrived))
             changed = true;
-        }
     }
     return changed;
 }

@@ -13,6 +13,7 @@
 #include "net/discovery_messages.h"
 #include "net/endpoint.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -139,10 +140,23 @@ struct FoundGame {
     std::string gameVersion;
     std::uint8_t protocol = 0;
     DiscoveryTime lastHeard{};
+    // The round trip to it, from its answers (see DiscoveryBrowser); nothing until one is
+    // measured, and nothing again once it has stopped answering.
+    std::optional<std::chrono::milliseconds> roundTrip;
     bool operator==(const FoundGame&) const = default;
 };
 
 // The joiner's side: one nonce for its life; answers to any other are dropped.
+//
+// The round trip: each request sent is one round; a game's first answer in a round gives one
+// sample, from the round's request (its send time, `now` of sendRequest) to the answer's
+// arrival (the kernel's receive stamp, read against `now` of the poll that reads it). A game
+// keeps its last roundTripSamples samples and shows the smallest, whole milliseconds rounded
+// up: the host answers from its loop, so every sample carries some of its polling wait
+// besides the link's own time, and the smallest is the one least delayed by it. A game that
+// answered neither of the last two rounds (the latest's answer may still be on its way) loses its
+// samples and shows none until it answers again. An answer late by more than the time between
+// requests counts for the next round: requests carry no sequence, only the browser's nonce.
 class DiscoveryBrowser {
   public:
     struct Options {
@@ -151,16 +165,24 @@ class DiscoveryBrowser {
         // address (tests give 127.0.0.1: broadcast on loopback does not reach).
         std::vector<std::string> destinations;
         std::size_t maxGames = 32; // more distinct answers are dropped
+        // An answer's round trip ends when the kernel took it in (its receive stamp), not at
+        // the poll that reads it; off: at that poll (tests on their own clock).
+        bool arrivalStamps = true;
     };
     static std::unique_ptr<DiscoveryBrowser> open(const Options& options, std::string& error);
     ~DiscoveryBrowser();
     DiscoveryBrowser(const DiscoveryBrowser&) = delete;
     DiscoveryBrowser& operator=(const DiscoveryBrowser&) = delete;
 
-    // Sends the request to every destination; how many took it (0: no network at all).
+    static constexpr std::size_t roundTripSamples = 4;
+
+    // Sends the request to every destination; how many took it (0: no network at all). A
+    // request that went anywhere begins a round at `now` (the first form: the steady clock's).
+    int sendRequest(DiscoveryTime now);
     int sendRequest();
-    // Reads the answers waiting (a bounded number); true when the list changed. One game per
-    // address and port: a later answer refreshes its name and lastHeard.
+    // Reads the answers waiting (a bounded number); true when the list changed (a round trip
+    // included). One game per address and port: a later answer refreshes its name and
+    // lastHeard.
     bool poll(DiscoveryTime now);
     const std::vector<FoundGame>& games() const { return games_; }
     int descriptor() const { return fd_; }
@@ -168,10 +190,25 @@ class DiscoveryBrowser {
 
   private:
     DiscoveryBrowser(int fd, const Options& options, std::uint64_t nonce);
+    // One answer read, come at `arrived`: the game added or refreshed, its round trip counted.
+    bool heard(FoundGame game, DiscoveryTime arrived);
+
+    // Each game's samples, by the same index as games_.
+    struct Timing {
+        std::array<std::chrono::steady_clock::duration, roundTripSamples> samples{};
+        std::size_t count = 0;       // samples kept, up to roundTripSamples
+        std::size_t next = 0;        // where the next sample goes
+        std::uint64_t lastRound = 0; // the last round it answered (0: none)
+    };
+    static std::optional<std::chrono::milliseconds> smallest(const Timing& timing);
+
     int fd_;
     Options options_;
     std::uint64_t nonce_;
     std::vector<FoundGame> games_;
+    std::vector<Timing> timings_;
+    std::uint64_t round_ = 0; // requests sent that went anywhere
+    DiscoveryTime roundBegan_{};
 };
 
 // Browses for `duration` (at most 10 s), the request sent again every 500 ms, and returns what

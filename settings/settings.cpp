@@ -1,5 +1,6 @@
 #include "settings/settings.h"
 
+#include "net/join_code.h"
 #include "text/shown_text.h"
 
 #include <toml++/toml.h>
@@ -127,6 +128,48 @@ Reader inputDelay() {
     };
 }
 
+// The games last joined: a list of texts, each checked on its own; a bad one is left out and
+// the rest kept, up to maxRecentGames.
+Reader recentGames() {
+    return [](const Entry& e, Settings& s, Problems& problems) {
+        const toml::array* list = e.node.as_array();
+        if (!list) {
+            keepDefault(e, problems, "a list of join codes or addresses");
+            return;
+        }
+        std::vector<std::string> kept;
+        int index = 0;
+        for (const toml::node& item : *list) {
+            const std::string where = shownName(e.name) + "[" + std::to_string(index++) + "]";
+            const std::uint32_t line =
+                item.source().begin.line > 0 ? item.source().begin.line : lineOf(e.key);
+            const auto text = item.value_exact<std::string>();
+            if (!text || !readRecentGame(*text)) {
+                problems.add(line, where +
+                                       " must be a join code or an address (a game found on the "
+                                       "network: its name, then the address in brackets), not " +
+                                       shown(item) + "; it is left out");
+                continue;
+            }
+            if (kept.size() >= maxRecentGames) {
+                problems.add(line, where + ": only the first " + std::to_string(maxRecentGames) +
+                                       " games are kept; the rest are left out");
+                break;
+            }
+            const std::vector<std::string> before = kept;
+            kept = withRecentGame(std::move(kept), *text);
+            // withRecentGame puts the newest first: read in order, each goes to the back.
+            std::rotate(kept.begin(), kept.begin() + 1, kept.end());
+            if (kept.size() == before.size()) {
+                kept = before;
+                problems.add(line,
+                             where + " reaches the same game as one before it; it is left out");
+            }
+        }
+        s.recentGames = std::move(kept);
+    };
+}
+
 Reader yesOrNo(std::function<void(Settings&, bool)> set) {
     return [=](const Entry& e, Settings& s, Problems& problems) {
         const auto value = e.node.value_exact<bool>();
@@ -234,7 +277,7 @@ const Schema& fileSchema() {
                                      [](Settings& s, ComputerLevel v) { s.computerLevel = v; })},
                {"player2", yesOrNo([](Settings& s, bool v) { s.computerPlays = v; })}},
               {}}},
-            {"online", {{{"input_delay", inputDelay()}}, {}}},
+            {"online", {{{"input_delay", inputDelay()}, {"recent", recentGames()}}, {}}},
         }};
     return schema;
 }
@@ -291,6 +334,53 @@ constexpr std::pair<std::string_view, ComputerLevel> computerLevels[] = {
     {"hard", ComputerLevel::hard}};
 
 } // namespace
+
+namespace {
+
+// Where an entry's text takes a joiner: nothing when it takes none.
+std::optional<net::Endpoint> reachedBy(const RecentGame& game) {
+    return net::parseJoinTarget(game.target).endpoint;
+}
+
+} // namespace
+
+std::optional<RecentGame> readRecentGame(std::string_view entry) {
+    if (entry.empty() || entry.size() > maxRecentGameText ||
+        std::any_of(entry.begin(), entry.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+        return std::nullopt;
+    RecentGame game;
+    game.target = std::string(entry);
+    // "NAME (TARGET)": an address or a code never holds brackets.
+    if (const std::size_t open = entry.rfind(" (");
+        open != std::string_view::npos && entry.back() == ')' && open > 0) {
+        game.name = std::string(entry.substr(0, open));
+        game.target = std::string(entry.substr(open + 2, entry.size() - open - 3));
+    }
+    if (game.target.empty() || game.target.front() == ' ' || game.target.back() == ' ' ||
+        !reachedBy(game))
+        return std::nullopt;
+    return game;
+}
+
+std::string recentGameEntry(const RecentGame& game) {
+    return game.name.empty() ? game.target : game.name + " (" + game.target + ")";
+}
+
+std::vector<std::string> withRecentGame(std::vector<std::string> list, const std::string& entry) {
+    const std::optional<RecentGame> added = readRecentGame(entry);
+    if (!added)
+        return list;
+    const std::optional<net::Endpoint> reaches = reachedBy(*added);
+    std::erase_if(list, [&](const std::string& old) {
+        const std::optional<RecentGame> game = readRecentGame(old);
+        return !game || reachedBy(*game) == reaches;
+    });
+    list.insert(list.begin(), entry);
+    if (list.size() > maxRecentGames)
+        list.resize(maxRecentGames);
+    return list;
+}
 
 std::string_view computerLevelName(ComputerLevel level) {
     for (const auto& [name, each] : computerLevels)

@@ -14,7 +14,8 @@
 //   [replays] keep = 0.. (replays kept)
 //   [computer] level = "easy", "normal" or "hard", player2 = true/false (the computer plays
 //              player 2: the menu's choice)
-//   [online]  input_delay = 0..8 (ticks) or "auto" (chosen from the measured round trip)
+//   [online]  input_delay = 0..8 (ticks) or "auto" (chosen from the measured round trip),
+//             recent = the games last joined, newest first (see RecentGame)
 //
 // A value of the wrong type or out of range is reported and its default kept; an entry the
 // game does not know is reported and ignored; the rest of the file still counts. A file that
@@ -56,6 +57,28 @@ std::optional<ComputerLevel> computerLevelNamed(std::string_view name);
 std::string_view windowFitName(WindowFit fit);
 std::optional<WindowFit> windowFitNamed(std::string_view name);
 
+// The games last joined, as the online screen offers them again: each as the player typed it
+// (a join code or an address, "30AG-085P", "192.168.1.20:41414") or, for a game found on the
+// network, its host's name with its address in brackets ("kitchen (192.168.1.7:41414)").
+// At most maxRecentGames, newest first, no two reaching the same game; an entry longer than
+// maxRecentGameText, whose address is not one a joiner can take (a code with a mistake, a
+// port 0...) or whose name has control characters is reported and left out.
+constexpr std::size_t maxRecentGames = 5;
+constexpr std::size_t maxRecentGameText = 300;
+struct RecentGame {
+    std::string name;   // empty: the entry is the text typed
+    std::string target; // the code or the address
+    bool operator==(const RecentGame&) const = default;
+};
+// An entry read; nothing when it is not a valid one.
+std::optional<RecentGame> readRecentGame(std::string_view entry);
+// The entry's text: the target alone, or "NAME (TARGET)".
+std::string recentGameEntry(const RecentGame& game);
+// The list with `entry` put first: any other entry that reaches the same game (the same
+// address and port, typed or coded) goes, and the oldest beyond maxRecentGames. An entry that
+// is not valid leaves the list as it was.
+std::vector<std::string> withRecentGame(std::vector<std::string> list, const std::string& entry);
+
 struct Settings {
     // The language of every word on screen; nothing: the locale's (languageOfLocale).
     std::optional<Language> language;
@@ -74,8 +97,9 @@ struct Settings {
     std::array<std::string, 2> pads{};
     int replaysKeep = 50;
     ComputerLevel computerLevel = ComputerLevel::normal;
-    bool computerPlays = false;      // player 2 is the computer's, as last chosen on the menu
-    int inputDelay = autoInputDelay; // ticks for online play, or autoInputDelay
+    bool computerPlays = false;           // player 2 is the computer's, as last chosen on the menu
+    int inputDelay = autoInputDelay;      // ticks for online play, or autoInputDelay
+    std::vector<std::string> recentGames; // valid entries (readRecentGame), newest first
 
     bool operator==(const Settings&) const = default;
 };

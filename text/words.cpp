@@ -59,6 +59,7 @@ int parametersOf(Word word) {
     case Word::watchCalling:
     case Word::watchWaitingForMatch:
     case Word::hostSpectators:
+    case Word::onlinePageRoundTrip:
         return 1;
     case Word::listenAt:
     case Word::hostInternetAddress:
@@ -72,6 +73,7 @@ int parametersOf(Word word) {
     case Word::helpPlayerKeys:
     case Word::optionsPlayerKey:
     case Word::rebindPrompt:
+    case Word::onlineJoiningLink:
         return 2;
     case Word::onlineWon:
     case Word::keyRefusedTaken:

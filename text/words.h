@@ -269,9 +269,16 @@ enum class Word {
     watchSeriesOver,
     onlinePageWatchKeys,
     hostSpectators,
+    // The online screen: a found game's round trip ({1}: milliseconds), the games joined
+    // lately, the keys while one of them is chosen; the joiner's caption once the link is
+    // measured ({1}: the round trip in milliseconds, {2}: the loss in percent).
+    onlinePageRoundTrip,
+    onlinePageRecent,
+    onlinePageRecentKeys,
+    onlineJoiningLink,
 };
 
-inline constexpr int wordCount = static_cast<int>(Word::hostSpectators) + 1;
+inline constexpr int wordCount = static_cast<int>(Word::onlineJoiningLink) + 1;
 
 // How many parameters a word takes: it holds {1} to {n}, each at least once, and no other.
 int parametersOf(Word word);

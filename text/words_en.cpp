@@ -425,6 +425,14 @@ std::string_view englishWord(Word word) {
         return "Tab on the field, W on a game: watch it";
     case Word::hostSpectators:
         return "{1} watching";
+    case Word::onlinePageRoundTrip:
+        return "{1} ms";
+    case Word::onlinePageRecent:
+        return "Joined lately:";
+    case Word::onlinePageRecentKeys:
+        return "Enter: join, Delete: forget, Esc: back";
+    case Word::onlineJoiningLink:
+        return "round trip {1} ms, loss {2}%";
     }
     return {};
 }

@@ -425,6 +425,14 @@ std::string_view russianWord(Word word) {
         return "Tab в поле, W на игре: смотреть";
     case Word::hostSpectators:
         return "Смотрят: {1}";
+    case Word::onlinePageRoundTrip:
+        return "{1} мс";
+    case Word::onlinePageRecent:
+        return "Недавние игры:";
+    case Word::onlinePageRecentKeys:
+        return "Enter — войти, Del — забыть, Esc — назад";
+    case Word::onlineJoiningLink:
+        return "отклик {1} мс, потери {2}%";
     }
     return {};
 }

@@ -1,11 +1,13 @@
 // The modes as the app runs them: keys and pads as the input translator hands them over, the
 // timers, the caption and the end, against a host that records what was asked of it.
 #include "app/local_match_mode.h"
+#include "app/online_mode.h"
 #include "app/replay_mode.h"
 #include "app/result_panel.h"
 #include "app/watch_mode.h"
 
 #include "assets/assets.h"
+#include "game/no_output.h"
 #include "platform/bitmap.h"
 
 #include "tests/support/recording_ports.h"
@@ -23,7 +25,13 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace quorvane::app {
@@ -510,6 +518,114 @@ TEST_F(LocalMatch, TheMainMenuLeadsEverywhereAndTheScreensNeverSeeIt) {
     second.key(press(vk::enter));
     EXPECT_EQ(other.ports.take(), std::vector<std::string>{"close"});
     second.finish();
+}
+
+// The games joined lately, from the settings: offered on the online screen, joined with the
+// entry they are remembered by, forgotten into the settings; shown anew after a visit. (The
+// page's look for games on the network is never run here: nothing is broadcast.)
+TEST_F(LocalMatch, TheOnlineScreenOffersTheRecentGamesFromTheSettings) {
+    RecordingHost host;
+    host.settings_.recentGames = {"30AG-085P", "kitchen (192.168.1.7:5000)"};
+    LocalMatchMode mode(host);
+    mode.key(press(vk::down));
+    mode.key(press(vk::down));
+    mode.key(press(vk::enter));
+    ASSERT_EQ(mode.shown(), LocalMatchMode::Shown::online);
+    // Past the field: the first recent game; Delete forgets it in the settings.
+    mode.key(press(vk::down));
+    mode.key(press(vk::down));
+    KeyInput del = press(0);
+    del.key = SDL_SCANCODE_DELETE;
+    mode.key(del);
+    EXPECT_EQ(host.settings_.recentGames, std::vector<std::string>{"kitchen (192.168.1.7:5000)"});
+    mode.key(press(vk::enter));
+    ASSERT_EQ(host.visits.size(), 1u);
+    EXPECT_EQ(host.visits[0].endpoint, (net::Endpoint{"192.168.1.7", 5000}));
+    EXPECT_FALSE(host.visits[0].hosting);
+    EXPECT_EQ(host.visits[0].recentEntry, "kitchen (192.168.1.7:5000)");
+
+    // Back from the visit, whose match began: the list as the settings have it now.
+    host.settings_.recentGames = {"10.0.0.9", "kitchen (192.168.1.7:5000)"};
+    // The row chosen stays: the first recent game, now the one joined last.
+    mode.resumed();
+    mode.key(press(vk::enter));
+    ASSERT_EQ(host.visits.size(), 2u);
+    EXPECT_EQ(host.visits[1].endpoint, (net::Endpoint{"10.0.0.9", net::defaultPort}));
+    EXPECT_EQ(host.visits[1].recentEntry, "10.0.0.9");
+    // Hosting remembers nothing.
+    mode.resumed();
+    for (int i = 0; i < 4; ++i)
+        mode.key(press(vk::up));
+    mode.key(press(vk::enter));
+    ASSERT_EQ(host.visits.size(), 3u);
+    EXPECT_TRUE(host.visits[2].hosting);
+    EXPECT_EQ(host.visits[2].recentEntry, "");
+    mode.finish();
+}
+
+class NoReplay final : public ReplaySink {
+  public:
+    bool open(std::time_t) override { return false; }
+    bool write(std::string_view) override { return false; }
+    void close() override {}
+};
+
+// A joiner's game goes first among the recent ones once the host's welcome has come, and is
+// saved; over ENet on the loopback interface, every wait bounded.
+TEST_F(LocalMatch, AGameJoinedIsRememberedOnceItsMatchBegins) {
+    RecordingHost host;
+    host.settings_.recentGames = {"10.0.0.1", "127.0.0.1"};
+    NoOutput quiet;
+    NoReplay noReplay;
+    std::ostringstream hostErr;
+    // A UDP port of the loopback interface that nobody uses now.
+    std::uint16_t port = 0;
+    {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size), 0);
+        ::close(fd);
+        port = ntohs(address.sin_port);
+    }
+    OnlineWindow game(true, net::Endpoint{"127.0.0.1", port}, 2,
+                      OnlineWindow::Outputs{quiet,
+                                            quiet,
+                                            noReplay,
+                                            hostErr,
+                                            [](std::function<void()> work) { work(); },
+                                            [] {},
+                                            [] {},
+                                            [] {},
+                                            "",
+                                            Language::english,
+                                            {}});
+    game.start(net::Clock::now());
+    ASSERT_EQ(game.status(), net::OnlineStatus::waitingForPeer) << hostErr.str();
+    const std::string entry = "home (127.0.0.1:" + std::to_string(port) + ")";
+    OnlineMode joiner(host, false, net::Endpoint{"127.0.0.1", port}, entry);
+    joiner.begin();
+    joiner.started();
+    const auto end = net::Clock::now() + std::chrono::seconds(10);
+    bool remembered = false;
+    while (net::Clock::now() < end && !remembered) {
+        if (const auto next = game.nextDeadline(); next && *next <= net::Clock::now())
+            game.update(net::Clock::now());
+        if (const auto next = joiner.deadline()->next(); next && *next <= net::Clock::now())
+            joiner.deadline()->run();
+        EXPECT_FALSE(host.settings_.recentGames.size() == 3 &&
+                     joiner.caption()->starts_with("Connecting"))
+            << "remembered before the match began";
+        remembered = host.settings_.recentGames.size() == 3;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(host.settings_.recentGames,
+              (std::vector<std::string>{entry, "10.0.0.1", "127.0.0.1"}));
+    joiner.finish();
+    game.close(net::Clock::now());
 }
 
 TEST_F(LocalMatch, WhileAKeyIsReboundTheOptionsTakeEveryKey) {

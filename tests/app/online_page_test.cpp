@@ -1,5 +1,6 @@
 // The online screen: hosting, joining by a typed address, a refused address said on the page,
-// watching a game typed or found.
+// watching a game typed, found or joined lately, the games on this network with their round
+// trip, the games joined lately.
 #include "app/online_page.h"
 
 #include "assets/assets.h"
@@ -19,13 +20,21 @@ struct Calls {
     std::optional<net::Endpoint> hosted, joined, watched;
     int backs = 0;
     bool takingText = false;
+    std::optional<std::string> remembered; // the recent entry given before the join
+    std::optional<std::vector<std::string>> recentLeft;
 };
 
 OnlinePage::Callbacks callbacksInto(Calls& calls) {
     return {[&calls](const net::Endpoint& at) { calls.hosted = at; },
-            [&calls](const net::Endpoint& at) { calls.joined = at; }, [&calls] { ++calls.backs; },
+            [&calls](const net::Endpoint& at) {
+                EXPECT_TRUE(calls.remembered) << "the entry comes before the join";
+                calls.joined = at;
+            },
+            [&calls] { ++calls.backs; },
             [&calls](bool on) { calls.takingText = on; },
-            [&calls](const net::Endpoint& at) { calls.watched = at; }};
+            [&calls](const net::Endpoint& at) { calls.watched = at; },
+            [&calls](const std::string& entry) { calls.remembered = entry; },
+            [&calls](const std::vector<std::string>& left) { calls.recentLeft = left; }};
 }
 
 KeyInput press(std::uint16_t screenKey, PhysicalKey key = SDL_SCANCODE_UNKNOWN) {
@@ -70,6 +79,7 @@ TEST(OnlinePage, JoinsByTheHostsCodeReadAsAPersonTypesIt) {
     page.key(press(vk::enter));
     ASSERT_TRUE(calls.joined);
     EXPECT_EQ(*calls.joined, (net::Endpoint{"192.168.1.5", 41414}));
+    EXPECT_EQ(calls.remembered, "30ag 085p") << "remembered as typed, without the spaces around";
 }
 
 TEST(OnlinePage, RefusesWhatIsNeitherACodeNorAnAddressAndKeepsTheText) {
@@ -87,6 +97,7 @@ TEST(OnlinePage, RefusesWhatIsNeitherACodeNorAnAddressAndKeepsTheText) {
         page.text(c.typed);
         page.key(press(vk::enter));
         EXPECT_FALSE(calls.joined) << c.typed;
+        EXPECT_FALSE(calls.remembered) << "a typo is never remembered: " << c.typed;
         EXPECT_EQ(page.refused(), c.why) << c.typed;
         EXPECT_EQ(page.address(), c.typed);
         page.text("x");
@@ -105,6 +116,12 @@ TEST(OnlinePage, AGameFoundOnTheNetworkIsJoinedByChoosingIt) {
     page.key(press(vk::enter));
     ASSERT_TRUE(calls.joined);
     EXPECT_EQ(*calls.joined, (net::Endpoint{"192.168.1.9", 5000}));
+    EXPECT_EQ(calls.remembered, "attic (192.168.1.9:5000)");
+    // The list changes order: the same game stays chosen.
+    page.setGames({{"attic", {"192.168.1.9", 5000}}, {"kitchen", {"192.168.1.7", 41414}}});
+    calls.joined.reset();
+    page.key(press(vk::enter));
+    EXPECT_EQ(calls.joined, (net::Endpoint{"192.168.1.9", 5000}));
     // The games go while one is chosen: the choice falls back to the field.
     page.setGames({});
     EXPECT_EQ(page.selected(), OnlinePage::Row::join);
@@ -153,6 +170,90 @@ TEST(OnlinePage, TabOnTheFieldOrWOnAFoundGameWatchesInPlaceOfJoining) {
             EXPECT_FALSE(calls.takingText) << c.what << ": the field is left";
         }
     }
+    // A game joined lately is watched with W too, and watching it remembers nothing.
+    Calls calls;
+    OnlinePage page(callbacksInto(calls));
+    page.setRecent({"10.0.0.8:5000"});
+    page.key(press(vk::down));
+    page.key(press(vk::down));
+    ASSERT_EQ(page.selected(), OnlinePage::Row::recent);
+    page.key(press(0, SDL_SCANCODE_W));
+    EXPECT_EQ(calls.watched, (net::Endpoint{"10.0.0.8", 5000}));
+    EXPECT_FALSE(calls.joined);
+    EXPECT_FALSE(calls.remembered);
+    EXPECT_EQ(page.recent(), std::vector<std::string>{"10.0.0.8:5000"});
+}
+
+TEST(OnlinePage, RecentGamesAreChosenLikeTheOtherRowsAndForgottenWithDeleteOrLeft) {
+    Calls calls;
+    OnlinePage page(callbacksInto(calls));
+    // Only entries that lead somewhere, at most five.
+    page.setRecent({"kitchen (192.168.1.7:5000)", "30AG-085Q", "30AG-085P", "10.0.0.1", "10.0.0.2",
+                    "10.0.0.3", "10.0.0.4"});
+    ASSERT_EQ(page.recent(), (std::vector<std::string>{"kitchen (192.168.1.7:5000)", "30AG-085P",
+                                                       "10.0.0.1", "10.0.0.2", "10.0.0.3"}));
+    page.setGames({{"attic", {"192.168.1.9", 41414}}});
+    // host, the field, the game, then the recent ones.
+    for (int i = 0; i < 3; ++i)
+        page.key(press(vk::down));
+    EXPECT_EQ(page.selected(), OnlinePage::Row::recent);
+    EXPECT_FALSE(calls.takingText);
+    page.key(press(vk::enter));
+    EXPECT_EQ(calls.joined, (net::Endpoint{"192.168.1.7", 5000}));
+    EXPECT_EQ(calls.remembered, "kitchen (192.168.1.7:5000)");
+
+    // The games on the network come and go: the same recent game stays chosen.
+    page.setGames({});
+    page.setGames({{"attic", {"192.168.1.9", 41414}}, {"den", {"192.168.1.3", 41414}}});
+    page.key(press(vk::down)); // the code
+    calls.joined.reset();
+    page.key(press(vk::enter));
+    EXPECT_EQ(calls.joined, (net::Endpoint{"192.168.1.5", 41414}));
+    EXPECT_EQ(calls.remembered, "30AG-085P");
+
+    // Forgotten: Delete or a pad's left; the next one takes the row, the last one's the row
+    // above; a held key forgets one only.
+    struct Forget {
+        KeyInput key;
+        std::vector<std::string> left;
+    };
+    KeyInput held = press(0, SDL_SCANCODE_DELETE);
+    held.repeat = true;
+    const Forget forgets[] = {
+        {press(0, SDL_SCANCODE_DELETE),
+         {"kitchen (192.168.1.7:5000)", "10.0.0.1", "10.0.0.2", "10.0.0.3"}},
+        {held, {"kitchen (192.168.1.7:5000)", "10.0.0.1", "10.0.0.2", "10.0.0.3"}},
+        {press(vk::left), {"kitchen (192.168.1.7:5000)", "10.0.0.2", "10.0.0.3"}},
+    };
+    for (const Forget& f : forgets) {
+        page.key(f.key);
+        EXPECT_EQ(page.recent(), f.left);
+        if (!f.key.repeat) {
+            EXPECT_EQ(calls.recentLeft, f.left);
+        }
+    }
+    page.key(press(vk::down));
+    page.key(press(vk::down)); // past the last: it stays
+    page.key(press(0, SDL_SCANCODE_DELETE));
+    EXPECT_EQ(page.recent(), (std::vector<std::string>{"kitchen (192.168.1.7:5000)", "10.0.0.2"}));
+    calls.joined.reset();
+    page.key(press(vk::enter));
+    EXPECT_EQ(calls.joined, (net::Endpoint{"10.0.0.2", 41414}));
+
+    // Delete and left elsewhere forget nothing.
+    calls.recentLeft.reset();
+    page.key(press(vk::up));
+    page.key(press(vk::up)); // a game on the network
+    EXPECT_EQ(page.selected(), OnlinePage::Row::game);
+    page.key(press(0, SDL_SCANCODE_DELETE));
+    page.key(press(vk::left));
+    EXPECT_FALSE(calls.recentLeft);
+    EXPECT_EQ(page.recent().size(), 2u);
+    // All forgotten while one is chosen: the choice goes up to the games.
+    page.key(press(vk::down));
+    ASSERT_EQ(page.selected(), OnlinePage::Row::recent);
+    page.setRecent({});
+    EXPECT_EQ(page.selected(), OnlinePage::Row::game);
 }
 
 TEST(OnlinePage, EscapeGoesBackAndTheFieldIsBounded) {
@@ -187,11 +288,30 @@ TEST(OnlinePage, DrawsTheRefusalInEitherLanguage) {
         page.key(press(vk::enter));
         page.draw(after, art);
         EXPECT_FALSE(before == after) << "the refusal shows";
+        // A round trip measured shows beside its game, and goes with it.
+        Picture measured(304, 364), stale(304, 364);
+        page.setGames({{"kitchen", {"192.168.1.7", 41414}, std::chrono::milliseconds{12}}});
+        page.draw(measured, art);
+        page.setGames({{"kitchen", {"192.168.1.7", 41414}}});
+        page.draw(stale, art);
+        EXPECT_FALSE(measured == after);
+        EXPECT_TRUE(stale == after);
+        // The recent games below, chosen with their own keys.
+        Picture recent(304, 364), chosen(304, 364);
+        page.setRecent({"30AG-085P", "kitchen (192.168.1.7:41414)"});
+        page.draw(recent, art);
+        for (int i = 0; i < 3; ++i)
+            page.key(press(vk::down));
+        ASSERT_EQ(page.selected(), OnlinePage::Row::recent);
+        page.draw(chosen, art);
+        EXPECT_FALSE(recent == after);
+        EXPECT_FALSE(chosen == recent);
         // The refusal wraps; the rest must fit a line.
         for (const Word word :
              {Word::onlinePageTitle, Word::onlinePageHost, Word::onlinePageHostHint,
               Word::onlinePageJoin, Word::onlinePageJoinHint, Word::onlinePageKeys,
-              Word::onlinePageGames, Word::onlinePageNoGames, Word::onlinePageWatchKeys})
+              Word::onlinePageGames, Word::onlinePageNoGames, Word::onlinePageWatchKeys,
+              Word::onlinePageRecent, Word::onlinePageRecentKeys, Word::onlinePageRoundTrip})
             EXPECT_LE(font.width(wordsFor(language)(word, {"41414"})), 304 - 2 * 16)
                 << wordsFor(language)(word);
     }

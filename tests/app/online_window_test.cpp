@@ -79,16 +79,17 @@ struct Machine {
     Machine(bool host, std::uint16_t port, const std::string& address = "127.0.0.1",
             Language language = Language::english)
         : window(host, net::Endpoint{address, port}, 2,
-                 OnlineWindow::Outputs{output, output, replay, err,
-                                       [](std::function<void()> work) { work(); },
-                                       [this] { ++captions; }, [this] { closed = true; },
-                                       [this] { waitOver = true; }, "", language}) {}
+                 OnlineWindow::Outputs{
+                     output, output, replay, err, [](std::function<void()> work) { work(); },
+                     [this] { ++captions; }, [this] { closed = true; }, [this] { waitOver = true; },
+                     "", language, [this] { ++joined; }}) {}
     CountedOutput output;
     StringSink replay;
     std::ostringstream err;
     int captions = 0;
     bool closed = false;
     bool waitOver = false;
+    int joined = 0; // the joiner's first match has begun
     OnlineWindow window;
 };
 
@@ -178,6 +179,49 @@ TEST(OnlineWindow, TheHostsDelayOverrulesAJoinersAndTabShowsTheNumbers) {
         << *details;
     host.window.showQuality(false);
     EXPECT_FALSE(host.window.qualityDetails(wordsFor(Language::english)));
+}
+
+// While the handshake measures the link the joiner's caption shows what it has found, in the
+// chosen language; once the match runs the joiner (never the host) is told it has joined.
+TEST(OnlineWindow, TheJoinersCaptionShowsTheLinkWhileTheHandshakeMeasuresIt) {
+    const struct {
+        Language language;
+        const char* link; // the caption's pattern while connecting and measured; {} the port
+    } cases[] = {
+        {Language::english,
+         "Connecting to 127\\.0\\.0\\.1:{}, round trip [0-9]+ ms, loss [0-9]+% \\(Esc gives up\\)"},
+        {Language::russian,
+         "Соединение с 127\\.0\\.0\\.1:{}, отклик [0-9]+ мс, потери [0-9]+% \\(Esc — отмена\\)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(languageCode(c.language));
+        const std::uint16_t port = freePort();
+        std::string pattern = c.link;
+        pattern.replace(pattern.find("{}"), 2, std::to_string(port));
+        const std::regex measured(pattern);
+        Machine host(true, port, "127.0.0.1", c.language),
+            join(false, port, "127.0.0.1", c.language);
+        host.window.start(Clock::now());
+        join.window.start(Clock::now());
+        EXPECT_EQ(
+            join.window.caption().find(c.language == Language::english ? "round trip" : "отклик"),
+            std::string::npos)
+            << "nothing measured yet: " << join.window.caption();
+        bool seen = false;
+        ASSERT_TRUE(drive({&host, &join}, [&] {
+            if (join.window.status() == net::OnlineStatus::connecting &&
+                std::regex_match(join.window.caption(), measured))
+                seen = true;
+            return join.window.status() == net::OnlineStatus::playing &&
+                   host.window.status() == net::OnlineStatus::playing;
+        }));
+        EXPECT_TRUE(seen) << "the link was shown before the welcome";
+        EXPECT_EQ(join.joined, 1);
+        EXPECT_EQ(host.joined, 0);
+        const net::Time until = Clock::now() + 300ms; // a few frames more: still told once
+        drive({&host, &join}, [&] { return Clock::now() >= until; });
+        EXPECT_EQ(join.joined, 1);
+    }
 }
 
 TEST(OnlineWindow, F10OnThePauseEndsTheMatchForBothWithTheirReplays) {

@@ -424,6 +424,96 @@ TEST(DiscoveryOnLoopback, TheBrowserTakesOnlyAnswersToItsOwnRequest) {
     EXPECT_EQ(browser->games()[1].endpoint, (Endpoint{"127.0.0.1", 5000}));
 }
 
+// The round trip on the browser's own clock: each step sends a request at `at` (or none),
+// has the host answer it `answers` times, and reads them all at `at + after`.
+TEST(DiscoveryOnLoopback, TheRoundTripIsTheSmallestRecentOneAndGoesWhenTheGameFallsSilent) {
+    std::string error;
+    RawSocket host;
+    DiscoveryBrowser::Options options = loopbackBrowser(host.port());
+    options.arrivalStamps = false; // an answer comes when it is read: at the clock given
+    const auto browser = DiscoveryBrowser::open(options, error);
+    ASSERT_TRUE(browser) << error;
+    DiscoveryAnswer answer = sampleAnswer();
+    answer.nonce = browser->nonce();
+    std::uint16_t browserPort = 0;
+
+    using Trip = std::optional<std::chrono::milliseconds>;
+    const struct Step {
+        const char* what;
+        bool request;
+        int answers;
+        std::chrono::microseconds after;
+        Trip shown;
+    } steps[] = {
+        {"the first answer to a request, rounded up", true, 1, 39'200us, 40ms},
+        {"a smaller one is shown", true, 1, 25ms, 25ms},
+        {"a second answer in the same round is no sample", false, 1, 5ms, 25ms},
+        {"larger ones leave the smallest", true, 1, 60ms, 25ms},
+        {"larger ones leave the smallest", true, 1, 70ms, 25ms},
+        {"four samples kept", true, 1, 80ms, 25ms},
+        {"the smallest falls out of the last four", true, 1, 90ms, 60ms},
+        {"one round unanswered: its answer may be on its way", true, 0, 0ms, 60ms},
+        {"two rounds unanswered: no stale number", true, 0, 0ms, std::nullopt},
+        {"answering again starts afresh", true, 1, 95ms, 95ms},
+    };
+    DiscoveryTime at = start;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        at += 1s;
+        if (step.request) {
+            ASSERT_EQ(browser->sendRequest(at), 1);
+            const auto request = host.receive(bound);
+            ASSERT_TRUE(request);
+            browserPort = request->second;
+        }
+        for (int i = 0; i < step.answers; ++i)
+            host.sendTo(browserPort, encodeDiscoveryAnswer(answer));
+        const DiscoveryTime read =
+            at + std::chrono::duration_cast<DiscoveryTime::duration>(step.after);
+        if (step.answers > 0) {
+            const auto deadline = std::chrono::steady_clock::now() + bound;
+            while ((browser->games().empty() || browser->games()[0].lastHeard != read) &&
+                   std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(2ms);
+                browser->poll(read);
+            }
+            std::this_thread::sleep_for(20ms); // a duplicate read too
+            browser->poll(read);
+        }
+        ASSERT_EQ(browser->games().size(), 1u);
+        EXPECT_EQ(browser->games()[0].roundTrip, step.shown);
+    }
+}
+
+// On the real clock: an answer read long after it came counts from when the kernel took it in,
+// not from the poll (whose wait is the game's loop's, not the link's).
+TEST(DiscoveryOnLoopback, TheRoundTripEndsWhenTheAnswerCameNotWhenItWasRead) {
+    constexpr auto readLate = 400ms;
+    for (const bool stamps : {true, false}) {
+        SCOPED_TRACE(stamps ? "with the kernel's stamps" : "without");
+        std::string error;
+        RawSocket host;
+        DiscoveryBrowser::Options options = loopbackBrowser(host.port());
+        options.arrivalStamps = stamps;
+        const auto browser = DiscoveryBrowser::open(options, error);
+        ASSERT_TRUE(browser) << error;
+        ASSERT_EQ(browser->sendRequest(std::chrono::steady_clock::now()), 1);
+        const auto request = host.receive(bound);
+        ASSERT_TRUE(request);
+        DiscoveryAnswer answer = sampleAnswer();
+        answer.nonce = browser->nonce();
+        host.sendTo(request->second, encodeDiscoveryAnswer(answer));
+        std::this_thread::sleep_for(readLate);
+        browser->poll(std::chrono::steady_clock::now());
+        ASSERT_EQ(browser->games().size(), 1u);
+        ASSERT_TRUE(browser->games()[0].roundTrip);
+        if (stamps)
+            EXPECT_LT(*browser->games()[0].roundTrip, readLate / 2) << "a loaded machine's margin";
+        else
+            EXPECT_GE(*browser->games()[0].roundTrip, readLate);
+    }
+}
+
 TEST(DiscoveryOnLoopback, FindGamesBrowsesForABoundedTime) {
     std::string error;
     const auto responder = DiscoveryResponder::open(sampleAdvert(), loopbackResponder(), error);

@@ -313,6 +313,102 @@ TEST(SettingsEdit, OneValueChangesAndEverythingElseStays) {
     }
 }
 
+// The games last joined: each entry read on its own, a bad one reported with its line and
+// left out, the good ones kept in their order; at most five; written and read back alike.
+TEST(SettingsRecentGames, BadEntriesAreLeftOutAndTheRestKept) {
+    using List = std::vector<std::string>;
+    const std::string tooLong(maxRecentGameText - 10, 'a');
+    const struct Case {
+        const char* what;
+        std::string text;
+        List kept;
+        std::vector<std::string> problems; // each a part of one message, in order
+    } cases[] = {
+        {"codes, addresses and found games",
+         "[online]\nrecent = [\"30AG-085P\", \"192.168.1.20:41414\", \"kitchen "
+         "(192.168.1.7:5000)\", "
+         "\"friend.example.org\"]",
+         {"30AG-085P", "192.168.1.20:41414", "kitchen (192.168.1.7:5000)", "friend.example.org"},
+         {}},
+        {"a code with a mistake, a port 0, a number, an empty text",
+         "[online]\nrecent = [\n  \"30AG-085Q\",\n  \"10.0.0.1:0\",\n  7,\n  \"\",\n  "
+         "\"10.0.0.2\"]",
+         {"10.0.0.2"},
+         {"settings.toml:3: online.recent[0] must be a join code or an address",
+          "toml:4: online.recent[1]",
+          "toml:5: online.recent[2] must be a join code or an address (a game found on the "
+          "network: its name, then the address in brackets), not 7; it is left out",
+          "toml:6: online.recent[3]"}},
+        {"a found game's bad address, control characters, spaces around, too long",
+         "[online]\nrecent = [\"kitchen (nowhere:99999)\", \"10.0.0.1\\u001b\", \" 10.0.0.3\", \"" +
+             tooLong + ".example.org\", \"10.0.0.4\"]",
+         {"10.0.0.4"},
+         {"recent[0]", "recent[1] must be a join code or an address", "recent[2]", "recent[3]"}},
+        {"the same game twice, coded and typed: the first kept",
+         "[online]\nrecent = [\"30AG-085P\", \"192.168.1.5:41414\", \"192.168.1.5:5000\"]",
+         {"30AG-085P", "192.168.1.5:5000"},
+         {"online.recent[1] reaches the same game as one before it; it is left out"}},
+        {"more than five",
+         "[online]\nrecent = [\"10.0.0.1\", \"10.0.0.2\", \"10.0.0.3\", \"10.0.0.4\", "
+         "\"10.0.0.5\", "
+         "\"10.0.0.6\", \"10.0.0.7\"]",
+         {"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4", "10.0.0.5"},
+         {"online.recent[5]: only the first 5 games are kept"}},
+        {"not a list",
+         "[online]\nrecent = \"10.0.0.1\"",
+         {},
+         {"online.recent must be a list of join codes or addresses, not \"10.0.0.1\"; the "
+          "default is kept"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Loaded loaded = parseSettings(c.text, "settings.toml");
+        ASSERT_TRUE(loaded.parsed);
+        EXPECT_EQ(loaded.settings.recentGames, c.kept);
+        ASSERT_EQ(loaded.problems.size(), c.problems.size());
+        for (std::size_t i = 0; i < c.problems.size(); ++i)
+            EXPECT_NE(loaded.problems[i].find(c.problems[i]), std::string::npos)
+                << loaded.problems[i];
+        // What is kept is written as a list and reads back the same, without a problem.
+        const std::optional<std::string> saved =
+            withValue("[online] # mine\ninput_delay = 3\n", "online", "recent", tomlValue(c.kept));
+        ASSERT_TRUE(saved);
+        const Loaded again = parseSettings(*saved, "again");
+        EXPECT_TRUE(again.problems.empty()) << *saved;
+        EXPECT_EQ(again.settings.recentGames, c.kept);
+        EXPECT_EQ(again.settings.inputDelay, 3);
+    }
+}
+
+TEST(SettingsRecentGames, TheNewestFirstWithoutTwiceTheSameGameAndAtMostFive) {
+    using List = std::vector<std::string>;
+    List list;
+    for (const char* joined :
+         {"10.0.0.1", "10.0.0.2", "kitchen (10.0.0.3:41414)", "10.0.0.4", "10.0.0.5"})
+        list = withRecentGame(list, joined);
+    EXPECT_EQ(list,
+              (List{"10.0.0.5", "10.0.0.4", "kitchen (10.0.0.3:41414)", "10.0.0.2", "10.0.0.1"}));
+    // The same game again, typed another way: it moves to the front in its new form.
+    list = withRecentGame(list, "10.0.0.3");
+    EXPECT_EQ(list, (List{"10.0.0.3", "10.0.0.5", "10.0.0.4", "10.0.0.2", "10.0.0.1"}));
+    // A sixth game: the oldest goes.
+    list = withRecentGame(list, "30AG-085P");
+    EXPECT_EQ(list, (List{"30AG-085P", "10.0.0.3", "10.0.0.5", "10.0.0.4", "10.0.0.2"}));
+    // The same address on another port is another game.
+    list = withRecentGame(list, "10.0.0.3:5000");
+    EXPECT_EQ(list.front(), "10.0.0.3:5000");
+    EXPECT_EQ(list[1], "30AG-085P");
+    // What is no game leaves the list alone.
+    EXPECT_EQ(withRecentGame(list, "30AG-085Q"), list);
+    EXPECT_EQ(withRecentGame(list, ""), list);
+
+    const std::optional<RecentGame> found = readRecentGame("my (pc) (192.168.1.7:5000)");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(*found, (RecentGame{"my (pc)", "192.168.1.7:5000"}));
+    EXPECT_EQ(recentGameEntry(*found), "my (pc) (192.168.1.7:5000)");
+    EXPECT_EQ(readRecentGame("30ag 085p"), (RecentGame{"", "30ag 085p"}));
+}
+
 TEST(SettingsEdit, TextThatIsNotTomlIsNotEdited) {
     EXPECT_FALSE(withValue("[window\nscale = 2\n", "window", "scale", "3"));
     EXPECT_FALSE(withValue("scale = = 2\n", "window", "scale", "3"));
