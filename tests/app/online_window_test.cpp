@@ -735,6 +735,18 @@ TEST(WatchWindow, ARematchWithTheSidesSwappedIsWatchedAsMatchTwoWithAReplayOfIts
     ASSERT_TRUE(playToThePanelWatched(time, host, join, watcher, noteCaption));
     host.window.screenKey(0x53, time.now());
     join.window.screenKey(0x53, time.now());
+    // The choices cross the network before the next match starts on both machines.
+    const net::Time rematchBy = Clock::now() + 10s;
+    while ((host.window.status() != net::OnlineStatus::playing ||
+            join.window.status() != net::OnlineStatus::playing) &&
+           Clock::now() < rematchBy) {
+        for (Machine* m : {&host, &join})
+            if (const auto next = m->window.nextDeadline(); next && *next <= time.now())
+                m->window.update(time.now());
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(host.window.status(), net::OnlineStatus::playing);
+    ASSERT_EQ(join.window.status(), net::OnlineStatus::playing);
     ASSERT_TRUE(playToThePanelWatched(time, host, join, watcher, noteCaption));
     // Both go to the menu: the host's games are over.
     host.window.screenKey(vk::enter, time.now());
@@ -749,6 +761,8 @@ TEST(WatchWindow, ARematchWithTheSidesSwappedIsWatchedAsMatchTwoWithAReplayOfIts
         std::this_thread::sleep_for(1ms);
     }
     ASSERT_TRUE(watcher.closed) << "the watcher is let go once the host's games are over";
+    EXPECT_EQ(watcher.err.str(), "quorvane: The games you watched are over.\n")
+        << "a series of two matches ends as one match does";
 
     // The caption went from match 1 to match 2.
     const auto saw = [&](const std::string& pattern) {
@@ -768,6 +782,15 @@ TEST(WatchWindow, ARematchWithTheSidesSwappedIsWatchedAsMatchTwoWithAReplayOfIts
         EXPECT_EQ(withoutHeader(watcher.replay.files[i]), withoutHeader(host.replay.files[i]))
             << "match " << i + 1;
     }
+    const auto ticks = [](const std::string& replay) {
+        std::size_t n = 0;
+        for (std::size_t at = replay.find("\ntick"); at != std::string::npos;
+             at = replay.find("\ntick", at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_GT(ticks(watcher.replay.files[1]), 20u)
+        << "the second match was played, not only begun";
     EXPECT_NE(watcher.replay.files[1].find("# player 1 online peer"), std::string::npos)
         << "the host plays player 2 in the match swapped: " << watcher.replay.files[1];
     EXPECT_NE(watcher.replay.files[1].find("# player 2 online host"), std::string::npos);
