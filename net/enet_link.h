@@ -1,6 +1,7 @@
 // What the two ENet carriers (online_play.cpp, online_watch.cpp) share: the farewells, the
 // channels and limits, ENet's start, the reading and looking up of addresses, and the settings
-// of a connection. For those two files only: it includes ENet.
+// of a connection, a name looked up on a thread of its own and a client's one connection opened.
+// For those two files only: it includes ENet.
 #pragma once
 
 #include "net/online_play.h"
@@ -17,9 +18,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace quorvane::net::enet_link {
 
@@ -125,6 +129,68 @@ inline void configurePeer(ENetPeer* peer, std::chrono::milliseconds silenceLimit
 inline void unthrottle(ENetPeer* peer) {
     enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
                                  ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
+}
+
+// A host's name looked up on a thread of its own, so that the window stays alive (and Esc gives
+// up at once) however long the system takes. The thread shares what it fills: dropping the
+// look-up never waits for it.
+class NameLookup {
+  public:
+    struct Result {
+        std::optional<std::uint32_t> address;
+        Wording error; // without an address: why, in the game's words or the resolver's own
+    };
+    NameLookup(const std::string& name, Resolver resolver) : state_(std::make_shared<State>()) {
+        if (!resolver)
+            resolver = systemResolver;
+        std::thread([state = state_, resolver = std::move(resolver), name] {
+            std::string error;
+            std::optional<std::uint32_t> address = resolver(name, error);
+            const std::lock_guard<std::mutex> lock(state->mutex);
+            state->result.address = address;
+            if (error.empty())
+                state->result.error = noAddressFor(name);
+            else
+                state->result.error = [error](const Words&) { return error; };
+            state->done = true;
+        }).detach();
+    }
+    // Nothing while the look-up runs.
+    std::optional<Result> result() const {
+        const std::lock_guard<std::mutex> lock(state_->mutex);
+        if (!state_->done)
+            return std::nullopt;
+        return state_->result;
+    }
+
+  private:
+    struct State {
+        std::mutex mutex;
+        bool done = false;
+        Result result;
+    };
+    std::shared_ptr<State> state_;
+};
+
+// A client's ENet host and its one connection to `address`:`port`, with our settings. ENet
+// failing to make the host or the connection is told apart for the words.
+enum class ClientOpening { opened, noHost, noConnection };
+inline ClientOpening openClient(std::uint32_t address, std::uint16_t port,
+                                std::chrono::milliseconds silenceLimit, ENetHost*& host,
+                                ENetPeer*& peer) {
+    ENetAddress to{};
+    to.host = address;
+    to.port = port;
+    host = enet_host_create(nullptr, 1, channels, 0, 0);
+    if (host == nullptr)
+        return ClientOpening::noHost;
+    host->maximumPacketSize = packetLimit;
+    host->maximumWaitingData = waitingDataLimit;
+    peer = enet_host_connect(host, &to, channels, 0);
+    if (peer == nullptr)
+        return ClientOpening::noConnection;
+    configurePeer(peer, silenceLimit);
+    return ClientOpening::opened;
 }
 
 } // namespace quorvane::net::enet_link

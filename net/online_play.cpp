@@ -13,9 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <random>
-#include <thread>
 #include <variant>
 
 namespace quorvane::net {
@@ -36,14 +34,6 @@ constexpr int handshakeEchoes = 5;
 constexpr auto measureTime = std::chrono::seconds(1);
 constexpr auto measureTimeWithoutEcho = std::chrono::seconds(3);
 } // namespace
-
-// A look-up on its own thread; the thread holds it too, so giving up never waits for it.
-struct OnlinePlay::Lookup {
-    std::mutex mutex;
-    bool done = false;
-    std::optional<std::uint32_t> address;
-    std::function<std::string(const Words&)> error;
-};
 
 struct OnlinePlay::Impl final : PacketSender {
     explicit Impl(OnlinePlay& owner) : owner(owner) {}
@@ -179,70 +169,45 @@ std::unique_ptr<OnlinePlay> OnlinePlay::join(const Endpoint& hostAddress,
         play->connectTo(*address);
         return play;
     }
-    // A name: looked up on a thread of its own, so that the window stays alive (and Esc gives
-    // up at once) however long the system takes.
-    auto lookup = std::make_shared<Lookup>();
-    Resolver resolver = options.resolver ? options.resolver : Resolver(systemResolver);
-    std::thread([lookup, resolver, name] {
-        std::string error;
-        std::optional<std::uint32_t> address = resolver(name, error);
-        const std::lock_guard<std::mutex> lock(lookup->mutex);
-        lookup->address = address;
-        if (error.empty())
-            lookup->error = noAddressFor(name);
-        else
-            lookup->error = [error](const Words&) { return error; }; // the resolver's own
-        lookup->done = true;
-    }).detach();
-    play->lookup_ = std::move(lookup);
+    // A name: looked up on a thread of its own.
+    play->lookup_ = std::make_unique<enet_link::NameLookup>(name, options.resolver);
     return play;
 }
 
 void OnlinePlay::connectTo(std::uint32_t hostAddress) {
-    ENetAddress address{};
-    address.host = hostAddress;
-    address.port = port_;
-    impl_->host = enet_host_create(nullptr, 1, channels, 0, 0);
-    if (impl_->host == nullptr) {
+    switch (enet_link::openClient(hostAddress, port_, options_.silenceLimit, impl_->host,
+                                  impl_->peer)) {
+    case enet_link::ClientOpening::opened:
+        return;
+    case enet_link::ClientOpening::noHost:
         finish(OnlineEnd::noAnswer, say(Word::onlineNoConnection), farewellNone);
         return;
-    }
-    impl_->host->maximumPacketSize = packetLimit;
-    impl_->host->maximumWaitingData = waitingDataLimit;
-    impl_->peer = enet_host_connect(impl_->host, &address, channels, 0);
-    if (impl_->peer == nullptr) {
+    case enet_link::ClientOpening::noConnection:
         finish(OnlineEnd::noAnswer, sayWhere(Word::onlineNoConnectionTo), farewellNone);
         return;
     }
-    configurePeer(impl_->peer, options_.silenceLimit);
 }
 
 void OnlinePlay::lookedUp(Time now) {
-    std::optional<std::uint32_t> address;
-    Wording error;
-    {
-        const std::lock_guard<std::mutex> lock(lookup_->mutex);
-        if (!lookup_->done) {
-            if (now >= deadline_) {
-                lookup_.reset(); // its thread ends on its own
-                finish(
-                    OnlineEnd::noAnswer,
-                    [where = where_](const Words& w) {
-                        return w(Word::onlineLookupTooLong, {printable(where(w))});
-                    },
-                    farewellNone);
-            }
-            return;
+    const std::optional<enet_link::NameLookup::Result> result = lookup_->result();
+    if (!result) {
+        if (now >= deadline_) {
+            lookup_.reset(); // its thread ends on its own
+            finish(
+                OnlineEnd::noAnswer,
+                [where = where_](const Words& w) {
+                    return w(Word::onlineLookupTooLong, {printable(where(w))});
+                },
+                farewellNone);
         }
-        address = lookup_->address;
-        error = lookup_->error;
-    }
-    lookup_.reset();
-    if (!address) {
-        finish(OnlineEnd::badAddress, error, farewellNone);
         return;
     }
-    connectTo(*address);
+    lookup_.reset();
+    if (!result->address) {
+        finish(OnlineEnd::badAddress, result->error, farewellNone);
+        return;
+    }
+    connectTo(*result->address);
 }
 
 OnlinePlay::Wording OnlinePlay::versionsText(const std::string& theirVersion,

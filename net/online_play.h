@@ -108,6 +108,10 @@
 
 namespace quorvane::net {
 
+namespace enet_link {
+class NameLookup;
+}
+
 // Looks a host name up: its IPv4 address (network byte order), or nothing with the reason in
 // `error` (left empty: no address is known, in the game's own words). It may block: join()
 // runs it on a thread of its own.
@@ -240,7 +244,6 @@ class OnlinePlay {
   private:
     enum class Role { host, join };
     struct Impl;
-    struct Lookup;
     OnlinePlay(Role role, const OnlineOptions& options, const OnlinePlayOutputs& outputs);
     void service(Time now);
     void received(void* peer, std::span<const std::uint8_t> bytes, Time now);
@@ -293,10 +296,10 @@ class OnlinePlay {
     Wording endMessage_;
     Wording where_; // the address as the user gave it, for messages
     std::uint16_t port_ = 0;
-    std::shared_ptr<Lookup> lookup_; // join: the host's name being looked up
-    bool turnedAway_ = false;        // host: a game of another version came, for the status
-    Time deadline_{};                // join: the connection's
-    Time lingerUntil_{};             // after the end: service the connection until then
+    std::unique_ptr<enet_link::NameLookup> lookup_; // join: the host's name being looked up
+    bool turnedAway_ = false; // host: a game of another version came, for the status
+    Time deadline_{};         // join: the connection's
+    Time lingerUntil_{};      // after the end: service the connection until then
     bool farewellSent_ = false;
     // The series on this connection.
     std::unique_ptr<RematchTalk> talk_; // the present match's, from its start

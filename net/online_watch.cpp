@@ -3,8 +3,6 @@
 #include "generated/version.h"
 #include "net/enet_link.h"
 
-#include <mutex>
-#include <thread>
 #include <variant>
 
 namespace quorvane::net {
@@ -24,13 +22,6 @@ constexpr int framesPerCall = 8;
 constexpr int invalidLimit = 16;
 
 } // namespace
-
-struct OnlineWatch::Lookup {
-    std::mutex mutex;
-    bool done = false;
-    std::optional<std::uint32_t> address;
-    Wording error;
-};
 
 struct OnlineWatch::Impl {
     ~Impl() {
@@ -94,68 +85,44 @@ std::unique_ptr<OnlineWatch> OnlineWatch::watch(const Endpoint& host, const Watc
         w->connectTo(*address);
         return w;
     }
-    auto lookup = std::make_shared<Lookup>();
-    Resolver resolver = options.resolver ? options.resolver : Resolver(systemResolver);
-    std::thread([lookup, resolver, name] {
-        std::string error;
-        std::optional<std::uint32_t> address = resolver(name, error);
-        const std::lock_guard<std::mutex> lock(lookup->mutex);
-        lookup->address = address;
-        if (error.empty())
-            lookup->error = noAddressFor(name);
-        else
-            lookup->error = [error](const Words&) { return error; };
-        lookup->done = true;
-    }).detach();
-    w->lookup_ = std::move(lookup);
+    w->lookup_ = std::make_unique<enet_link::NameLookup>(name, options.resolver);
     return w;
 }
 
 void OnlineWatch::connectTo(std::uint32_t hostAddress) {
-    ENetAddress address{};
-    address.host = hostAddress;
-    address.port = port_;
-    impl_->host = enet_host_create(nullptr, 1, channels, 0, 0);
-    if (impl_->host == nullptr) {
+    switch (enet_link::openClient(hostAddress, port_, options_.silenceLimit, impl_->host,
+                                  impl_->peer)) {
+    case enet_link::ClientOpening::opened:
+        return;
+    case enet_link::ClientOpening::noHost:
         finish(WatchEnd::noAnswer, say(Word::onlineNoConnection), farewellNone);
         return;
-    }
-    impl_->host->maximumPacketSize = packetLimit;
-    impl_->host->maximumWaitingData = waitingDataLimit;
-    impl_->peer = enet_host_connect(impl_->host, &address, channels, 0);
-    if (impl_->peer == nullptr) {
+    case enet_link::ClientOpening::noConnection:
         finish(WatchEnd::noAnswer, sayWhere(Word::onlineNoConnectionTo), farewellNone);
         return;
     }
-    configurePeer(impl_->peer, options_.silenceLimit);
 }
 
 void OnlineWatch::lookedUp(Time now) {
-    std::optional<std::uint32_t> address;
-    Wording error;
-    {
-        const std::lock_guard<std::mutex> lock(lookup_->mutex);
-        if (!lookup_->done) {
-            if (now >= deadline_) {
-                lookup_.reset();
-                finish(
-                    WatchEnd::noAnswer,
-                    [where = where_](const Words& w) {
-                        return w(Word::onlineLookupTooLong, {printable(where(w))});
-                    },
-                    farewellNone);
-            }
-            return;
+    const std::optional<enet_link::NameLookup::Result> result = lookup_->result();
+    if (!result) {
+        if (now >= deadline_) {
+            lookup_.reset(); // its thread ends on its own
+            finish(
+                WatchEnd::noAnswer,
+                [where = where_](const Words& w) {
+                    return w(Word::onlineLookupTooLong, {printable(where(w))});
+                },
+                farewellNone);
         }
-        address = lookup_->address;
-        error = lookup_->error;
-    }
-    lookup_.reset();
-    if (!address) {
-        finish(WatchEnd::badAddress, error, farewellNone);
         return;
     }
-    connectTo(*address);
+    lookup_.reset();
+    if (!result->address) {
+        finish(WatchEnd::badAddress, result->error, farewellNone);
+        return;
+    }
+    connectTo(*result->address);
 }
 
 OnlineWatch::Wording OnlineWatch::sayWhere(Word word) const {

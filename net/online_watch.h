@@ -94,7 +94,6 @@ class OnlineWatch {
 
   private:
     struct Impl;
-    struct Lookup;
     using Wording = std::function<std::string(const Words&)>;
     OnlineWatch(const WatchOptions& options, const WatchOutputs& outputs);
     void connectTo(std::uint32_t address);
@@ -116,7 +115,7 @@ class OnlineWatch {
     std::unique_ptr<OnlineMatch> ownMatch_;
     OnlineMatch* match_;
     SpectatorFeed feed_;
-    std::shared_ptr<Lookup> lookup_;
+    std::unique_ptr<enet_link::NameLookup> lookup_;
     WatchStatus status_ = WatchStatus::connecting;
     WatchEnd end_ = WatchEnd::none;
     Wording endMessage_;

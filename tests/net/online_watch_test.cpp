@@ -10,6 +10,7 @@
 #include "tests/support/replay_verdict.h"
 #include "tests/support/sim_link.h"
 
+#include <arpa/inet.h>
 #include <enet/enet.h>
 #include <gtest/gtest.h>
 
@@ -427,6 +428,54 @@ TEST(OnlineWatchTest, OtherVersionsAndFullSeatsAreRefusedInWords) {
         // The host waits on for its player, the seat taken still taken.
         EXPECT_EQ(t.host.play->status(), OnlineStatus::waitingForPeer) << c.what;
         EXPECT_EQ(t.host.play->spectators(), c.seats == 1 ? 1 : 0) << c.what;
+    }
+}
+
+TEST(OnlineWatchTest, AHostsNameIsLookedUpAsAJoinerLooksItUp) {
+    Table t;
+    t.open(Table::withSeed(5));
+    // A name the resolver knows: the spectator is seated.
+    Spectator named;
+    WatchOptions known;
+    known.resolver = [](const std::string& name, std::string&) -> std::optional<std::uint32_t> {
+        if (name == "friend.example")
+            return htonl(INADDR_LOOPBACK);
+        return std::nullopt;
+    };
+    named.watch = OnlineWatch::watch(Endpoint{"friend.example", t.host.play->port()}, known,
+                                     named.ports, t.time.now());
+    t.spectators.push_back(&named);
+    ASSERT_TRUE(t.drive([&] { return t.host.play->spectators() == 1; }, 20s));
+    EXPECT_EQ(named.watch->status(), WatchStatus::waitingForMatch);
+
+    // A name nobody knows, in the resolver's words or the game's.
+    const struct {
+        const char* what;
+        std::string resolverSays;
+        std::string message;
+    } cases[] = {
+        {"the resolver's words", "The name server is down.", "The name server is down."},
+        {"the game's words", "", "No IPv4 address is known for \"nowhere\"."},
+    };
+    for (const auto& c : cases) {
+        Spectator lost;
+        WatchOptions unknown;
+        unknown.resolver =
+            [says = c.resolverSays](const std::string&,
+                                    std::string& error) -> std::optional<std::uint32_t> {
+            error = says;
+            return std::nullopt;
+        };
+        lost.watch =
+            OnlineWatch::watch(Endpoint{"nowhere", 41414}, unknown, lost.ports, t.time.now());
+        const Time end = Clock::now() + 10s;
+        while (lost.watch->status() != WatchStatus::ended && Clock::now() < end) {
+            lost.watch->update(t.time.now());
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_EQ(lost.watch->end(), WatchEnd::badAddress) << c.what;
+        EXPECT_NE(lost.watch->endMessage().find(c.message), std::string::npos)
+            << c.what << ": " << lost.watch->endMessage();
     }
 }
 
