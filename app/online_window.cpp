@@ -257,19 +257,39 @@ void OnlineWindow::ended() {
     }
     if (!play_->session() && outputs_.waitOver)
         outputs_.waitOver();
-    // Standard error in English, the box in the player's language.
-    outputs_.err << "quorvane: " << endText(wordsFor(Language::english)) << std::endl;
-    if (outputs_.boxProgram.empty()) {
-        outputs_.close();
-        return;
+    box_ = tellTheEnd([this](const Words& words) { return endText(words); }, outputs_.err,
+                      outputs_.boxProgram, outputs_.language, outputs_.post, outputs_.close);
+}
+
+std::unique_ptr<QuestionProcess> tellTheEnd(const std::function<std::string(const Words&)>& endText,
+                                            std::ostream& err, const std::string& boxProgram,
+                                            Language language,
+                                            const std::function<void(std::function<void()>)>& post,
+                                            const std::function<void()>& close) {
+    err << "quorvane: " << endText(wordsFor(Language::english)) << std::endl;
+    if (boxProgram.empty()) {
+        close();
+        return nullptr;
     }
     // The box is news: when it is closed, or cannot be shown, the program ends.
-    box_ = std::make_unique<QuestionProcess>(
-        outputs_.boxProgram, std::vector<std::string>{"quorvane", std::string(tellArgument)});
-    const Words& words = wordsFor(outputs_.language);
-    box_->ask(words(Word::onlineBoxCaption, {windowCaption}), wrapForDisplay(endText(words)),
-              [this](QuestionAnswer) { outputs_.post([this] { outputs_.close(); }); },
-              {std::string(words[Word::ok])});
+    auto box = std::make_unique<QuestionProcess>(
+        boxProgram, std::vector<std::string>{"quorvane", std::string(tellArgument)});
+    const Words& words = wordsFor(language);
+    box->ask(words(Word::onlineBoxCaption, {windowCaption}), wrapForDisplay(endText(words)),
+             [post, close](QuestionAnswer) { post(close); }, {std::string(words[Word::ok])});
+    return box;
+}
+
+void serveTheFarewell(net::Time now, const std::function<std::optional<net::Time>()>& nextDeadline,
+                      const std::function<void()>& update) {
+    const net::Time until = now + farewellTime;
+    for (;;) {
+        const std::optional<net::Time> next = nextDeadline();
+        if (!next || *next >= until)
+            break;
+        std::this_thread::sleep_until(*next);
+        update();
+    }
 }
 
 void OnlineWindow::close(net::Time now) {
@@ -280,15 +300,9 @@ void OnlineWindow::close(net::Time now) {
         return;
     if (play_->status() != net::OnlineStatus::ended)
         play_->leave(now);
-    // The farewell: the connection is served until it is through, a second at most.
-    const net::Time until = now + farewellTime;
-    for (;;) {
-        const std::optional<net::Time> next = nextDeadline();
-        if (!next || *next >= until)
-            break;
-        std::this_thread::sleep_until(*next);
-        play_->update(net::Clock::now(), PlayerCommand{});
-    }
+    serveTheFarewell(
+        now, [this] { return nextDeadline(); },
+        [this] { play_->update(net::Clock::now(), PlayerCommand{}); });
     replay_.finish(match_.confirmedMatch());
 }
 

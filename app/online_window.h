@@ -78,6 +78,20 @@ std::vector<std::string> onlinePanelLines(const Words& words, const MatchState& 
                                           net::SeriesScore series, const net::RematchTalk* talk,
                                           bool hosting, const std::string& endText);
 
+// The end of an online match, or of watching one, told: on standard error in English, then in
+// a box of the game's own (`boxProgram` started again) in `language`. Closing the box, or no box
+// to show, ends the program: `close`, posted to the window's thread with `post`.
+std::unique_ptr<QuestionProcess> tellTheEnd(const std::function<std::string(const Words&)>& endText,
+                                            std::ostream& err, const std::string& boxProgram,
+                                            Language language,
+                                            const std::function<void(std::function<void()>)>& post,
+                                            const std::function<void()>& close);
+
+// After leaving: the connection served at its deadlines until it has nothing more to do, a
+// second at most, so that the farewell reaches the other machine.
+void serveTheFarewell(net::Time now, const std::function<std::optional<net::Time>()>& nextDeadline,
+                      const std::function<void()>& update);
+
 class OnlineWindow final {
   public:
     // Where the online window's work goes out: sound, drawing, replays, messages, and the

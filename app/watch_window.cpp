@@ -1,17 +1,15 @@
 #include "app/watch_window.h"
 
+#include "app/online_window.h"
 #include "game/keyboard.h"
 #include "generated/version.h"
 
 #include <cmath>
 #include <ostream>
-#include <thread>
 
 namespace quorvane::app {
 
 namespace {
-
-constexpr auto farewellTime = std::chrono::seconds(1);
 
 std::string wholeSeconds(double seconds) {
     return std::to_string(static_cast<long long>(std::lround(std::max(seconds, 0.0))));
@@ -124,17 +122,8 @@ void WatchWindow::ended() {
         outputs_.close();
         return;
     }
-    outputs_.err << "quorvane: " << english << std::endl;
-    if (outputs_.boxProgram.empty()) {
-        outputs_.close();
-        return;
-    }
-    box_ = std::make_unique<QuestionProcess>(
-        outputs_.boxProgram, std::vector<std::string>{"quorvane", std::string(tellArgument)});
-    const Words& words = wordsFor(outputs_.language);
-    box_->ask(words(Word::onlineBoxCaption, {windowCaption}), wrapForDisplay(endText(words)),
-              [this](QuestionAnswer) { outputs_.post([this] { outputs_.close(); }); },
-              {std::string(words[Word::ok])});
+    box_ = tellTheEnd([this](const Words& words) { return endText(words); }, outputs_.err,
+                      outputs_.boxProgram, outputs_.language, outputs_.post, outputs_.close);
 }
 
 void WatchWindow::close(net::Time now) {
@@ -144,15 +133,8 @@ void WatchWindow::close(net::Time now) {
         return;
     if (watch_->status() != net::WatchStatus::ended)
         watch_->leave(now);
-    // The farewell: the connection is served until it is through, a second at most.
-    const net::Time until = now + farewellTime;
-    for (;;) {
-        const std::optional<net::Time> next = nextDeadline();
-        if (!next || *next >= until)
-            break;
-        std::this_thread::sleep_until(*next);
-        watch_->update(net::Clock::now());
-    }
+    serveTheFarewell(
+        now, [this] { return nextDeadline(); }, [this] { watch_->update(net::Clock::now()); });
     finishReplay();
 }
 
