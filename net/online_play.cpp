@@ -129,7 +129,7 @@ std::unique_ptr<OnlinePlay> OnlinePlay::host(const Endpoint& listenOn, const Onl
     SpectatorLimits limits;
     limits.maxSpectators = seats;
     limits.silenceLimit = options.silenceLimit;
-    play->hub_ = std::make_unique<SpectatorHub>(limits);
+    play->hub_ = std::make_unique<WatchHub>(limits);
     play->impl_->host = enet_host_create(
         &address, maxCandidates + 1 + static_cast<std::size_t>(seats), channels, 0, 0);
     if (play->impl_->host == nullptr) {
@@ -445,10 +445,10 @@ void OnlinePlay::serveSpectators(Time now) {
         return;
     if (session_)
         hub_->record(*session_);
-    std::vector<SpectatorHub::Send> sends;
-    std::vector<SpectatorHub::Dropped> dropped;
+    std::vector<WatchHub::Send> sends;
+    std::vector<WatchHub::Dropped> dropped;
     hub_->update(now, sends, dropped);
-    for (const SpectatorHub::Send& send : sends) {
+    for (const WatchHub::Send& send : sends) {
         auto* to = reinterpret_cast<ENetPeer*>(send.to);
         const std::vector<std::uint8_t> bytes = encode(send.message);
         if (send.reliable)
@@ -456,7 +456,7 @@ void OnlinePlay::serveSpectators(Time now) {
         else
             impl_->send(bytes, ENET_PACKET_FLAG_UNSEQUENCED, inputChannel, to);
     }
-    for (const SpectatorHub::Dropped& d : dropped)
+    for (const WatchHub::Dropped& d : dropped)
         spectatorGone(reinterpret_cast<ENetPeer*>(d.who), farewellSilent);
     // Hosting is over: each spectator is let go once it has every frame, or the linger second
     // is over.

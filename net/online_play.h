@@ -65,7 +65,7 @@
 // connected then are refused as busy, as is any later hello. Packets from anyone but the one
 // peer never reach the match.
 //
-// Spectators (spectator_hub.h, online_watch.h): while hosting, at any time, a peer that says
+// Spectators (watch_hub.h, online_watch.h): while hosting, at any time, a peer that says
 // `watch` with this game's versions takes a seat (options.maxSpectators; none free: refused as
 // busy; other versions: refused naming ours). The hub decides what each is sent, from the
 // session's confirmed inputs; a spectator that fails its checks or stays silent is let go; when
@@ -95,7 +95,7 @@
 #include "net/online_match.h"
 #include "net/rematch.h"
 #include "net/rollback_session.h"
-#include "net/spectator_hub.h"
+#include "net/watch_hub.h"
 #include "text/words.h"
 
 #include <chrono>
@@ -269,7 +269,7 @@ class OnlinePlay {
     // Host: a peer connected that has not said who it is yet, and its first words.
     bool isCandidate(void* peer) const;
     void candidateHeard(void* peer, std::span<const std::uint8_t> bytes, Time now);
-    // Host: spectators (spectator_hub.h): one arriving, what they are sent, one leaving.
+    // Host: spectators (watch_hub.h): one arriving, what they are sent, one leaving.
     static SpectatorId spectatorId(void* peer) { return reinterpret_cast<SpectatorId>(peer); }
     void spectatorArrives(void* peer, const Watch& watch, Time now);
     void serveSpectators(Time now);
@@ -312,7 +312,7 @@ class OnlinePlay {
     bool peerProbes_ = false;            // the other side's pings have been heard
     Time nextPing_{};
     int delayInUse_ = -1;
-    std::unique_ptr<SpectatorHub> hub_; // host
+    std::unique_ptr<WatchHub> hub_; // host
 };
 
 } // namespace quorvane::net

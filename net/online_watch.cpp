@@ -214,7 +214,7 @@ void OnlineWatch::received(std::span<const std::uint8_t> bytes, Time now) {
             farewellVersion);
         return;
     }
-    if (feed_.heard(*message) == SpectatorFeed::Heard::bad) {
+    if (feed_.heard(*message) == WatchFeed::Heard::bad) {
         finish(WatchEnd::badHost, say(Word::spectatorBadHost), farewellBadPeer);
         return;
     }

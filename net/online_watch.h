@@ -1,10 +1,10 @@
 // Watching a host's matches from a third machine, over one ENet connection (UDP): the
-// spectator's side of spectator_hub.h. Everything runs on the window's thread and nothing here
+// spectator's side of watch_hub.h. Everything runs on the window's thread and nothing here
 // blocks: the look-up of a host name runs on a thread of its own.
 //
 // The spectator connects and says `watch` with its versions; the host answers `refuse` (its
 // seats taken, or other versions: the end says which) or, once a match exists, `watchMatch`,
-// then both players' confirmed inputs (spectator_feed.h checks them), which the spectator
+// then both players' confirmed inputs (watch_feed.h checks them), which the spectator
 // acknowledges. It plays each match as the players' machines do (OnlineMatch, both inputs
 // confirmed), one frame per 35 ms, `behind` behind the host's confirmed frames, so that the
 // picture runs smoothly however the packets come; arriving late, or fallen more than a second
@@ -17,7 +17,7 @@
 
 #include "net/online_match.h"
 #include "net/online_play.h"
-#include "net/spectator_feed.h"
+#include "net/watch_feed.h"
 
 #include <chrono>
 #include <cstdint>
@@ -114,7 +114,7 @@ class OnlineWatch {
     std::unique_ptr<Impl> impl_;
     std::unique_ptr<OnlineMatch> ownMatch_;
     OnlineMatch* match_;
-    SpectatorFeed feed_;
+    WatchFeed feed_;
     std::unique_ptr<enet_link::NameLookup> lookup_;
     WatchStatus status_ = WatchStatus::connecting;
     WatchEnd end_ = WatchEnd::none;

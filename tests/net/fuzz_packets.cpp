@@ -10,9 +10,9 @@
 // won match (net/rematch.h) on both sides, each having chosen from the first byte: whatever it
 // takes, the next match it gives must be one the encoder sends. Raw probes go to a quality meter as
 // well, which pings at each frame: its echoes must be valid probes answering the ping, and what it
-// measures must stay in range. Raw packets go to a spectator's feed (net/spectator_feed.h), whose
+// measures must stay in range. Raw packets go to a spectator's feed (net/watch_feed.h), whose
 // matches must stay few and within their bounds, and to the host's spectator hub as one
-// spectator's (net/spectator_hub.h), which is served at each frame: what it sends must encode,
+// spectator's (net/watch_hub.h), which is served at each frame: what it sends must encode,
 // and no packet may move the spectator's acknowledgement past the frames it was sent.
 #include "game/no_output.h"
 #include "net/connection_quality.h"
@@ -21,8 +21,8 @@
 #include "net/protocol.h"
 #include "net/rematch.h"
 #include "net/rollback_session.h"
-#include "net/spectator_feed.h"
-#include "net/spectator_hub.h"
+#include "net/watch_feed.h"
+#include "net/watch_hub.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -59,7 +59,7 @@ void checkTalk(RematchTalk& talk, std::span<const std::uint8_t> bytes) {
     }
 }
 
-void checkFeed(SpectatorFeed& feed, std::span<const std::uint8_t> bytes) {
+void checkFeed(WatchFeed& feed, std::span<const std::uint8_t> bytes) {
     const std::optional<Message> m = decode(bytes);
     if (!m)
         return;
@@ -78,11 +78,11 @@ struct SentFrames {
     int frames = 0;
 };
 
-void serveHub(SpectatorHub& hub, Time now, SentFrames& sent) {
-    std::vector<SpectatorHub::Send> sends;
-    std::vector<SpectatorHub::Dropped> dropped;
+void serveHub(WatchHub& hub, Time now, SentFrames& sent) {
+    std::vector<WatchHub::Send> sends;
+    std::vector<WatchHub::Dropped> dropped;
     hub.update(now, sends, dropped);
-    for (const SpectatorHub::Send& send : sends) {
+    for (const WatchHub::Send& send : sends) {
         require(decode(encode(send.message)).has_value());
         if (const auto* m = std::get_if<WatchInputs>(&send.message)) {
             if (m->match != sent.match)
@@ -147,8 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     joinTalk.choose(choice);
     Time now{};
     QualityMeter meter(now);
-    SpectatorFeed feed;
-    SpectatorHub hub;
+    WatchFeed feed;
+    WatchHub hub;
     constexpr SpectatorId watcher = 1;
     hub.add(watcher, now);
     hub.beginMatch(1, 1, data[0]);

@@ -45,7 +45,7 @@ struct SpectatorLimits {
 
 enum class SpectatorDrop { none, silent, badPackets };
 
-class SpectatorHub {
+class WatchHub {
   public:
     struct Send {
         SpectatorId to;
@@ -57,7 +57,7 @@ class SpectatorHub {
         SpectatorDrop why;
     };
 
-    explicit SpectatorHub(const SpectatorLimits& limits = {});
+    explicit WatchHub(const SpectatorLimits& limits = {});
 
     // A new spectator (its `watch` was of this game's versions); false when every seat is
     // taken (it is then not added).

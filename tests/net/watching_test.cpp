@@ -1,8 +1,8 @@
 // Spectators without a network library: what the host's hub sends each spectator and what it
 // takes from it, what the spectator's feed takes from the host, and the two over a simulated
 // link that loses, repeats and reorders packets.
-#include "net/spectator_feed.h"
-#include "net/spectator_hub.h"
+#include "net/watch_feed.h"
+#include "net/watch_hub.h"
 #include "tests/support/sim_link.h"
 
 #include <gtest/gtest.h>
@@ -26,21 +26,21 @@ InputBits p2At(int frame) {
     return static_cast<InputBits>((frame * 13 + 5) % 512);
 }
 
-void addFrames(SpectatorHub& hub, int n) {
+void addFrames(WatchHub& hub, int n) {
     for (int i = 0; i < n; ++i) {
         const int f = hub.frames();
         hub.addFrame(p1At(f), p2At(f));
     }
 }
 
-std::vector<SpectatorHub::Send> sendsAt(SpectatorHub& hub, Time now) {
-    std::vector<SpectatorHub::Send> sends;
-    std::vector<SpectatorHub::Dropped> dropped;
+std::vector<WatchHub::Send> sendsAt(WatchHub& hub, Time now) {
+    std::vector<WatchHub::Send> sends;
+    std::vector<WatchHub::Dropped> dropped;
     hub.update(now, sends, dropped);
     return sends;
 }
 
-std::vector<WatchInputs> inputsOf(const std::vector<SpectatorHub::Send>& sends) {
+std::vector<WatchInputs> inputsOf(const std::vector<WatchHub::Send>& sends) {
     std::vector<WatchInputs> out;
     for (const auto& s : sends)
         if (const auto* m = std::get_if<WatchInputs>(&s.message)) {
@@ -50,8 +50,8 @@ std::vector<WatchInputs> inputsOf(const std::vector<SpectatorHub::Send>& sends) 
     return out;
 }
 
-TEST(SpectatorHubTest, ANewSpectatorHearsOfTheMatchThenABoundedShareOfItsFramesFromItsAck) {
-    SpectatorHub hub;
+TEST(WatchHubTest, ANewSpectatorHearsOfTheMatchThenABoundedShareOfItsFramesFromItsAck) {
+    WatchHub hub;
     const Time t0{};
     ASSERT_TRUE(hub.add(one, t0));
     EXPECT_TRUE(sendsAt(hub, t0).empty()) << "no match yet: nothing to say";
@@ -105,7 +105,7 @@ TEST(SpectatorHubTest, ANewSpectatorHearsOfTheMatchThenABoundedShareOfItsFramesF
 
 // Each case is one packet from a spectator that was sent frames 0 to 95 of match 2 (and was on
 // match 1 before), with a hub that drops at the first bad packet.
-TEST(SpectatorHubTest, ASpectatorsPacketsCanOnlyMoveItsOwnAckWithinWhatItWasSent) {
+TEST(WatchHubTest, ASpectatorsPacketsCanOnlyMoveItsOwnAckWithinWhatItWasSent) {
     struct Case {
         const char* what;
         Bytes bytes;
@@ -133,7 +133,7 @@ TEST(SpectatorHubTest, ASpectatorsPacketsCanOnlyMoveItsOwnAckWithinWhatItWasSent
     for (const Case& c : cases) {
         SpectatorLimits limits;
         limits.badPacketLimit = 1;
-        SpectatorHub hub(limits);
+        WatchHub hub(limits);
         const Time t0{};
         hub.beginMatch(1, 1, 5);
         addFrames(hub, 10);
@@ -155,14 +155,14 @@ TEST(SpectatorHubTest, ASpectatorsPacketsCanOnlyMoveItsOwnAckWithinWhatItWasSent
     }
 }
 
-TEST(SpectatorHubTest, BadPacketsAFloodAndSilenceDropASpectatorAndOnlyIt) {
+TEST(WatchHubTest, BadPacketsAFloodAndSilenceDropASpectatorAndOnlyIt) {
     SpectatorLimits limits;
     limits.badPacketLimit = 8;
     limits.packetsPerSecond = 100;
     limits.silenceLimit = 2s;
     const Time t0{};
     {
-        SpectatorHub hub(limits);
+        WatchHub hub(limits);
         hub.add(one, t0);
         hub.add(two, t0);
         for (int n = 1; n < 8; ++n)
@@ -173,7 +173,7 @@ TEST(SpectatorHubTest, BadPacketsAFloodAndSilenceDropASpectatorAndOnlyIt) {
     }
     {
         // Valid acks, but a hundred and more in a second.
-        SpectatorHub hub(limits);
+        WatchHub hub(limits);
         hub.beginMatch(1, 1, 1);
         addFrames(hub, 100);
         hub.add(one, t0);
@@ -192,10 +192,10 @@ TEST(SpectatorHubTest, BadPacketsAFloodAndSilenceDropASpectatorAndOnlyIt) {
     }
     {
         // Silence counts while a spectator is owed frames, not while there is no match.
-        SpectatorHub hub(limits);
+        WatchHub hub(limits);
         hub.add(one, t0);
-        std::vector<SpectatorHub::Send> sends;
-        std::vector<SpectatorHub::Dropped> dropped;
+        std::vector<WatchHub::Send> sends;
+        std::vector<WatchHub::Dropped> dropped;
         hub.update(t0 + 10s, sends, dropped);
         EXPECT_TRUE(dropped.empty());
         hub.add(two, t0 + 10s);
@@ -214,11 +214,11 @@ TEST(SpectatorHubTest, BadPacketsAFloodAndSilenceDropASpectatorAndOnlyIt) {
     }
 }
 
-TEST(SpectatorHubTest, SeatsAreCountedAndNoneMeansNobodyWatches) {
+TEST(WatchHubTest, SeatsAreCountedAndNoneMeansNobodyWatches) {
     for (int seats : {0, 1, 2}) {
         SpectatorLimits limits;
         limits.maxSpectators = seats;
-        SpectatorHub hub(limits);
+        WatchHub hub(limits);
         for (int n = 0; n < 3; ++n)
             EXPECT_EQ(hub.add(static_cast<SpectatorId>(100 + n), Time{}), n < seats) << seats;
         EXPECT_EQ(hub.count(), seats);
@@ -227,7 +227,7 @@ TEST(SpectatorHubTest, SeatsAreCountedAndNoneMeansNobodyWatches) {
 }
 
 // The spectator's feed: one valid sequence, then each case one message after it.
-TEST(SpectatorFeedTest, WhatContradictsTheHostsWordsIsBadWhatComesLateIsLetBe) {
+TEST(WatchFeedTest, WhatContradictsTheHostsWordsIsBadWhatComesLateIsLetBe) {
     auto inputs = [](int match, int first, int count, int confirmed, bool over,
                      InputBits change = 0) {
         WatchInputs m;
@@ -241,7 +241,7 @@ TEST(SpectatorFeedTest, WhatContradictsTheHostsWordsIsBadWhatComesLateIsLetBe) {
         m.over = over;
         return m;
     };
-    using Heard = SpectatorFeed::Heard;
+    using Heard = WatchFeed::Heard;
     struct Case {
         const char* what;
         Message message;
@@ -268,7 +268,7 @@ TEST(SpectatorFeedTest, WhatContradictsTheHostsWordsIsBadWhatComesLateIsLetBe) {
         {"a rematch start", RematchStart{4, 1, 1}, Heard::bad, 40},
     };
     for (const Case& c : cases) {
-        SpectatorFeed feed;
+        WatchFeed feed;
         ASSERT_EQ(feed.heard(WatchMatch{3, 2, 8}), Heard::taken);
         ASSERT_EQ(feed.heard(inputs(3, 0, 32, 60, false)), Heard::taken);
         ASSERT_EQ(feed.heard(inputs(3, 32, 8, 60, false)), Heard::taken);
@@ -278,7 +278,7 @@ TEST(SpectatorFeedTest, WhatContradictsTheHostsWordsIsBadWhatComesLateIsLetBe) {
             << c.what;
     }
     // Once over, the end does not move.
-    SpectatorFeed feed;
+    WatchFeed feed;
     feed.heard(WatchMatch{1, 1, 1});
     ASSERT_EQ(feed.heard(inputs(1, 0, 10, 10, true)), Heard::taken);
     EXPECT_TRUE(feed.matches().back().complete());
@@ -293,7 +293,7 @@ TEST(SpectatorFeedTest, WhatContradictsTheHostsWordsIsBadWhatComesLateIsLetBe) {
 
 // The hub and the feed over a link that loses, repeats and reorders: every spectator ends
 // with every frame of both matches, in order, whenever it came.
-TEST(SpectatorHubTest, OverALossyLinkEverySpectatorGetsEveryFrameOfEveryMatchInOrder) {
+TEST(WatchHubTest, OverALossyLinkEverySpectatorGetsEveryFrameOfEveryMatchInOrder) {
     struct Case {
         const char* what;
         LinkProfile link;
@@ -306,11 +306,11 @@ TEST(SpectatorHubTest, OverALossyLinkEverySpectatorGetsEveryFrameOfEveryMatchInO
     };
     constexpr int matchFrames[] = {1500, 700};
     for (const Case& c : cases) {
-        SpectatorHub hub;
+        WatchHub hub;
         struct Watcher {
             SpectatorId id;
             std::chrono::milliseconds arrives;
-            SpectatorFeed feed;
+            WatchFeed feed;
             std::unique_ptr<SimLink> down, up;
             std::vector<WatchedMatch> done;
             bool added = false;
@@ -344,8 +344,8 @@ TEST(SpectatorHubTest, OverALossyLinkEverySpectatorGetsEveryFrameOfEveryMatchInO
             for (auto& w : watchers)
                 if (!w->added && now >= Time{} + w->arrives)
                     w->added = hub.add(w->id, now);
-            std::vector<SpectatorHub::Send> sends;
-            std::vector<SpectatorHub::Dropped> dropped;
+            std::vector<WatchHub::Send> sends;
+            std::vector<WatchHub::Dropped> dropped;
             hub.update(now, sends, dropped);
             ASSERT_TRUE(dropped.empty()) << c.what;
             for (const auto& s : sends) {
@@ -360,7 +360,7 @@ TEST(SpectatorHubTest, OverALossyLinkEverySpectatorGetsEveryFrameOfEveryMatchInO
                 for (const auto& bytes : w->down->arrived(now)) {
                     const std::optional<Message> m = decode(bytes);
                     ASSERT_TRUE(m);
-                    ASSERT_NE(w->feed.heard(*m), SpectatorFeed::Heard::bad) << c.what;
+                    ASSERT_NE(w->feed.heard(*m), WatchFeed::Heard::bad) << c.what;
                 }
                 if (const std::optional<WatchAck> ack = w->feed.ackDue())
                     w->up->send(encode(*ack), now);

@@ -1,10 +1,10 @@
-#include "net/spectator_feed.h"
+#include "net/watch_feed.h"
 
 #include <algorithm>
 
 namespace quorvane::net {
 
-SpectatorFeed::Heard SpectatorFeed::heard(const Message& message) {
+WatchFeed::Heard WatchFeed::heard(const Message& message) {
     if (const auto* m = std::get_if<WatchMatch>(&message)) {
         // Announced once each, in order; never so many ahead of the picture.
         if (m->match <= newest_ || matches_.size() >= maxQueuedMatches)
@@ -22,7 +22,7 @@ SpectatorFeed::Heard SpectatorFeed::heard(const Message& message) {
     return Heard::bad; // nothing else comes from a host to its spectators
 }
 
-SpectatorFeed::Heard SpectatorFeed::heardInputs(const WatchInputs& m) {
+WatchFeed::Heard WatchFeed::heardInputs(const WatchInputs& m) {
     // Inputs of a match before the newest come late; those of one not announced yet may pass
     // its announcement (another channel).
     if (matches_.empty() || m.match != newest_ || matches_.back().number != m.match)
@@ -62,7 +62,7 @@ SpectatorFeed::Heard SpectatorFeed::heardInputs(const WatchInputs& m) {
     return Heard::taken;
 }
 
-std::optional<WatchAck> SpectatorFeed::ackDue() {
+std::optional<WatchAck> WatchFeed::ackDue() {
     if (!ackDue_ || matches_.empty())
         return std::nullopt;
     ackDue_ = false;

@@ -35,7 +35,7 @@ struct WatchedMatch {
     bool complete() const { return over && static_cast<int>(frames.size()) == confirmed; }
 };
 
-class SpectatorFeed {
+class WatchFeed {
   public:
     enum class Heard { taken, ignored, bad };
     Heard heard(const Message& message);

@@ -1,12 +1,12 @@
-#include "net/spectator_hub.h"
+#include "net/watch_hub.h"
 
 #include <algorithm>
 
 namespace quorvane::net {
 
-SpectatorHub::SpectatorHub(const SpectatorLimits& limits) : limits_(limits) {}
+WatchHub::WatchHub(const SpectatorLimits& limits) : limits_(limits) {}
 
-bool SpectatorHub::add(SpectatorId who, Time now) {
+bool WatchHub::add(SpectatorId who, Time now) {
     if (full() || has(who))
         return false;
     Spectator s;
@@ -17,32 +17,32 @@ bool SpectatorHub::add(SpectatorId who, Time now) {
     return true;
 }
 
-void SpectatorHub::remove(SpectatorId who) {
+void WatchHub::remove(SpectatorId who) {
     spectators_.erase(std::remove_if(spectators_.begin(), spectators_.end(),
                                      [&](const Spectator& s) { return s.id == who; }),
                       spectators_.end());
 }
 
-bool SpectatorHub::has(SpectatorId who) const {
+bool WatchHub::has(SpectatorId who) const {
     return std::any_of(spectators_.begin(), spectators_.end(),
                        [&](const Spectator& s) { return s.id == who; });
 }
 
-int SpectatorHub::acknowledged(SpectatorId who) const {
+int WatchHub::acknowledged(SpectatorId who) const {
     for (const Spectator& s : spectators_)
         if (s.id == who)
             return s.acked;
     return 0;
 }
 
-int SpectatorHub::watching(SpectatorId who) const {
+int WatchHub::watching(SpectatorId who) const {
     for (const Spectator& s : spectators_)
         if (s.id == who)
             return s.match;
     return 0;
 }
 
-void SpectatorHub::beginMatch(int number, int hostPlays, std::uint64_t seed) {
+void WatchHub::beginMatch(int number, int hostPlays, std::uint64_t seed) {
     Log log;
     log.number = number;
     log.hostPlays = hostPlays;
@@ -52,19 +52,19 @@ void SpectatorHub::beginMatch(int number, int hostPlays, std::uint64_t seed) {
         logs_.pop_front();
 }
 
-void SpectatorHub::addFrame(InputBits player1, InputBits player2) {
+void WatchHub::addFrame(InputBits player1, InputBits player2) {
     if (logs_.empty() || logs_.back().over ||
         logs_.back().frames.size() >= static_cast<std::size_t>(maxFrameNumber))
         return;
     logs_.back().frames.push_back({player1, player2});
 }
 
-void SpectatorHub::endMatch() {
+void WatchHub::endMatch() {
     if (!logs_.empty())
         logs_.back().over = true;
 }
 
-void SpectatorHub::record(const RollbackSession& session) {
+void WatchHub::record(const RollbackSession& session) {
     if (logs_.empty() || logs_.back().over)
         return;
     for (int f = frames(); f < session.confirmedFrame(); ++f)
@@ -73,14 +73,14 @@ void SpectatorHub::record(const RollbackSession& session) {
         endMatch();
 }
 
-const SpectatorHub::Log* SpectatorHub::logOf(int number) const {
+const WatchHub::Log* WatchHub::logOf(int number) const {
     for (const Log& log : logs_)
         if (log.number == number)
             return &log;
     return nullptr;
 }
 
-bool SpectatorHub::place(Spectator& s, Time now) {
+bool WatchHub::place(Spectator& s, Time now) {
     if (logs_.empty())
         return false;
     const Log* log = logOf(s.match);
@@ -102,12 +102,12 @@ bool SpectatorHub::place(Spectator& s, Time now) {
     return true;
 }
 
-bool SpectatorHub::owed(const Spectator& s) const {
+bool WatchHub::owed(const Spectator& s) const {
     const Log* log = logOf(s.match);
     return log != nullptr && (!log->over || s.acked < static_cast<int>(log->frames.size()));
 }
 
-void SpectatorHub::serve(Spectator& s, Time now, std::vector<Send>& sends) {
+void WatchHub::serve(Spectator& s, Time now, std::vector<Send>& sends) {
     const Log& log = *logOf(s.match);
     if (!s.announced) {
         sends.push_back({s.id,
@@ -141,7 +141,7 @@ void SpectatorHub::serve(Spectator& s, Time now, std::vector<Send>& sends) {
     }
 }
 
-void SpectatorHub::update(Time now, std::vector<Send>& sends, std::vector<Dropped>& dropped) {
+void WatchHub::update(Time now, std::vector<Send>& sends, std::vector<Dropped>& dropped) {
     for (Spectator& s : spectators_) {
         if (!place(s, now))
             continue;
@@ -155,7 +155,7 @@ void SpectatorHub::update(Time now, std::vector<Send>& sends, std::vector<Droppe
         remove(d.who);
 }
 
-Time SpectatorHub::nextDeadline() const {
+Time WatchHub::nextDeadline() const {
     Time next = Time::max();
     for (const Spectator& s : spectators_) {
         if (logs_.empty())
@@ -167,13 +167,13 @@ Time SpectatorHub::nextDeadline() const {
     return next;
 }
 
-bool SpectatorHub::caughtUp() const {
+bool WatchHub::caughtUp() const {
     return std::all_of(spectators_.begin(), spectators_.end(), [&](const Spectator& s) {
         return logs_.empty() || (s.match == logs_.back().number && s.acked >= frames());
     });
 }
 
-SpectatorDrop SpectatorHub::heard(SpectatorId who, std::span<const std::uint8_t> bytes, Time now) {
+SpectatorDrop WatchHub::heard(SpectatorId who, std::span<const std::uint8_t> bytes, Time now) {
     auto it = std::find_if(spectators_.begin(), spectators_.end(),
                            [&](const Spectator& s) { return s.id == who; });
     if (it == spectators_.end())
